@@ -1,0 +1,59 @@
+// Timings of one whole calculation, of the four result texts and of the 50 script lines.
+#include <benchmark/benchmark.h>
+
+#include "calc/calculation.h"
+#include "calc/inputs.h"
+#include "output/script.h"
+#include "output/texts.h"
+
+namespace {
+
+zem::CalcState DefaultInputs() {
+    zem::CalcState st;
+    zem::ReadInputs(st, zem::InputTexts{});
+    return st;
+}
+
+void BM_WholeCalculation(benchmark::State& state) {
+    const zem::CalcState inputs = DefaultInputs();
+    zem::NoDisplay display;
+    for (auto _ : state) {
+        zem::CalcState st = inputs;
+        zem::CalcResults results;
+        zem::OpredTipaRazv(st, display, &results);
+        benchmark::DoNotOptimize(st);
+        benchmark::DoNotOptimize(results);
+    }
+}
+BENCHMARK(BM_WholeCalculation);
+
+void BM_ResultTexts(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::CalcResults r;
+    zem::OpredTipaRazv(st, display, &r);
+    for (auto _ : state) {
+        std::string b1 = zem::LabelB1Text(r.size->B1);
+        std::string b2 = zem::LabelB2Text(r.size->B2);
+        std::string spravka = zem::LabelSpravkaText(*r.blank, *r.pattern);
+        std::string spravka1 = zem::LabelSpravka1Text(st);
+        benchmark::DoNotOptimize(b1);
+        benchmark::DoNotOptimize(b2);
+        benchmark::DoNotOptimize(spravka);
+        benchmark::DoNotOptimize(spravka1);
+    }
+}
+BENCHMARK(BM_ResultTexts);
+
+void BM_ScriptText(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    for (auto _ : state) {
+        std::string text = zem::ScriptText(st, "15359");
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_ScriptText);
+
+}  // namespace

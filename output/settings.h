@@ -1,0 +1,31 @@
+#pragma once
+// The drawing settings file "Vok_ini.txt": its first line (at most 10 single-byte
+// characters) is the AutoCAD OSMODE value written as the last line of every script.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zem {
+
+inline constexpr const char* kSettingsFileName = "Vok_ini.txt";
+// Shown when the file is missing; Calculate is then disabled for the run.
+inline constexpr const char* kMissingSettingsMessage =
+    "Не найден файл Vok_ini.txt!\rЕще раз прочтите пункт 4\rописания работы программы.";
+
+// The first-line rule over the file's bytes: stop at LF, at CR followed by LF, at code 26, at
+// the end, or after 10 stored characters; a CR not followed by LF is skipped.
+std::string ParseOsmodeLine(std::string_view bytes);
+
+enum class SettingsStatus { Read, Missing, Unreadable };
+
+struct SettingsResult {
+    SettingsStatus status = SettingsStatus::Missing;
+    std::string osmode;  // OsmodeValue; empty unless status is Read
+    std::string reason;  // why an existing file could not be read (Unreadable only)
+};
+
+// Reads the settings file at path (normally kSettingsFileName in the current directory).
+SettingsResult ReadSettingsFile(const std::filesystem::path& path);
+
+}  // namespace zem
