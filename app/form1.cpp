@@ -1,0 +1,434 @@
+#include "app/form1.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/filtered_edit.h"
+#include "app/message_sink.h"
+#include "app/program_texts.h"
+#include "app/svg_picture.h"
+#include "calc/calculation.h"
+#include "calc/fp_error.h"
+#include "output/script.h"
+#include "output/settings.h"
+#include "output/texts.h"
+
+namespace {
+
+// Ends a command quietly: the top-level error handler swallows it. Deliberately not a
+// std::exception, so that no error handler can mistake it for an error.
+struct SilentStop {};
+
+constexpr QPoint kOuterPosition(198, 104);
+constexpr QSize kOuterSize(770, 575);
+
+// The window was designed for "MS Sans Serif". DejaVu Sans at the same pixel size runs about
+// 10% wider, enough to push the reference text and the input hint out of their fixed boxes;
+// its condensed cut matches the designed widths.
+QFont WindowFont(int pixelSize, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+constexpr int kFormFontSize = 16;
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text,
+                  int pixelSize, bool bold, bool wordWrap, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setFont(WindowFont(pixelSize, bold));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wordWrap);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    label->setBackgroundRole(QPalette::Window);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+FilteredEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry, const char* text)
+{
+    auto* edit = new FilteredEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    edit->setFont(WindowFont(16, true));
+    edit->setText(QLatin1String(text));
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry, const QString& caption,
+                        int pixelSize, bool enabled)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(WindowFont(pixelSize, false));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setEnabled(enabled);
+    return button;
+}
+
+SvgPicture* MakePicture(QWidget* parent, const char* name, QRect geometry, const char* resource,
+                        SvgPicture::Fit fit, bool visible)
+{
+    auto* picture = new SvgPicture(QLatin1String(resource), fit, parent);
+    picture->setObjectName(QLatin1String(name));
+    picture->setGeometry(geometry);
+    picture->setVisible(visible);
+    return picture;
+}
+
+// Typed characters that a box takes: backspace, the point and the ASCII digits. Everything
+// else, the minus sign and the comma included, is discarded; the boxes hold unsigned decimals.
+void FilterNumberKey(QChar& key)
+{
+    const char16_t c = key.unicode();
+    if (c == u'\b' || c == u'.' || (c >= u'0' && c <= u'9'))
+        return;
+    key = QChar();
+}
+
+const zem::InputTest& TestOf(zem::InputBox box)
+{
+    for (const zem::InputTest& test : zem::InputTests())
+        if (test.box == box)
+            return test;
+    throw std::logic_error("no input test for this box");
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+// The display steps of the calculation, run by OpredTipaRazv between its computing steps.
+// Each label is made visible immediately before its text is set.
+class TForm1::WindowDisplay final : public zem::DisplaySteps {
+public:
+    explicit WindowDisplay(TForm1& form) : form_(form) {}
+
+    void ShowTypeAndSize(const zem::SizeResult& size) override
+    {
+        const bool type1 = size.DevType == 1;
+        form_.ImageRazv1->setVisible(type1);
+        form_.ImageRazv2->setVisible(!type1);
+        form_.LabelB1->setVisible(true);
+        form_.LabelB2->setVisible(true);
+        form_.LabelB1->setText(FromUtf8(zem::LabelB1Text(size.B1)));
+        form_.LabelB2->setText(FromUtf8(zem::LabelB2Text(size.B2)));
+    }
+
+    void ShowReference(const zem::MassResult& blank, const zem::MassResult& pattern) override
+    {
+        form_.LabelSpravka->setVisible(true);
+        form_.LabelSpravka->setText(DisplayText(zem::LabelSpravkaText(blank, pattern)));
+    }
+
+    void ShowMarking(const zem::CalcState& state) override
+    {
+        form_.LabelSpravka1->setVisible(true);
+        form_.LabelSpravka1->setText(DisplayText(zem::LabelSpravka1Text(state)));
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(MessageSink* sink, QWidget* parent)
+    : QWidget(parent),
+      ownSink_(sink ? nullptr : std::make_unique<MessageBoxSink>()),
+      sink_(sink ? sink : ownSink_.get()),
+      display_(std::make_unique<WindowDisplay>(*this))
+{
+    InitPictureResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Zemmerat"));
+    setFont(WindowFont(kFormFontSize, false));
+    // Qt's Window role is the desktop's dialog face colour, Windows' button face.
+    setBackgroundRole(QPalette::Window);
+    // Outer position as designed; the client size is corrected to the outer size once the
+    // window manager has put its frame around the window.
+    move(kOuterPosition);
+    resize(kOuterSize);
+    CreateControls();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls()
+{
+    using Fit = SvgPicture::Fit;
+    // Creation order is stacking order: a later control lies over an earlier one.
+    ImagePerexod = MakePicture(this, "ImagePerexod", QRect(-104, 40, 509, 405),
+                               ":/pictures/perexod.svg", Fit::ProportionalTopLeft, true);
+    LabelVvod = MakeLabel(this, "LabelVvod", QRect(63, 4, 234, 35),
+                          QStringLiteral("Введите размеры перехода в мм (десятичный разделитель ТОЧКА) :"),
+                          13, false, true);
+    ImageRazv1 = MakePicture(this, "ImageRazv1", QRect(325, 40, 425, 289),
+                             ":/pictures/razv1.svg", Fit::Stretch, false);
+    LabelB1 = MakeLabel(this, "LabelB1", QRect(500, 290, 75, 18), QString(), 16, true, false);
+    LabelB1->setVisible(false);
+    LabelB2 = MakeLabel(this, "LabelB2", QRect(285, 150, 75, 18), QString(), 16, true, false,
+                        Qt::AlignRight);
+    LabelB2->setVisible(false);
+    ImageRazv2 = MakePicture(this, "ImageRazv2", QRect(280, 24, 481, 305),
+                             ":/pictures/razv2.svg", Fit::Stretch, false);
+    LabelSpravka = MakeLabel(this, "LabelSpravka", QRect(4, 328, 400, 133), QString(),
+                             kFormFontSize, false, true);
+    LabelSpravka->setVisible(false);
+    LabelZZZ = MakeLabel(this, "LabelZZZ", QRect(307, 4, 222, 29),
+                         QStringLiteral("Разработчик: Orvendal"), 11, false, true);
+    LabelZZZ->setVisible(false);
+    LabelSpravka1 = MakeLabel(this, "LabelSpravka1", QRect(410, 328, 350, 177), QString(),
+                              kFormFontSize, false, true);
+    LabelSpravka1->setVisible(false);
+    EditDv = MakeEdit(this, "EditDv", QRect(4, 215, 65, 24), "200");
+    EditDn = MakeEdit(this, "EditDn", QRect(124, 300, 65, 24), "400");
+    EditH = MakeEdit(this, "EditH", QRect(4, 88, 65, 24), "300");
+    EditS = MakeEdit(this, "EditS", QRect(232, 92, 50, 24), "0.5");
+    ButtonRaschetRazv = MakeButton(this, "ButtonRaschetRazv", QRect(4, 470, 250, 33),
+                                   QStringLiteral("Рассчитать развертку"), kFormFontSize, true);
+    ButtonFileSCR = MakeButton(this, "ButtonFileSCR", QRect(4, 510, 250, 33),
+                               ScriptButtonInitialCaption(), 13, false);
+    ButtonNewRaschet = MakeButton(this, "ButtonNewRaschet", QRect(400, 510, 250, 33),
+                                  QStringLiteral("Новый расчет развертки"), kFormFontSize, false);
+    ButtonAboutProgram = MakeButton(this, "ButtonAboutProgram", QRect(620, 4, 141, 25),
+                                    QStringLiteral("О программе"), kFormFontSize, true);
+    EditAlfa = MakeEdit(this, "EditAlfa", QRect(232, 45, 60, 28), "15");
+    EditE = MakeEdit(this, "EditE", QRect(175, 140, 65, 24), "20");
+
+    QWidget* const tabOrder[] = {EditH, EditAlfa, EditS, EditE, EditDv, EditDn,
+                                 ButtonRaschetRazv, ButtonFileSCR, ButtonNewRaschet,
+                                 ButtonAboutProgram};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TForm1::ConnectHandlers()
+{
+    EditS->SetKeyPressHandler([this](QChar& key) { EditSKeyPress(key); });
+    EditDv->SetKeyPressHandler([this](QChar& key) { EditDvKeyPress(key); });
+    EditDn->SetKeyPressHandler([this](QChar& key) { EditDnKeyPress(key); });
+    EditH->SetKeyPressHandler([this](QChar& key) { EditHKeyPress(key); });
+    EditAlfa->SetKeyPressHandler([this](QChar& key) { EditAlfaKeyPress(key); });
+    EditE->SetKeyPressHandler([this](QChar& key) { EditEKeyPress(key); });
+
+    connect(ButtonRaschetRazv, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ButtonRaschetRazvClick(); }); });
+    connect(ButtonFileSCR, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ButtonFileSCRClick(); }); });
+    connect(ButtonNewRaschet, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ButtonNewRaschetClick(); }); });
+    connect(ButtonAboutProgram, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { ButtonAboutProgramClick(); }); });
+    connect(ImagePerexod, &SvgPicture::doubleClicked, this,
+            [this] { RunCommand([this] { ImagePerexodDblClick(); }); });
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !formActivated_) {
+        FitOuterSize();
+        // Queued, so that a message box of the start-up does not open inside the activation.
+        QMetaObject::invokeMethod(this, [this] { RunFormActivate(); }, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::FitOuterSize()
+{
+    if (outerSizeFitted_)
+        return;
+    outerSizeFitted_ = true;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() > 0 || frame.height() > 0)
+        resize(kOuterSize - frame);
+}
+
+void TForm1::RunFormActivate()
+{
+    if (formActivated_)
+        return;
+    formActivated_ = true;
+    RunCommand([this] { FormActivate(); });
+    // The first control in tab order takes the focus, whatever the start-up found.
+    FocusBox(EditH);
+}
+
+void TForm1::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const SilentStop&) {
+    } catch (const zem::ConversionError& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (const zem::FloatingPointError& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Непредвиденная ошибка"));
+    }
+}
+
+void TForm1::ShowError(const QString& message)
+{
+    sink_->Error(ErrorBoxText(DisplayText(message)));
+}
+
+void TForm1::FocusBox(QLineEdit* edit)
+{
+    edit->setFocus(Qt::OtherFocusReason);
+    // Also when the box had the focus already and so receives no focus event.
+    edit->selectAll();
+}
+
+void TForm1::FormActivate()
+{
+    const zem::SettingsResult settings = zem::ReadSettingsFile(zem::kSettingsFileName);
+    switch (settings.status) {
+    case zem::SettingsStatus::Missing:
+        ButtonRaschetRazv->setEnabled(false);
+        sink_->Information(DisplayText(zem::kMissingSettingsMessage));
+        throw SilentStop{};
+    case zem::SettingsStatus::Unreadable:
+        // The file is there but cannot be read: say so instead of silently writing scripts
+        // whose object-snap line is empty. Calculation stays available.
+        sink_->Information(QStringLiteral("Не удалось прочитать файл %1: %2")
+                               .arg(QString::fromUtf8(zem::kSettingsFileName),
+                                    FromUtf8(settings.reason)));
+        break;
+    case zem::SettingsStatus::Read:
+        osmodeValue_ = settings.osmode;
+        break;
+    }
+    // Fixing the decimal mark to the point is not needed here: the core's conversion and
+    // FormatFixed never consult the locale.
+}
+
+void TForm1::EditSKeyPress(QChar& key) { FilterNumberKey(key); }
+void TForm1::EditDvKeyPress(QChar& key) { FilterNumberKey(key); }
+void TForm1::EditDnKeyPress(QChar& key) { FilterNumberKey(key); }
+void TForm1::EditHKeyPress(QChar& key) { FilterNumberKey(key); }
+void TForm1::EditAlfaKeyPress(QChar& key) { FilterNumberKey(key); }
+void TForm1::EditEKeyPress(QChar& key) { FilterNumberKey(key); }
+
+void TForm1::ReadInput(zem::InputBox box, QLineEdit* edit)
+{
+    const zem::InputTest& test = TestOf(box);
+    if (!zem::ApplyInput(state_, test, edit->text().toStdString()))
+        return;
+    sink_->Information(DisplayText(test.message));
+    FocusBox(edit);
+    throw SilentStop{};
+}
+
+void TForm1::ObrabS() { ReadInput(zem::InputBox::S, EditS); }
+void TForm1::ObrabDv() { ReadInput(zem::InputBox::Dv, EditDv); }
+void TForm1::ObrabDn() { ReadInput(zem::InputBox::Dn, EditDn); }
+void TForm1::ObrabH() { ReadInput(zem::InputBox::H, EditH); }
+void TForm1::ObrabAlfa() { ReadInput(zem::InputBox::Alfa, EditAlfa); }
+void TForm1::ObrabE() { ReadInput(zem::InputBox::E, EditE); }
+
+void TForm1::ButtonRaschetRazvClick()
+{
+    ObrabS();
+    ObrabDv();
+    ObrabDn();
+    ObrabH();
+    ObrabAlfa();
+    zem::AlfaToRadians(state_);
+    ObrabE();
+    // The developer's credit shows itself for inputs of one particular sum, but those inputs
+    // are as calculable as any others, so the calculation goes on.
+    if (zem::CreditTriggered(state_))
+        LabelZZZ->setVisible(true);
+
+    EditS->setEnabled(false);
+    EditDv->setEnabled(false);
+    EditDn->setEnabled(false);
+    EditH->setEnabled(false);
+    EditAlfa->setEnabled(false);
+    EditE->setEnabled(false);
+    ButtonFileSCR->setEnabled(true);
+    ButtonNewRaschet->setEnabled(true);
+    ButtonRaschetRazv->setEnabled(false);
+
+    // Locked before the calculation, so that a failure part-way leaves the window in the
+    // calculated state with what was shown so far.
+    zem::OpredTipaRazv(state_, *display_);
+}
+
+zem::InputTexts TForm1::CurrentInputTexts() const
+{
+    zem::InputTexts texts;
+    texts.S = EditS->text().toStdString();
+    texts.Dv = EditDv->text().toStdString();
+    texts.Dn = EditDn->text().toStdString();
+    texts.H = EditH->text().toStdString();
+    texts.Alfa = EditAlfa->text().toStdString();
+    texts.E = EditE->text().toStdString();
+    return texts;
+}
+
+void TForm1::ButtonFileSCRClick()
+{
+    const std::string name = zem::ScriptFileName(CurrentInputTexts());
+    const QString captionBefore = ButtonFileSCR->text();
+    ButtonFileSCR->setText(FromUtf8(zem::ScriptButtonCaption(name)));
+    const zem::WriteOutcome outcome =
+        zem::WriteScript(std::filesystem::current_path(), name, state_, osmodeValue_);
+    if (outcome.ok)
+        return;
+    // A caption naming a file that was never written would pass a failure off as success.
+    ButtonFileSCR->setText(captionBefore);
+    ShowError(QStringLiteral("Не удалось записать файл %1: %2")
+                  .arg(FromUtf8(name), FromUtf8(outcome.reason)));
+}
+
+void TForm1::ButtonNewRaschetClick()
+{
+    LabelB1->setVisible(false);
+    LabelB2->setVisible(false);
+    LabelSpravka->setVisible(false);
+    LabelSpravka1->setVisible(false);
+    ImageRazv1->setVisible(false);
+    ImageRazv2->setVisible(false);
+    ButtonFileSCR->setEnabled(false);
+    ButtonNewRaschet->setEnabled(false);
+    EditAlfa->setEnabled(true);
+    EditE->setEnabled(true);
+    EditS->setEnabled(true);
+    EditDv->setEnabled(true);
+    EditDn->setEnabled(true);
+    EditH->setEnabled(true);
+    ButtonRaschetRazv->setEnabled(true);
+    ButtonFileSCR->setText(ScriptButtonInitialCaption());
+}
+
+void TForm1::ButtonAboutProgramClick()
+{
+    sink_->Information(AboutLines().join(QLatin1Char('\n')));
+}
+
+void TForm1::ImagePerexodDblClick()
+{
+    sink_->Information(HelpLines().join(QLatin1Char('\n')));
+}

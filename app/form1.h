@@ -1,0 +1,110 @@
+#pragma once
+// The program's one window, Form1.
+//
+// How the pieces fit: the controls are plain children placed at fixed pixel positions (no
+// layouts), created in the order in which they overlap. Each command handler reads the boxes,
+// calls the core (calc/, output/) and writes widgets; it never computes anything itself. A
+// command runs inside RunCommand, the top-level error handler: an error that ends it goes to
+// the error box, a silent stop ends it quietly, and nothing is thrown into Qt's event loop.
+// Every message goes through a MessageSink, which the tests replace with a recorder.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "calc/calc_state.h"
+#include "calc/inputs.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class FilteredEdit;
+class MessageSink;
+class SvgPicture;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // sink: where messages go; null means the real message boxes. The window does not own a
+    // sink it is given.
+    explicit TForm1(MessageSink* sink = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The controls, named as the window's designer named them (also their object names).
+    SvgPicture* ImagePerexod;
+    QLabel* LabelVvod;
+    SvgPicture* ImageRazv1;
+    QLabel* LabelB1;
+    QLabel* LabelB2;
+    SvgPicture* ImageRazv2;
+    QLabel* LabelSpravka;
+    QLabel* LabelZZZ;
+    QLabel* LabelSpravka1;
+    FilteredEdit* EditDv;
+    FilteredEdit* EditDn;
+    FilteredEdit* EditH;
+    FilteredEdit* EditS;
+    QPushButton* ButtonRaschetRazv;
+    QPushButton* ButtonFileSCR;
+    QPushButton* ButtonNewRaschet;
+    QPushButton* ButtonAboutProgram;
+    FilteredEdit* EditAlfa;
+    FilteredEdit* EditE;
+
+    // Start-up on the first activation; runs once per window, later calls do nothing. The
+    // activation event triggers it; tests without a window manager may call it directly.
+    void RunFormActivate();
+    bool FormActivated() const { return formActivated_; }
+
+    const zem::CalcState& State() const { return state_; }
+    const std::string& OsmodeValue() const { return osmodeValue_; }
+
+    // The six character handlers: a character that may not be typed becomes null.
+    void EditSKeyPress(QChar& key);
+    void EditDvKeyPress(QChar& key);
+    void EditDnKeyPress(QChar& key);
+    void EditHKeyPress(QChar& key);
+    void EditAlfaKeyPress(QChar& key);
+    void EditEKeyPress(QChar& key);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    class WindowDisplay;
+
+    // Command handlers. They may throw; they run only inside RunCommand.
+    void FormActivate();
+    void ButtonRaschetRazvClick();
+    void ButtonFileSCRClick();
+    void ButtonNewRaschetClick();
+    void ButtonAboutProgramClick();
+    void ImagePerexodDblClick();
+
+    void ObrabS();
+    void ObrabDv();
+    void ObrabDn();
+    void ObrabH();
+    void ObrabAlfa();
+    void ObrabE();
+    void ReadInput(zem::InputBox box, QLineEdit* edit);
+
+    void RunCommand(const std::function<void()>& command);
+    void ShowError(const QString& message);
+    void FocusBox(QLineEdit* edit);
+    void FitOuterSize();
+    zem::InputTexts CurrentInputTexts() const;
+
+    void CreateControls();
+    void ConnectHandlers();
+
+    std::unique_ptr<MessageSink> ownSink_;
+    MessageSink* sink_;
+    std::unique_ptr<WindowDisplay> display_;
+    zem::CalcState state_;
+    std::string osmodeValue_;
+    bool formActivated_ = false;
+    bool outerSizeFitted_ = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// How the window reports to the user. The window talks to a MessageSink only, so that tests
+// can record the messages instead of opening modal boxes.
+
+#include <QString>
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // The information box: the text, one "OK" button, no icon, centred on the screen.
+    virtual void Information(const QString& text) = 0;
+    // The error box of the top-level error handler; text already carries its full stop.
+    virtual void Error(const QString& text) = 0;
+};
+
+// The real boxes: modal, titled with the application title.
+class MessageBoxSink final : public MessageSink {
+public:
+    void Information(const QString& text) override;
+    void Error(const QString& text) override;
+};

@@ -1,0 +1,116 @@
+#include "app/program_texts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+QString ApplicationTitleFrom(const QString& programFilePath)
+{
+    QString name = QFileInfo(programFilePath).fileName();
+    const qsizetype point = name.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        name.truncate(point);
+    if (name.size() <= 1)
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitleFrom(QCoreApplication::applicationFilePath());
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    // Compared as character codes, not by category: "!" (33) and ")" (41) sort below ".",
+    // Cyrillic letters far above it.
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+QString DisplayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+QString DisplayText(std::string_view utf8)
+{
+    return DisplayText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+QStringList AboutLines()
+{
+    return {
+        QStringLiteral("Программа Vok_Trovelunk"),
+        QStringLiteral("\"Zemmerat\"."),
+        QStringLiteral("Имея в виду возможные человеческие и технические ошибки,"),
+        QStringLiteral("разработчик не несет материальной или иной другой ответ-"),
+        QStringLiteral("ственности за прямой или косвенный ущерб, нанесенный"),
+        QStringLiteral("использованием данной программы."),
+        QStringLiteral("При двойном щелчке (double click) по изображению перехода"),
+        QStringLiteral("появится окно с описанием работы программы."),
+    };
+}
+
+// The line breaks are fixed, as the user has always seen them; the message box wraps only
+// lines wider than half the screen.
+QStringList HelpLines()
+{
+    return {
+        // 1-2: purpose
+        QStringLiteral("Программа рассчитывает развертку косого перехода с круглого сечения на круглое."),
+        QStringLiteral("Развертка не учитывает припуски на фальцы, сварку, резку материала и т. п."),
+        // 3-19: points 1 to 4
+        QStringLiteral("1. Запустить программу и ввести в окна на изображении перехода размеры,"),
+        QStringLiteral("определяющие переход (десятичный разделитель - точка)."),
+        QStringLiteral("2. После ввода размеров нажать кнопку \"Рассчитать развертку\"."),
+        QStringLiteral("С этого момента введенные данные изменить уже нельзя. Если в размерах"),
+        QStringLiteral("есть ошибки, появятся сообщения с пояснениями; нужно исправить данные"),
+        QStringLiteral("и снова нажать кнопку \"Рассчитать развертку\"."),
+        QStringLiteral("3. Появится изображение развертки и станут доступными кнопки"),
+        QStringLiteral("Файл развертки \"по точкам\" и \"Новый расчет развертки\". На изображении"),
+        QStringLiteral("развертки указаны ее габаритные размеры. Под ним выводятся размеры для"),
+        QStringLiteral("разметки, которых достаточно, чтобы начертить или разметить развертку"),
+        QStringLiteral("способом засечек дугами. Под изображением перехода выводится справочная"),
+        QStringLiteral("информация о площади и весе заготовки и развертки."),
+        QStringLiteral("4. При нажатии кнопки Файл развертки \"по точкам\" в папке, где находится"),
+        QStringLiteral("exe-файл программы Vok_Trovelunk, создается файл с расширением .scr,"),
+        QStringLiteral("а на кнопке появляется имя созданного файла. Если выполнить этот файл"),
+        QStringLiteral("в открытом окне Автокада в пространстве модели (меню Автокада"),
+        QStringLiteral("\"Tools/Run Script...\"), в текущем слое будет построена развертка перехода."),
+        // 20-35
+        QStringLiteral("Внимание. Если предполагается использовать scr.файл для построения развертки, нужно предвари-"),
+        QStringLiteral("тельно настроить программу:"),
+        QStringLiteral("  а) открыть редактором типа \"Блокнот\" текстовый файл Vok_ini.txt (редактор Word для открытия"),
+        QStringLiteral("файла не использовать), находящийся в одной с программой папке (файл не удалять, перемещать"),
+        QStringLiteral("вместе с файлом программы);"),
+        QStringLiteral("  б) ввести в командную строку Автокада команду _osmode и нажать клавишу «Enter\"; "),
+        QStringLiteral("  в) в командной строке появится сообщение: Enter new value for OSMODE <...>:"),
+        QStringLiteral("Число в угловых скобках (в данном тексте оно заменено троеточием) определяет набор объектных"),
+        QStringLiteral("привязок (Object Snap) Автокада, установленных пользователем на компьютере;"),
+        QStringLiteral("  г) число в угловых скобках ввести вместо числа, содержащегося в файле Vok_ini.txt. Файл"),
+        QStringLiteral("Vok_ini.txt сохранить и закрыть. С этого момента программа расчета развертки будет поддерживать"),
+        QStringLiteral("выбранный пользователем набор объектных привязок. В случае изменения пользователем набора"),
+        QStringLiteral("объектных привязок повторить действия, указанные в п.п.а-г;"),
+        QStringLiteral("  д) нажав клавишу \"Esc\", выйти из режима изменения набора объектных привязок Автокада."),
+        QStringLiteral("Примечание. Число 15359, содержащееся в файле Vok_ini.txt, поставляемом с программой, соответ-"),
+        QStringLiteral("ствует набору всех объектных привязок Автокада-2005."),
+        // 36-37: point 5
+        QStringLiteral("5. Кнопка \"Новый расчет развертки\" возвращает программу в состояние, в котором"),
+        QStringLiteral("можно ввести данные для нового расчета."),
+        // 38-43
+        QStringLiteral("6. scr-файл можно использовать для разметки развертки перехода \"по точкам\":"),
+        QStringLiteral("а) открыть файл любым текстовым редактором (или распечатать);"),
+        QStringLiteral("б) для построения принята прямоугольная система координат: ноль середине нижней части заготовки"),
+        QStringLiteral("без припусков, вправо - положительные значения Х, влево - отрицательные, вверх - положительные"),
+        QStringLiteral("значения У;"),
+        QStringLiteral("в) scr-файл содержит всю информацию для построения развертки перехода."),
+    };
+}
+
+QString ScriptButtonInitialCaption()
+{
+    return QStringLiteral("Файл развертки \"по точкам\"");
+}

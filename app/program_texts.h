@@ -1,0 +1,33 @@
+#pragma once
+// Fixed texts of the window and the small text rules of its message boxes. Pure functions,
+// so that the rules can be tested without a window.
+
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+
+// The title of every message box, formed from the program file's path: the name without its
+// folder, cut before its first point, every letter after the first in lower case
+// ("/opt/Vok_Trovelunk.exe" gives "Vok_trovelunk").
+QString ApplicationTitleFrom(const QString& programFilePath);
+// The same for the running program (QCoreApplication::applicationFilePath).
+QString ApplicationTitle();
+
+// The text of the error box: a full stop is appended when the message's last character sorts
+// after "." by character code (letters and digits do; a blank, quote, bracket or "!" does not).
+QString ErrorBoxText(const QString& message);
+
+// The core's texts separate lines by a carriage return alone; Qt breaks lines at '\n'.
+// Each '\r' becomes one '\n', nothing is added at the end.
+QString DisplayText(std::string_view utf8);
+QString DisplayText(const QString& text);
+inline QString DisplayText(const char* utf8) { return DisplayText(std::string_view(utf8)); }
+
+// The About text, 8 lines.
+QStringList AboutLines();
+// The Help text shown on a double click on the part's picture, 43 lines.
+QStringList HelpLines();
+
+// The caption of ButtonFileSCR before any script was written.
+QString ScriptButtonInitialCaption();

@@ -1,0 +1,46 @@
+#include "calc/fp_error.h"
+
+#include <cmath>
+
+namespace zem {
+
+FloatingPointError::FloatingPointError(FpFault fault)
+    : std::runtime_error(FpFaultMessage(fault)), fault_(fault) {}
+
+const char* FpFaultMessage(FpFault fault) noexcept {
+    switch (fault) {
+    case FpFault::InvalidOperation: return "Invalid floating point operation";
+    case FpFault::DivisionByZero: return "Floating point division by zero";
+    case FpFault::Overflow: return "Floating point overflow";
+    }
+    return "Invalid floating point operation";
+}
+
+double Stored(double x) {
+    if (std::isnan(x)) throw FloatingPointError(FpFault::InvalidOperation);
+    if (std::isinf(x)) throw FloatingPointError(FpFault::Overflow);
+    return x;
+}
+
+// An infinite argument can only come from an operation that already overflowed, so it is
+// reported as that overflow; the result is checked like any stored value.
+double CheckedSqrt(double x) {
+    if (std::isnan(x) || x < 0) throw FloatingPointError(FpFault::InvalidOperation);
+    return Stored(std::sqrt(Stored(x)));
+}
+
+double CheckedLn(double x) {
+    if (std::isnan(x) || x <= 0) throw FloatingPointError(FpFault::InvalidOperation);
+    return Stored(std::log(Stored(x)));
+}
+
+// A quotient beyond the largest double is an overflow, as it would be when stored.
+double CheckedDiv(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) throw FloatingPointError(FpFault::InvalidOperation);
+    if (b == 0) {
+        throw FloatingPointError(a == 0 ? FpFault::InvalidOperation : FpFault::DivisionByZero);
+    }
+    return Stored(Stored(a) / Stored(b));
+}
+
+}  // namespace zem

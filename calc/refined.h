@@ -1,0 +1,68 @@
+#pragma once
+// The refined development: the same piece, the same alternating triangulation and the same
+// choice of intersection as the 12-division pattern, but with N divisions per circle, exact
+// trigonometry and chords of the exact arc. The 12-division pattern is what a fitter marks out
+// with dividers; its edges come out about 1 % short of the neutral circumference. Cutting
+// machines and full-size templates are built from this one instead.
+//
+// Points are in the pattern plane (x to the right, y upwards, mm): point 0 at the origin,
+// A at (0, true length of 0-A); the computed half lies to the right of the y axis and the
+// other half is its mirror image under x -> -x.
+
+#include <array>
+#include <vector>
+
+#include "calc/calc_state.h"
+
+namespace zem {
+
+struct PlanePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// N is a multiple of 12 so that the twelve division points are among the refined points.
+inline constexpr int kRefinedMinDivisions = 12;
+inline constexpr int kRefinedMaxDivisions = 1440;
+// N is refined until doubling it moves no division point by more than this (mm): well below
+// what a scriber or a plasma torch can hold.
+inline constexpr double kRefinedGoalMm = 0.05;
+
+struct RefinedDevelopment {
+    int N = 0;             // divisions per circle
+    bool goalMet = false;  // doubling N moved no division point by more than kRefinedGoalMm
+    double lastMove = 0;   // the largest such move at the chosen N, mm
+    // The computed half, index 0..N/2: lower[0] is point 0, upper[0] is A, index N/2 the seam.
+    std::vector<PlanePoint> lower;
+    std::vector<PlanePoint> upper;
+    // The division points of the whole pattern: 0..12 and A..A12 (k = 7..12 mirror k - 6).
+    std::array<PlanePoint, 13> lowerDivision{};
+    std::array<PlanePoint, 13> upperDivision{};
+};
+
+// The refined development with exactly n divisions per circle (n a multiple of 12, at least
+// 12; anything else is std::invalid_argument). Reads DvNeutral, DnNeutral, H, Alfa (radians)
+// and E of a completely calculated state. Circles that do not meet end it with
+// FloatingPointError(InvalidOperation); lastMove and goalMet are left at zero and false.
+RefinedDevelopment DevelopRefined(const CalcState& st, int n);
+
+// The refined development at the smallest N (multiple of 12, at most kRefinedMaxDivisions)
+// for which a doubling of N moves no division point by more than kRefinedGoalMm; at
+// kRefinedMaxDivisions when none does (goalMet false).
+RefinedDevelopment ComputeRefined(const CalcState& st);
+
+// A whole edge of the pattern from the left seam end through the y axis to the right seam end:
+// the mirror images of half[N/2] .. half[1], then half[0] .. half[N/2].
+std::vector<PlanePoint> WholeEdge(const std::vector<PlanePoint>& half);
+
+// The intersection of the circle (r1 about c1) with the circle (r2 about c2) that the
+// development takes: of the two, the one further counterclockwise about c1, by the same four
+// tests as the 12-division routine but computed along the line of centres. Circles that do not
+// meet (or share their centre): FloatingPointError(InvalidOperation).
+PlanePoint RefinedCircleIntersection(double r1, PlanePoint c1, double r2, PlanePoint c2);
+
+// The names of the division points on the drawing: "0".."12" and "A", "A1".."A12".
+std::array<const char*, 13> LowerDivisionNames();
+std::array<const char*, 13> UpperDivisionNames();
+
+}  // namespace zem

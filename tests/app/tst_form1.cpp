@@ -1,0 +1,752 @@
+// The window Form1 under the offscreen platform: controls, typing, the Calculate command with
+// its messages, the results, the script button, New calculation, About, Help and start-up.
+// Messages are recorded by a MessageSink instead of opening modal boxes.
+
+#include <QtTest>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/form1.h"
+#include "app/message_sink.h"
+#include "app/program_texts.h"
+#include "app/svg_picture.h"
+
+namespace {
+
+class RecordingSink final : public MessageSink {
+public:
+    void Information(const QString& text) override { infos << text; }
+    void Error(const QString& text) override { errors << text; }
+    QStringList infos;
+    QStringList errors;
+};
+
+enum class Settings { Delivered, Missing, Unreadable };
+
+const QString kInitialScriptCaption = QStringLiteral("Файл развертки \"по точкам\"");
+
+// One window in a fresh temporary current directory, started as the program starts it.
+class Harness {
+public:
+    explicit Harness(Settings settings = Settings::Delivered)
+    {
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+        if (settings == Settings::Delivered) {
+            QFile file(dir_.filePath(QStringLiteral("Vok_ini.txt")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("15359\r\n");
+        } else if (settings == Settings::Unreadable) {
+            // A folder of that name: the read fails even for root, unlike permission bits.
+            QDir(dir_.path()).mkdir(QStringLiteral("Vok_ini.txt"));
+        }
+        form = std::make_unique<TForm1>(&sink);
+        form->show();
+        if (QTest::qWaitForWindowActive(form.get()))
+            activated_ = true;
+        form->RunFormActivate();
+    }
+    ~Harness()
+    {
+        form.reset();
+        QDir::setCurrent(previousDir_);
+    }
+
+    bool Active() const { return activated_; }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QLineEdit* Edit(const char* name) const { return form->findChild<QLineEdit*>(QLatin1String(name)); }
+    QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(QLatin1String(name)); }
+    QLabel* Label(const char* name) const { return form->findChild<QLabel*>(QLatin1String(name)); }
+    SvgPicture* Picture(const char* name) const { return form->findChild<SvgPicture*>(QLatin1String(name)); }
+    bool Shown(const char* name) const
+    {
+        const QWidget* widget = form->findChild<QWidget*>(QLatin1String(name));
+        return widget && widget->isVisibleTo(form.get());
+    }
+
+    // Texts as a person pastes them, in the order S, Dv, Dn, H, Alfa, E.
+    void SetInputs(const QStringList& texts)
+    {
+        const char* names[] = {"EditS", "EditDv", "EditDn", "EditH", "EditAlfa", "EditE"};
+        for (int i = 0; i < 6 && i < texts.size(); ++i)
+            Edit(names[i])->setText(texts[i]);
+    }
+    void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+
+    RecordingSink sink;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QTemporaryDir dir_;
+    QString previousDir_;
+    bool activated_ = false;
+};
+
+QStringList FileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.endsWith("\r\n"))
+        return {QStringLiteral("<no CR LF at the end>")};
+    QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+const char* const kEditNames[] = {"EditS", "EditDv", "EditDn", "EditH", "EditAlfa", "EditE"};
+
+}  // namespace
+
+class TstForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void windowAsDesigned();
+    void controls_data();
+    void controls();
+    void picturesCompiledIn();
+    void startFocusAndTabOrder();
+    void typedCharactersAreFiltered_data();
+    void typedCharactersAreFiltered();
+    void pastedTextIsNotFiltered();
+    void editingKeysStillWork();
+    void inputStops_data();
+    void inputStops();
+    void boundaryInputsPass_data();
+    void boundaryInputsPass();
+    void conversionErrors_data();
+    void conversionErrors();
+    void calculation_data();
+    void calculation();
+    void scriptFile();
+    void scriptFileNameFromBoxTexts();
+    void scriptWriteFailureKeepsCaption();
+    void failingCalculationStaysLocked();
+    void failureInAreaStepKeepsSizeShown();
+    void newCalculationRestoresEntryState();
+    void creditShowsAndCalculationGoesOn();
+    void missingSettingsFile();
+    void unreadableSettingsFile();
+    void aboutText();
+    void helpOnDoubleClickOfThePartOnly();
+};
+
+void TstForm1::windowAsDesigned()
+{
+    Harness h;
+    QCOMPARE(h.form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(h.form->windowTitle(), QStringLiteral("Zemmerat"));
+    QCOMPARE(h.form->frameGeometry().topLeft(), QPoint(198, 104));
+    QCOMPARE(h.form->frameGeometry().size(), QSize(770, 575));
+    QCOMPARE(h.form->font().pixelSize(), 16);
+    QCOMPARE(h.form->font().weight(), QFont::Normal);
+    QVERIFY(h.form->findChildren<QPushButton*>().size() == 4);
+    for (const QPushButton* button : h.form->findChildren<QPushButton*>())
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+}
+
+void TstForm1::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+    const auto row = [](const char* name, QRect geometry, const QString& text, int pixelSize,
+                        bool bold, bool visible, bool enabled) {
+        QTest::newRow(name) << QString::fromLatin1(name) << geometry << text << pixelSize << bold
+                            << visible << enabled;
+    };
+    row("ImagePerexod", {-104, 40, 509, 405}, {}, 16, false, true, true);
+    row("LabelVvod", {63, 4, 234, 35},
+        QStringLiteral("Введите размеры перехода в мм (десятичный разделитель ТОЧКА) :"), 13, false,
+        true, true);
+    row("ImageRazv1", {325, 40, 425, 289}, {}, 16, false, false, true);
+    row("LabelB1", {500, 290, 75, 18}, {}, 16, true, false, true);
+    row("LabelB2", {285, 150, 75, 18}, {}, 16, true, false, true);
+    row("ImageRazv2", {280, 24, 481, 305}, {}, 16, false, false, true);
+    row("LabelSpravka", {4, 328, 400, 133}, {}, 16, false, false, true);
+    row("LabelZZZ", {307, 4, 222, 29}, QStringLiteral("Разработчик: Orvendal"), 11, false, false, true);
+    row("LabelSpravka1", {410, 328, 350, 177}, {}, 16, false, false, true);
+    row("EditDv", {4, 215, 65, 24}, QStringLiteral("200"), 16, true, true, true);
+    row("EditDn", {124, 300, 65, 24}, QStringLiteral("400"), 16, true, true, true);
+    row("EditH", {4, 88, 65, 24}, QStringLiteral("300"), 16, true, true, true);
+    row("EditS", {232, 92, 50, 24}, QStringLiteral("0.5"), 16, true, true, true);
+    row("ButtonRaschetRazv", {4, 470, 250, 33}, QStringLiteral("Рассчитать развертку"), 16, false,
+        true, true);
+    row("ButtonFileSCR", {4, 510, 250, 33}, kInitialScriptCaption, 13, false, true, false);
+    row("ButtonNewRaschet", {400, 510, 250, 33}, QStringLiteral("Новый расчет развертки"), 16,
+        false, true, false);
+    row("ButtonAboutProgram", {620, 4, 141, 25}, QStringLiteral("О программе"), 16, false, true,
+        true);
+    row("EditAlfa", {232, 45, 60, 28}, QStringLiteral("15"), 16, true, true, true);
+    row("EditE", {175, 140, 65, 24}, QStringLiteral("20"), 16, true, true, true);
+}
+
+void TstForm1::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+    Harness h;
+    QWidget* widget = h.form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), h.form.get());
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(widget->isVisibleTo(h.form.get()), visible);
+    QCOMPARE(widget->isEnabled(), enabled);
+    QCOMPARE(widget->font().pixelSize(), pixelSize);
+    QCOMPARE(widget->font().bold(), bold);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        const bool wraps = name == QLatin1String("LabelVvod") || name == QLatin1String("LabelZZZ")
+            || name.startsWith(QLatin1String("LabelSpravka"));
+        QCOMPARE(label->wordWrap(), wraps);
+        const Qt::Alignment horizontal = name == QLatin1String("LabelB2") ? Qt::AlignRight : Qt::AlignLeft;
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, horizontal);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QCOMPARE(edit->text(), text);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+    } else {
+        QVERIFY(qobject_cast<SvgPicture*>(widget));
+        QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+void TstForm1::picturesCompiledIn()
+{
+    Harness h;
+    for (const char* name : {"ImagePerexod", "ImageRazv1", "ImageRazv2"}) {
+        SvgPicture* picture = h.Picture(name);
+        QVERIFY(picture);
+        QVERIFY2(picture->IsLoaded(), name);
+    }
+    // The part keeps its proportions, scaled to the box's width at the top left; the
+    // developments fill their boxes.
+    SvgPicture* part = h.Picture("ImagePerexod");
+    QCOMPARE(part->NaturalSize(), QSize(914, 512));
+    const QRectF drawn = part->DrawingRect();
+    QCOMPARE(drawn.topLeft(), QPointF(0, 0));
+    QCOMPARE(drawn.width(), 509.0);
+    QCOMPARE(qRound(drawn.height()), 285);
+    for (const char* name : {"ImageRazv1", "ImageRazv2"}) {
+        SvgPicture* picture = h.Picture(name);
+        QCOMPARE(picture->NaturalSize(), QSize(1054, 603));
+        QCOMPARE(picture->DrawingRect(), QRectF(picture->rect()));
+    }
+}
+
+void TstForm1::startFocusAndTabOrder()
+{
+    Harness h;
+    QVERIFY(h.Active());
+    QCOMPARE(QApplication::focusWidget(), h.Edit("EditH"));
+    QCOMPARE(h.Edit("EditH")->selectedText(), QStringLiteral("300"));
+
+    const QStringList expected = {"EditAlfa", "EditS", "EditE", "EditDv", "EditDn",
+                                  "ButtonRaschetRazv", "ButtonAboutProgram", "EditH"};
+    for (const QString& name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            QCOMPARE(edit->selectedText(), edit->text());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonAboutProgram"));
+
+    // A click places the cursor and selects nothing.
+    QLineEdit* dv = h.Edit("EditDv");
+    QTest::mouseClick(dv, Qt::LeftButton, {}, QPoint(5, dv->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), dv);
+    QVERIFY(!dv->hasSelectedText());
+}
+
+void TstForm1::typedCharactersAreFiltered_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    for (const char* box : kEditNames) {
+        QTest::addRow("%s digits and points", box) << box << "12.5.0" << "12.5.0";
+        QTest::addRow("%s letters blank minus comma", box) << box << "a1 -2,3E+" << "123";
+    }
+}
+
+void TstForm1::typedCharactersAreFiltered()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    Harness h;
+    QLineEdit* edit = h.Edit(qPrintable(box));
+    edit->clear();
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), result);
+    // A Cyrillic letter, as a Russian keyboard layout types it.
+    QKeyEvent cyrillic(QEvent::KeyPress, 0x0425, Qt::NoModifier, QStringLiteral("х"));
+    QApplication::sendEvent(edit, &cyrillic);
+    QCOMPARE(edit->text(), result);
+    // Enter and Escape type control characters; they are discarded as well.
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), result);
+    QCOMPARE(h.form->State().S, 0.0);  // Enter calculated nothing
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), result.chopped(1));
+}
+
+void TstForm1::pastedTextIsNotFiltered()
+{
+    Harness h;
+    QLineEdit* edit = h.Edit("EditE");
+    edit->setText(QStringLiteral("-1,5 a"));
+    QCOMPARE(edit->text(), QStringLiteral("-1,5 a"));
+    edit->clear();
+    edit->insert(QStringLiteral("+2e1"));
+    QCOMPARE(edit->text(), QStringLiteral("+2e1"));
+
+    edit->clear();
+    edit->setFocus(Qt::OtherFocusReason);
+    QGuiApplication::clipboard()->setText(QStringLiteral(" -7E1"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral(" -7E1"));
+}
+
+void TstForm1::editingKeysStillWork()
+{
+    Harness h;
+    QLineEdit* edit = h.Edit("EditDn");
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setText(QStringLiteral("4567"));
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("567"));
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_9);
+    QCOMPARE(edit->text(), QStringLiteral("5967"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(edit->selectedText(), QStringLiteral("5967"));
+    QTest::keyClick(edit, Qt::Key_8);
+    QCOMPARE(edit->text(), QStringLiteral("8"));
+}
+
+void TstForm1::inputStops_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // S, Dv, Dn, H, Alfa, E
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("message");
+    const QString thin = QStringLiteral("Толщина материала \nдолжна быть не менее 0.1 мм!");
+    QTest::newRow("S below 0.1") << QStringList{"0.09", "200", "400", "300", "15", "20"} << "EditS" << thin;
+    QTest::newRow("S point alone is 0") << QStringList{".", "200", "400", "300", "15", "20"} << "EditS" << thin;
+    QTest::newRow("Dv too small") << QStringList{"1.1", "2.42", "400", "300", "15", "20"} << "EditDv"
+                                  << QStringLiteral("Необходимо увеличить \nменьший из диаметров!");
+    QTest::newRow("Dn too close to Dv") << QStringList{"0.5", "200", "200.9", "300", "15", "20"} << "EditDn"
+                                        << QStringLiteral("Необходимо увеличить \nбольший из диаметров!");
+    QTest::newRow("H too low") << QStringList{"0.5", "200", "400", "0.99", "15", "20"} << "EditH"
+                               << QStringLiteral("Необходимо увеличить \nвысоту перехода!");
+    QTest::newRow("Alfa above 90") << QStringList{"0.5", "200", "400", "300", "90.001", "20"} << "EditAlfa"
+                                   << QStringLiteral("Необходимо уменьшить \nугол наклона сечения!");
+    QTest::newRow("E too large") << QStringList{"0.5", "200", "400", "300", "15", "104"} << "EditE"
+                                 << QStringLiteral("Необходимо уменьшить\nсмещение центров сечений!");
+}
+
+void TstForm1::inputStops()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, box);
+    QFETCH(QString, message);
+    Harness h;
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    QCOMPARE(h.sink.infos, QStringList{message});
+    QVERIFY(h.sink.errors.isEmpty());
+    QLineEdit* failed = h.Edit(qPrintable(box));
+    QCOMPARE(QApplication::focusWidget(), failed);
+    QCOMPARE(failed->selectedText(), failed->text());
+    // The window stays in the entry state.
+    for (const char* name : kEditNames)
+        QVERIFY(h.Edit(name)->isEnabled());
+    QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(!h.Button("ButtonFileSCR")->isEnabled());
+    QVERIFY(!h.Button("ButtonNewRaschet")->isEnabled());
+    QVERIFY(!h.Shown("LabelZZZ"));
+}
+
+void TstForm1::boundaryInputsPass_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::newRow("S 0.1") << QStringList{"0.1", "200", "400", "300", "15", "20"};
+    QTest::newRow("S 0.5 Dv 1.1") << QStringList{"0.5", "1.1", "400", "300", "15", "20"};
+    QTest::newRow("Alfa 90") << QStringList{"0.5", "200", "400", "300", "90", "20"};
+    QTest::newRow("Alfa 0 E at its limit") << QStringList{"0.5", "200", "400", "300", "0", "100"};
+    QTest::newRow("E point alone") << QStringList{"0.5", "200", "400", "300", "15", "."};
+}
+
+void TstForm1::boundaryInputsPass()
+{
+    QFETCH(QStringList, inputs);
+    Harness h;
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    QVERIFY2(h.sink.infos.isEmpty(), qPrintable(h.sink.infos.join(QLatin1Char('|'))));
+    // Locked: the calculation ran (whatever it found).
+    for (const char* name : kEditNames)
+        QVERIFY(!h.Edit(name)->isEnabled());
+    QVERIFY(!h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+}
+
+void TstForm1::conversionErrors_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two points") << QStringList{"1.2.3", "200", "400", "300", "15", "20"}
+                                << "'1.2.3' is not a valid floating point value.";
+    QTest::newRow("empty") << QStringList{"0.5", "200", "400", "", "15", "20"}
+                           << "'' is not a valid floating point value.";
+    QTest::newRow("pasted comma") << QStringList{"0.5", "200", "400,5", "300", "15", "20"}
+                                  << "'400,5' is not a valid floating point value.";
+    QTest::newRow("overflow") << QStringList{"0.5", "200", "400", "1" + QString(309, QLatin1Char('0')), "15", "20"}
+                              << "Floating point overflow.";
+}
+
+void TstForm1::conversionErrors()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, message);
+    Harness h;
+    h.SetInputs(inputs);
+    QLineEdit* focused = h.Edit("EditAlfa");
+    focused->setFocus(Qt::OtherFocusReason);
+    focused->deselect();
+    h.Button("ButtonRaschetRazv")->click();  // by the program: the focus stays where it is
+    QCOMPARE(h.sink.errors, QStringList{message});
+    QVERIFY(h.sink.infos.isEmpty());
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(!focused->hasSelectedText());
+    QVERIFY(h.Edit("EditS")->isEnabled());
+    QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(!h.Button("ButtonNewRaschet")->isEnabled());
+}
+
+void TstForm1::calculation_data()
+{
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("b1");
+    QTest::addColumn<QString>("b2");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("default inputs, type 1")
+        << "300" << "ImageRazv1" << "1062.79" << "466.00"
+        << QStringLiteral("Заготовка: площадь 0.495 кв. м;\n"
+                          "вес (кг): стальная - 1.944; алюминиевая - 0.671;\n"
+                          "медная - 2.179.\n"
+                          "Развертка: площадь 0.316 кв. м;\n"
+                          "вес (кг): стальная - 1.239; алюминиевая - 0.428;\n"
+                          "медная - 1.389.");
+    QTest::newRow("H 100, type 2")
+        << "100" << "ImageRazv2" << "639.80" << "438.29"
+        << QStringLiteral("Заготовка: площадь 0.280 кв. м;\n"
+                          "вес (кг): стальная - 1.101; алюминиевая - 0.380;\n"
+                          "медная - 1.234.\n"
+                          "Развертка: площадь 0.149 кв. м;\n"
+                          "вес (кг): стальная - 0.583; алюминиевая - 0.201;\n"
+                          "медная - 0.654.");
+}
+
+void TstForm1::calculation()
+{
+    QFETCH(QString, height);
+    QFETCH(QString, picture);
+    QFETCH(QString, b1);
+    QFETCH(QString, b2);
+    QFETCH(QString, reference);
+    Harness h;
+    h.Edit("EditH")->setText(height);
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.sink.infos.isEmpty());
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QVERIFY(h.Shown(qPrintable(picture)));
+    QVERIFY(!h.Shown(picture == QLatin1String("ImageRazv1") ? "ImageRazv2" : "ImageRazv1"));
+    QVERIFY(h.Shown("LabelB1") && h.Shown("LabelB2"));
+    QCOMPARE(h.Label("LabelB1")->text(), b1);
+    QCOMPARE(h.Label("LabelB2")->text(), b2);
+    QVERIFY(h.Shown("LabelSpravka"));
+    QCOMPARE(h.Label("LabelSpravka")->text(), reference);
+    QVERIFY(h.Shown("LabelSpravka1"));
+    if (height == QLatin1String("300")) {
+        QCOMPARE(h.Label("LabelSpravka1")->text(),
+                 QStringLiteral("LL1= 372.66;     LL2= 378.10;\n"
+                                "LL3= 368.41;     LL4= 371.09;\n"
+                                "LL5= 356.90;     LL6= 358.30;\n"
+                                "LL7= 341.40;     LL8= 343.37;\n"
+                                "LL9= 326.22;     LL10= 330.27;\n"
+                                "LL11= 315.32;     LL12= 322.26;\n"
+                                "LL13= 311.38;\n"
+                                "A_A1 =51.63;     _0_1 =103.40."));
+    }
+    QVERIFY(!h.Shown("LabelZZZ"));
+    // The calculated state.
+    for (const char* name : kEditNames)
+        QVERIFY(!h.Edit(name)->isEnabled());
+    QCOMPARE(h.Edit("EditH")->text(), height);
+    QVERIFY(!h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+    QVERIFY(h.Button("ButtonAboutProgram")->isEnabled());
+}
+
+void TstForm1::scriptFile()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.sink.errors.isEmpty());
+    const QString name = QStringLiteral("400x200x300x15x0.5x20.scr");
+    h.Click("ButtonFileSCR");
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), QStringLiteral("Файл  \"400x200x300x15x0.5x20.scr\""));
+    const QStringList lines = FileLines(h.Path(name));
+    QCOMPARE(lines.size(), 50);
+    QCOMPARE(lines[0], QStringLiteral("_osmode"));
+    QCOMPARE(lines[1], QStringLiteral("0"));
+    QCOMPARE(lines[2], QStringLiteral("_spline"));
+    QCOMPARE(lines[9], QStringLiteral("0,372.6581"));
+    QCOMPARE(lines[26], QStringLiteral("0,0"));
+    QCOMPARE(lines[3], lines[37]);
+    QCOMPARE(lines[36], QStringLiteral("_line"));
+    for (int empty : {17, 18, 19, 34, 35, 36, 40, 44})
+        QVERIFY2(lines[empty - 1].isEmpty(), qPrintable(QString::number(empty)));
+    QCOMPARE(lines[46], QStringLiteral("-541.3974,-10.0000"));
+    QCOMPARE(lines[48], QStringLiteral("_osmode"));
+    QCOMPARE(lines[49], QStringLiteral("15359"));
+    // Line 4 is A6; its coordinates carry rounding noise of about 0.005 mm.
+    const QStringList a6 = lines[3].split(QLatin1Char(','));
+    QCOMPARE(a6.size(), 2);
+    QVERIFY(qAbs(a6[0].toDouble() - 283.6246) < 0.005);
+    QVERIFY(qAbs(a6[1].toDouble() - 466.0025) < 0.005);
+
+    // A second press replaces the file with the same content.
+    QFile::remove(h.Path(name));
+    h.Click("ButtonFileSCR");
+    QCOMPARE(FileLines(h.Path(name)), lines);
+}
+
+void TstForm1::scriptFileNameFromBoxTexts()
+{
+    Harness h;
+    h.SetInputs({"0.50000", "200.000", "400.000", "300.000", "15.0000", "20.0000"});
+    h.Click("ButtonRaschetRazv");
+    h.Click("ButtonFileSCR");
+    const QString name = QStringLiteral("400.000x200.000x300.000x15.0000x0.50000x20.0000.sc");
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), QStringLiteral("Файл  \"%1\"").arg(name));
+    QCOMPARE(FileLines(h.Path(name)).size(), 50);
+}
+
+void TstForm1::scriptWriteFailureKeepsCaption()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QString name = QStringLiteral("400x200x300x15x0.5x20.scr");
+    // A folder where the file should go: the write fails even for root.
+    QVERIFY(QDir(h.Path(QString())).mkdir(name));
+    h.Click("ButtonFileSCR");
+    QCOMPARE(h.sink.errors.size(), 1);
+    QVERIFY2(h.sink.errors[0].startsWith(QStringLiteral("Не удалось записать файл %1: ").arg(name)),
+             qPrintable(h.sink.errors[0]));
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
+    QVERIFY(QFileInfo(h.Path(name)).isDir());
+    QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+}
+
+void TstForm1::failingCalculationStaysLocked()
+{
+    Harness h;
+    // A low, wide piece: two circles of the triangulation do not meet while the half
+    // pattern is laid out.
+    h.SetInputs({"0.1", "1.1", "4000", "0.2", "30", "0"});
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.sink.infos.isEmpty());
+    QCOMPARE(h.sink.errors, QStringList{QStringLiteral("Invalid floating point operation.")});
+    for (const char* name : kEditNames)
+        QVERIFY(!h.Edit(name)->isEnabled());
+    QVERIFY(!h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+    for (const char* name : {"ImageRazv1", "ImageRazv2", "LabelB1", "LabelB2", "LabelSpravka", "LabelSpravka1"})
+        QVERIFY2(!h.Shown(name), name);
+    // The script button still writes what the state holds.
+    h.Click("ButtonFileSCR");
+    QCOMPARE(h.sink.errors.size(), 1);
+    QCOMPARE(FileLines(h.Path(QStringLiteral("4000x1.1x0.2x30x0.1x0.scr"))).size(), 50);
+    // And New calculation leads back to the entry state.
+    h.Click("ButtonNewRaschet");
+    QVERIFY(h.Edit("EditS")->isEnabled());
+    QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
+}
+
+void TstForm1::failureInAreaStepKeepsSizeShown()
+{
+    Harness h;
+    // The upper section shrinks to almost a point under a vertical angle: a triangle of the
+    // pattern is flat and its area fails after the type and size were shown.
+    h.SetInputs({"0.5", "1.1", "4000", "1", "90", "0"});
+    h.Click("ButtonRaschetRazv");
+    QCOMPARE(h.sink.errors, QStringList{QStringLiteral("Invalid floating point operation.")});
+    QVERIFY(h.Shown("ImageRazv1") != h.Shown("ImageRazv2"));
+    QVERIFY(h.Shown("LabelB1"));
+    QVERIFY(h.Shown("LabelB2"));
+    QVERIFY(!h.Label("LabelB1")->text().isEmpty());
+    QVERIFY(!h.Label("LabelB2")->text().isEmpty());
+    QVERIFY(!h.Shown("LabelSpravka"));
+    QVERIFY(!h.Shown("LabelSpravka1"));
+    QVERIFY(h.Label("LabelSpravka")->text().isEmpty());
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+}
+
+void TstForm1::newCalculationRestoresEntryState()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QString reference = h.Label("LabelSpravka")->text();
+    const QString marking = h.Label("LabelSpravka1")->text();
+    h.Click("ButtonFileSCR");
+    QVERIFY(h.Button("ButtonFileSCR")->text() != kInitialScriptCaption);
+    h.Click("ButtonNewRaschet");
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
+    QVERIFY(!h.Button("ButtonFileSCR")->isEnabled());
+    QVERIFY(!h.Button("ButtonNewRaschet")->isEnabled());
+    QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
+    const QStringList texts = {"0.5", "200", "400", "300", "15", "20"};
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(h.Edit(kEditNames[i])->isEnabled());
+        QCOMPARE(h.Edit(kEditNames[i])->text(), texts[i]);
+    }
+    for (const char* name : {"ImageRazv1", "ImageRazv2", "LabelB1", "LabelB2", "LabelSpravka", "LabelSpravka1"})
+        QVERIFY2(!h.Shown(name), name);
+    // The degrees in EditAlfa are read afresh: the same results again.
+    h.Click("ButtonRaschetRazv");
+    QCOMPARE(h.Label("LabelSpravka")->text(), reference);
+    QCOMPARE(h.Label("LabelSpravka1")->text(), marking);
+    QVERIFY(h.sink.errors.isEmpty());
+    QVERIFY(h.sink.infos.isEmpty());
+}
+
+void TstForm1::creditShowsAndCalculationGoesOn()
+{
+    Harness h;
+    // S + Dv + Dn + H + E = 1 + 2000 + 4000 + 2000 + 263 = 8264.
+    h.SetInputs({"1", "2000", "4000", "2000", "15", "263"});
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.sink.infos.isEmpty());
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QVERIFY(h.Shown("LabelZZZ"));
+    QVERIFY(!h.Edit("EditS")->isEnabled());
+    QVERIFY(h.Shown("LabelSpravka1"));
+    h.Click("ButtonNewRaschet");
+    QVERIFY(h.Shown("LabelZZZ"));
+    h.Edit("EditE")->setText(QStringLiteral("20"));
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.Shown("LabelZZZ"));
+}
+
+void TstForm1::missingSettingsFile()
+{
+    Harness h(Settings::Missing);
+    QCOMPARE(h.sink.infos, QStringList{QStringLiteral(
+                               "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.")});
+    QVERIFY(!h.Button("ButtonRaschetRazv")->isEnabled());
+    // Once per run.
+    h.form->RunFormActivate();
+    QCOMPARE(h.sink.infos.size(), 1);
+    // The rest of the window works.
+    QLineEdit* edit = h.Edit("EditH");
+    QVERIFY(edit->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    QCOMPARE(edit->text(), QStringLiteral("12"));
+    h.Click("ButtonAboutProgram");
+    QCOMPARE(h.sink.infos.size(), 2);
+    QVERIFY(h.sink.errors.isEmpty());
+    QVERIFY(h.form->OsmodeValue().empty());
+}
+
+void TstForm1::unreadableSettingsFile()
+{
+    Harness h(Settings::Unreadable);
+    QCOMPARE(h.sink.infos.size(), 1);
+    QVERIFY2(h.sink.infos[0].startsWith(QStringLiteral("Не удалось прочитать файл Vok_ini.txt: ")),
+             qPrintable(h.sink.infos[0]));
+    QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
+    QVERIFY(h.form->OsmodeValue().empty());
+    h.Click("ButtonRaschetRazv");
+    h.Click("ButtonFileSCR");
+    QVERIFY(h.sink.errors.isEmpty());
+    const QStringList lines = FileLines(h.Path(QStringLiteral("400x200x300x15x0.5x20.scr")));
+    QCOMPARE(lines.size(), 50);
+    QCOMPARE(lines[48], QStringLiteral("_osmode"));
+    QCOMPARE(lines[49], QString());
+}
+
+void TstForm1::aboutText()
+{
+    Harness h;
+    h.Click("ButtonAboutProgram");
+    QCOMPARE(h.sink.infos.size(), 1);
+    const QString text = h.sink.infos[0];
+    QCOMPARE(text.count(QLatin1Char('\n')), 7);
+    QVERIFY(text.startsWith(QStringLiteral("Программа Vok_Trovelunk\n\"Zemmerat\".\n")));
+    QVERIFY(text.endsWith(QStringLiteral("появится окно с описанием работы программы.")));
+    QCOMPARE(text, AboutLines().join(QLatin1Char('\n')));
+    // Available in the calculated state too, changing nothing.
+    h.Click("ButtonRaschetRazv");
+    h.Click("ButtonAboutProgram");
+    QCOMPARE(h.sink.infos.size(), 2);
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+}
+
+void TstForm1::helpOnDoubleClickOfThePartOnly()
+{
+    Harness h;
+    const QString help = HelpLines().join(QLatin1Char('\n'));
+    QCOMPARE(help.count(QLatin1Char('\n')), 42);
+    // A point of the part's drawing that no other control covers (window 150, 100).
+    SvgPicture* part = h.Picture("ImagePerexod");
+    QTest::mouseDClick(part, Qt::LeftButton, {}, part->mapFrom(h.form.get(), QPoint(150, 100)));
+    QCOMPARE(h.sink.infos, QStringList{help});
+
+    // In the calculated state a development picture lies over the part's box; a double click
+    // on it shows nothing.
+    h.Click("ButtonRaschetRazv");
+    SvgPicture* development = h.Picture("ImageRazv1");
+    QVERIFY(development->isVisible());
+    QTest::mouseDClick(development, Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(h.sink.infos.size(), 1);
+    QTest::mouseDClick(part, Qt::LeftButton, {}, part->mapFrom(h.form.get(), QPoint(150, 100)));
+    QCOMPARE(h.sink.infos.size(), 2);
+    QCOMPARE(h.sink.infos[1], help);
+}
+
+QTEST_MAIN(TstForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,178 @@
+// The command-line program end to end: its texts, its JSON, its script file and its exit
+// codes, run as a user runs it, in a temporary working directory.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("vokrazv-test-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void WriteSettings(const std::string& bytes) {
+        std::ofstream(dir_ / "Vok_ini.txt", std::ios::binary) << bytes;
+    }
+
+    RunResult Run(const std::string& args) {
+        const std::string cmd = "cd '" + dir_.string() + "' && '" ZEM_VOKRAZV "' " + args +
+                                " > out.txt 2> err.txt";
+        const int raw = std::system(cmd.c_str());
+        RunResult r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = ReadAll(dir_ / "out.txt");
+        r.err = ReadAll(dir_ / "err.txt");
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliTest, DefaultInputsPrintTheWindowTexts) {
+    const RunResult r = Run("");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Development type: 1\n"
+              "B1: 1062.79\n"
+              "B2: 466.00\n"
+              "\n"
+              "Заготовка: площадь 0.495 кв. м;\n"
+              "вес (кг): стальная - 1.944; алюминиевая - 0.671;\n"
+              "медная - 2.179.\n"
+              "Развертка: площадь 0.316 кв. м;\n"
+              "вес (кг): стальная - 1.239; алюминиевая - 0.428;\n"
+              "медная - 1.389.\n"
+              "\n"
+              "LL1= 372.66;     LL2= 378.10;\n"
+              "LL3= 368.41;     LL4= 371.09;\n"
+              "LL5= 356.90;     LL6= 358.30;\n"
+              "LL7= 341.40;     LL8= 343.37;\n"
+              "LL9= 326.22;     LL10= 330.27;\n"
+              "LL11= 315.32;     LL12= 322.26;\n"
+              "LL13= 311.38;\n"
+              "A_A1 =51.63;     _0_1 =103.40.\n");
+}
+
+TEST_F(CliTest, JsonWithScriptReproducesTheWorkedExample) {
+    WriteSettings("15359\r\n");
+    const RunResult r = Run("--json --scr");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"DevType\": 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"ScriptFileName\": \"400x200x300x15x0.5x20.scr\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"LabelSpravka1\": \"LL1= 372.66;     LL2= 378.10;\\rLL3="), std::string::npos);
+    // Alfa is reported as the state holds it: radians.
+    EXPECT_NE(r.out.find("\"Alfa\": 0.2617993877991494"), std::string::npos);
+
+    const std::string script = ReadAll(dir_ / "400x200x300x15x0.5x20.scr");
+    std::istringstream lines(script);
+    std::string line;
+    int count = 0;
+    std::string first, tenth, last;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty()) << "line " << count + 1 << " lacks its CR";
+        ASSERT_EQ(line.back(), '\r');
+        line.pop_back();
+        ++count;
+        if (count == 1) first = line;
+        if (count == 10) tenth = line;
+        last = line;
+    }
+    EXPECT_EQ(count, 50);
+    EXPECT_EQ(first, "_osmode");
+    EXPECT_EQ(tenth, "0,372.6581");
+    EXPECT_EQ(last, "15359");
+}
+
+TEST_F(CliTest, JsonOfAFailedCalculationKeepsTheReachedValuesOnly) {
+    // A very thin upper section over a wide, very low base: the triangulation's circles miss.
+    const RunResult r = Run("--json --S 0.1 --Dv 1.1 --Dn 4000 --H 0.2 --Alfa 30 --E 0");
+    ASSERT_EQ(r.status, 4) << r.out << r.err;
+    EXPECT_EQ(r.err, "Invalid floating point operation.\n");
+    EXPECT_NE(r.out.find("\"error\": \"Invalid floating point operation\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"LL\": ["), std::string::npos);
+    EXPECT_EQ(r.out.find("\"DevType\""), std::string::npos);
+    EXPECT_EQ(r.out.find("\"LabelSpravka\""), std::string::npos);
+}
+
+struct RejectCase {
+    const char* name;
+    const char* args;
+    int status;
+    const char* err;
+};
+
+class CliRejects : public CliTest, public ::testing::WithParamInterface<RejectCase> {};
+
+TEST_P(CliRejects, WithTheWindowsMessageAndStatus) {
+    const RejectCase& c = GetParam();
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRejects,
+    ::testing::Values(
+        RejectCase{"ThinSheet", "--S 0.09", 2, "Толщина материала \nдолжна быть не менее 0.1 мм!\n"},
+        RejectCase{"NotANumber", "--Dn 1.2.3", 2, "'1.2.3' is not a valid floating point value.\n"},
+        RejectCase{"EmptyText", "--H ''", 2, "'' is not a valid floating point value.\n"},
+        RejectCase{"HugeValue", "--Dn 1e400", 2, "Floating point overflow.\n"},
+        RejectCase{"Offset", "--E 104", 2, "Необходимо уменьшить\nсмещение центров сечений!\n"},
+        RejectCase{"ScriptWithoutSettings", "--scr", 3,
+                   "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"}),
+    [](const ::testing::TestParamInfo<RejectCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CliTest, UnknownOptionIsAUsageError) {
+    const RunResult r = Run("--frobnicate");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown option '--frobnicate'"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: vokrazv"), std::string::npos);
+}
+
+TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
+    WriteSettings("15359");
+    // The script's name is taken by a folder: the rename cannot replace it.
+    fs::create_directory(dir_ / "400x200x300x15x0.5x20.scr");
+    std::ofstream(dir_ / "400x200x300x15x0.5x20.scr" / "keep.txt") << "old";
+    const RunResult r = Run("--scr");
+    EXPECT_EQ(r.status, 5) << r.out;
+    EXPECT_NE(r.err.find("cannot write the script file 400x200x300x15x0.5x20.scr: "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadAll(dir_ / "400x200x300x15x0.5x20.scr" / "keep.txt"), "old");
+    // Nothing half-written is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 4);  // Vok_ini.txt, the folder, out.txt, err.txt
+}
+
+}  // namespace
