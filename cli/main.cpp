@@ -17,12 +17,22 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "calc/refined.h"
 #include "calc/fp_error.h"
 #include "calc/inputs.h"
+#include "output/accuracy.h"
+#include "output/csv.h"
+#include "output/dxf.h"
 #include "output/messages.h"
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
+
+#ifdef ZEM_HAVE_PDF
+#include <QGuiApplication>
+
+#include "sheet/template.h"
+#endif
 
 namespace {
 
@@ -37,6 +47,7 @@ constexpr int kExitWriteFailed = 5;
 
 constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
+    "               [--dxf FILE] [--pdf FILE [--paper A4|A3]] [--csv FILE] [--accuracy]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -51,16 +62,28 @@ constexpr const char* kUsage =
     "  --json      print one JSON object with the inputs, the state and the results\n"
     "  --scr       write the AutoCAD drawing script into the current directory, with the\n"
     "              object-snap value from Vok_ini.txt in the current directory\n"
+    "\n"
+    "Shop-floor outputs, built from a refined development (N divisions per circle) rather\n"
+    "than from the 12-division pattern, which comes out about 1 % short:\n"
+    "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
+    "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets (--paper A3 for A3)\n"
+    "  --csv FILE  the 26 division points of the refined pattern, x and y in mm\n"
+    "  --accuracy  how far the 12-division pattern is from the refined one\n"
     "  --help      print this text\n"
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input was rejected, 3 --scr without\n"
-    "Vok_ini.txt, 4 the calculation failed, 5 the script file could not be written.\n";
+    "Vok_ini.txt, 4 the calculation failed, 5 a file could not be written.\n";
 
 struct Options {
     InputTexts texts;
     bool json = false;
     bool scr = false;
     bool help = false;
+    bool accuracy = false;
+    std::string dxf, pdf, csv;  // empty: not asked for
+    std::string paper = "A4";
+
+    bool NeedsRefined() const { return json || accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
 };
 
 // Parses the command line; returns an error text for a bad one.
@@ -74,13 +97,24 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--H") target = &opt.texts.H;
         else if (a == "--Alfa") target = &opt.texts.Alfa;
         else if (a == "--E") target = &opt.texts.E;
+        else if (a == "--dxf") target = &opt.dxf;
+        else if (a == "--pdf") target = &opt.pdf;
+        else if (a == "--csv") target = &opt.csv;
+        else if (a == "--paper") target = &opt.paper;
+        else if (a == "--accuracy") { opt.accuracy = true; continue; }
         else if (a == "--json") { opt.json = true; continue; }
         else if (a == "--scr") { opt.scr = true; continue; }
         else if (a == "--help" || a == "-h") { opt.help = true; continue; }
         else return "unknown option '" + std::string(a) + "'";
         if (i + 1 >= args.size()) return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
+        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv) && target->empty())
+            return "option '" + std::string(a) + "' needs a file name";
     }
+    if (opt.paper != "A4" && opt.paper != "A3") return "--paper takes A4 or A3, not '" + opt.paper + "'";
+#ifndef ZEM_HAVE_PDF
+    if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
+#endif
     return std::nullopt;
 }
 
@@ -131,6 +165,13 @@ public:
         }
         Add(key, list + "]");
     }
+    void Object(std::string_view key, const JsonObject& inner) {
+        std::string nested = inner.body_;
+        for (std::size_t pos = 0; (pos = nested.find('\n', pos)) != std::string::npos; pos += 3)
+            nested.replace(pos, 1, "\n  ");
+        Add(key, "{\n  " + nested + "\n  }");
+    }
+    void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
     std::string Text() const { return "{\n" + body_ + "\n}\n"; }
 
 private:
@@ -156,7 +197,9 @@ struct RecordingDisplay final : DisplaySteps {
 
 std::string BuildJson(const CalcState& st, const CalcResults& r, const RecordingDisplay& shown,
                       const std::optional<std::string>& error,
-                      const std::optional<std::string>& scriptName) {
+                      const std::optional<std::string>& scriptName,
+                      const std::optional<AccuracyReport>& accuracy,
+                      const std::optional<std::string>& refinedError) {
     JsonObject o;
     if (error) o.String("error", *error);
     o.Number("S", st.S);
@@ -196,6 +239,21 @@ std::string BuildJson(const CalcState& st, const CalcResults& r, const Recording
     if (shown.spravka) o.String("LabelSpravka", *shown.spravka);
     if (shown.spravka1) o.String("LabelSpravka1", *shown.spravka1);
     if (scriptName) o.String("ScriptFileName", *scriptName);
+    if (accuracy) {
+        JsonObject refined;
+        refined.Integer("N", accuracy->N);
+        refined.Bool("GoalMet", accuracy->goalMet);
+        refined.Number("LowerNeutralLength", accuracy->lower.neutralLength);
+        refined.Number("LowerShortfall12", accuracy->lower.divisionShortfall);
+        refined.Number("LowerShortfallRefined", accuracy->lower.refinedShortfall);
+        refined.Number("UpperNeutralLength", accuracy->upper.neutralLength);
+        refined.Number("UpperShortfall12", accuracy->upper.divisionShortfall);
+        refined.Number("UpperShortfallRefined", accuracy->upper.refinedShortfall);
+        refined.Number("LargestShift", accuracy->largestShift);
+        refined.String("LargestShiftPoint", accuracy->shiftPoint);
+        o.Object("Refined", refined);
+    }
+    if (refinedError) o.String("RefinedError", *refinedError);
     return o.Text();
 }
 
@@ -249,28 +307,65 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<std::string> scriptName;
     if (opt.scr && !error) scriptName = ScriptFileName(opt.texts);
 
+    // The refined development, for the shop-floor outputs and the accuracy report.
+    std::optional<RefinedDevelopment> refined;
+    std::optional<AccuracyReport> accuracy;
+    std::optional<std::string> refinedError;
+    if (!error && opt.NeedsRefined()) {
+        try {
+            refined = ComputeRefined(st);
+            accuracy = MakeAccuracyReport(st, *refined);
+        } catch (const FloatingPointError& e) {
+            refinedError = e.what();
+        }
+    }
+
     if (opt.json) {
-        out << BuildJson(st, results, shown, error, scriptName);
+        out << BuildJson(st, results, shown, error, scriptName, accuracy, refinedError);
     } else if (!error) {
         out << "Development type: " << results.size->DevType << '\n'
             << "B1: " << *shown.b1 << '\n'
             << "B2: " << *shown.b2 << '\n'
             << '\n' << CrToLf(*shown.spravka) << '\n'
             << '\n' << CrToLf(*shown.spravka1) << '\n';
+        if (opt.accuracy && accuracy) out << '\n' << AccuracyText(*accuracy);
     }
     if (error) {
         err << WithFullStop(*error) << '\n';
         return kExitCalcFailed;
     }
 
-    if (scriptName) {
-        const WriteOutcome w = WriteScript(std::filesystem::current_path(), *scriptName, st, osmode);
-        if (!w.ok) {
-            err << "vokrazv: cannot write the script file " << *scriptName << ": " << w.reason << '\n';
-            return kExitWriteFailed;
-        }
-        if (!opt.json) out << "\nScript written: " << *scriptName << '\n';
+    if (refinedError) {
+        err << "vokrazv: the refined development failed: " << WithFullStop(*refinedError) << '\n';
+        return kExitCalcFailed;
     }
+
+    // Every file is written whole or not at all; the first failure ends the run.
+    const auto report = [&](const char* what, const std::string& file, const WriteOutcome& w) {
+        if (!w.ok) err << "vokrazv: cannot write the " << what << " " << file << ": " << w.reason << '\n';
+        else if (!opt.json) out << "\nWritten: " << file << '\n';
+        return w.ok;
+    };
+    if (scriptName &&
+        !report("script file", *scriptName, WriteScript(std::filesystem::current_path(), *scriptName, st, osmode)))
+        return kExitWriteFailed;
+    if (!opt.dxf.empty() && !report("DXF file", opt.dxf, WriteDxf(opt.dxf, st, *refined)))
+        return kExitWriteFailed;
+    if (!opt.csv.empty() && !report("coordinate table", opt.csv, WriteCsv(opt.csv, *refined)))
+        return kExitWriteFailed;
+#ifdef ZEM_HAVE_PDF
+    if (!opt.pdf.empty()) {
+        // The template is drawn without a window: the offscreen platform needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int qtArgc = 1;
+        char qtName[] = "vokrazv";
+        char* qtArgv[] = {qtName, nullptr};
+        QGuiApplication app(qtArgc, qtArgv);
+        const Paper paper = opt.paper == "A3" ? Paper::A3 : Paper::A4;
+        if (!report("PDF template", opt.pdf, WriteTemplatePdf(opt.pdf, st, *refined, *accuracy, paper)))
+            return kExitWriteFailed;
+    }
+#endif
     return kExitOk;
 }
 

@@ -152,11 +152,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"}),
     [](const ::testing::TestParamInfo<RejectCase>& p) { return std::string(p.param.name); });
 
+TEST_F(CliTest, ShopFloorFilesAndTheAccuracyReport) {
+    const RunResult r = Run("--accuracy --dxf pattern.dxf --csv points.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The 12-division lower edge of the default piece is about 14 mm short of pi x 399.5.
+    EXPECT_NE(r.out.find("короче на 14.29 мм"), std::string::npos) << r.out;
+    EXPECT_NE(ReadAll(dir_ / "pattern.dxf").find("CUT"), std::string::npos);
+    const std::string csv = ReadAll(dir_ / "points.csv");
+    int rows = 0;
+    for (std::size_t pos = 0; (pos = csv.find("\r\n", pos)) != std::string::npos; pos += 2) ++rows;
+    EXPECT_EQ(rows, 2 + 26);  // two header lines, the 26 division points
+}
+
+TEST_F(CliTest, JsonCarriesTheRefinedReport) {
+    const RunResult r = Run("--json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"Refined\": {\n    \"N\": 120,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"LargestShiftPoint\": \"6\""), std::string::npos);
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsReported) {
+    const RunResult r = Run("--dxf no-such-folder/pattern.dxf");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("cannot write the DXF file no-such-folder/pattern.dxf: "), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, UnknownOptionIsAUsageError) {
     const RunResult r = Run("--frobnicate");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("unknown option '--frobnicate'"), std::string::npos);
     EXPECT_NE(r.err.find("Usage: vokrazv"), std::string::npos);
+}
+
+TEST_F(CliTest, PaperOtherThanA4OrA3IsAUsageError) {
+    const RunResult r = Run("--pdf t.pdf --paper A5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vokrazv: --paper takes A4 or A3, not 'A5'\n", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "t.pdf"));
 }
 
 TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
