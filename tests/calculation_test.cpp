@@ -14,6 +14,7 @@
 
 #include "calc/circle.h"
 #include "calc/fp_error.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
@@ -21,7 +22,6 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kOld = 777;
 
 // Records each display step with the values it was given.
@@ -49,13 +49,7 @@ public:
 
 // Inputs as the Calculate command leaves them (Alfa in radians), points holding old values.
 CalcState Inputs(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
-    CalcState st;
-    st.S = S;
-    st.Dv = Dv;
-    st.Dn = Dn;
-    st.H = H;
-    st.Alfa = alfaDegrees * kPi / 180;
-    st.E = E;
+    CalcState st = test::Inputs(S, Dv, Dn, H, alfaDegrees, E);
     st.XN.fill(kOld);
     st.YN.fill(kOld);
     st.XV.fill(kOld);

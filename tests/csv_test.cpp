@@ -6,29 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calc/calculation.h"
 #include "output/format.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
 
-RefinedDevelopment Refined(double h) {
-    CalcState st;
-    st.S = 0.5;
-    st.Dv = 200;
-    st.Dn = 400;
-    st.H = h;
-    st.Alfa = 15 * std::numbers::pi / 180;
-    st.E = 20;
-    NoDisplay none;
-    OpredTipaRazv(st, none);
-    return ComputeRefined(st);
-}
+RefinedDevelopment Refined(double h) { return ComputeRefined(test::CalculatedDefaultWithHeight(h)); }
+
 
 std::vector<std::string> CrLfLines(const std::string& text) {
     std::vector<std::string> lines;

@@ -8,27 +8,18 @@
 
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using test::Placed;
+
 // The examples carry the placement's rounding noise of about 0.001 mm.
 constexpr double kSizeTolerance = 0.01;   // mm
 constexpr double kAreaTolerance = 5;      // mm^2
 constexpr double kMassTolerance = 0.0001 + 1e-9;  // kg, figures given to 4 decimals
 
-CalcState Placed(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
-    CalcState st;
-    st.S = S;
-    st.Dv = Dv;
-    st.Dn = Dn;
-    st.H = H;
-    st.Alfa = alfaDegrees * kPi / 180;
-    st.E = E;
-    RunGeometrySteps(st);
-    return st;
-}
 
 TEST(TriangleArea, RightTriangle) {
     double area = 0;

@@ -8,15 +8,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "calc/calculation.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
+
+CalcState Calculated(double h) { return test::CalculatedDefaultWithHeight(h); }
 
 namespace fs = std::filesystem;
 
@@ -68,18 +70,6 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
     return entities;
 }
 
-CalcState Calculated(double h) {
-    CalcState st;
-    st.S = 0.5;
-    st.Dv = 200;
-    st.Dn = 400;
-    st.H = h;
-    st.Alfa = 15 * std::numbers::pi / 180;
-    st.E = 20;
-    NoDisplay none;
-    OpredTipaRazv(st, none);
-    return st;
-}
 
 bool Near(PlanePoint a, PlanePoint b) { return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9; }
 

@@ -10,9 +10,12 @@
 
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
+
+using test::Inputs;
 
 constexpr double kPi = 3.14159265358979323846;
 // Figures given to 4 decimals: half a unit of the last digit, plus room for the rounding.
@@ -36,16 +39,6 @@ const LengthCase kCases[] = {
       27.9474, 25.9454, 26.5142, 25.3556}},
 };
 
-CalcState Inputs(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
-    CalcState st;
-    st.S = S;
-    st.Dv = Dv;
-    st.Dn = Dn;
-    st.H = H;
-    st.Alfa = alfaDegrees * kPi / 180;
-    st.E = E;
-    return st;
-}
 
 CalcState Lengths(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
     CalcState st = Inputs(S, Dv, Dn, H, alfaDegrees, E);

@@ -13,28 +13,19 @@
 
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using test::Placed;
+
 // The example's points were computed with the guard's rounding loss of about 0.001 mm.
 constexpr double kExampleTolerance = 0.005;
 // The mend: every point agrees with exact evaluation of the formulas to better than this.
 constexpr double kExactTolerance = 1e-6;
 constexpr double kFourDecimals = 0.00005 + 1e-9;
 
-CalcState Placed(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
-    CalcState st;
-    st.S = S;
-    st.Dv = Dv;
-    st.Dn = Dn;
-    st.H = H;
-    st.Alfa = alfaDegrees * kPi / 180;
-    st.E = E;
-    RunGeometrySteps(st);
-    return st;
-}
 
 // ---- The same formulas as written, in a wider type ---------------------------------------
 

@@ -13,9 +13,12 @@
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
 #include "output/accuracy.h"
+#include "tests/test_support.h"
 
 namespace zem {
 namespace {
+
+CalcState Calculated(double h) { return test::CalculatedDefaultWithHeight(h); }
 
 struct Case {
     const char* name;
@@ -30,18 +33,6 @@ const Case kCases[] = {
     {"LowH100Type2", 100, 2, 84},
 };
 
-CalcState Calculated(double h) {
-    CalcState st;
-    st.S = 0.5;
-    st.Dv = 200;
-    st.Dn = 400;
-    st.H = h;
-    st.Alfa = 15 * std::numbers::pi / 180;
-    st.E = 20;
-    NoDisplay none;
-    OpredTipaRazv(st, none);
-    return st;
-}
 
 double Gap(PlanePoint a, PlanePoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 

@@ -1,0 +1,41 @@
+#pragma once
+// States for the tests, built the way the Calculate command builds them.
+
+#include "calc/calc_state.h"
+#include "calc/calculation.h"
+#include "calc/inputs.h"
+
+namespace zem::test {
+
+// The six inputs as the Calculate command leaves them: Alfa converted to radians in place.
+inline CalcState Inputs(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
+    CalcState st;
+    st.S = S;
+    st.Dv = Dv;
+    st.Dn = Dn;
+    st.H = H;
+    st.Alfa = alfaDegrees;
+    AlfaToRadians(st);
+    st.E = E;
+    return st;
+}
+
+// Inputs, then the neutral diameters, chords, true lengths and the placement of the half.
+inline CalcState Placed(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
+    CalcState st = Inputs(S, Dv, Dn, H, alfaDegrees, E);
+    RunGeometrySteps(st);
+    return st;
+}
+
+// A complete calculation.
+inline CalcState Calculated(double S, double Dv, double Dn, double H, double alfaDegrees, double E) {
+    CalcState st = Inputs(S, Dv, Dn, H, alfaDegrees, E);
+    NoDisplay none;
+    OpredTipaRazv(st, none);
+    return st;
+}
+
+// The window's default inputs with another height (H 100 turns the pattern into type 2).
+inline CalcState CalculatedDefaultWithHeight(double H) { return Calculated(0.5, 200, 400, H, 15, 20); }
+
+}  // namespace zem::test
