@@ -8,6 +8,13 @@ namespace zem {
 
 int DevelopmentType(const CalcState& st) { return st.YN[6] < st.YV[6] ? 1 : 2; }
 
+double WidestLowerX(const CalcState& st) {
+    double widest = st.XN[1];
+    for (std::size_t k = 2; k <= 6; ++k)
+        if (st.XN[k] > widest) widest = st.XN[k];
+    return widest;
+}
+
 // Type 1 is widest at the seam ends of the lower edge and highest at A6; type 2 is highest at
 // point 6 and widest part way along the lower edge. The size is read from those points only,
 // not from a bounding box of all of them.
@@ -18,11 +25,7 @@ SizeResult StepTypeAndSize(const CalcState& st) {
         r.B1 = Stored(2 * st.XN[6]);
         r.B2 = st.YV[6];
     } else {
-        double widest = st.XN[1];
-        for (std::size_t k = 2; k <= 6; ++k) {
-            if (st.XN[k] > widest) widest = st.XN[k];
-        }
-        r.B1 = Stored(2 * widest);
+        r.B1 = Stored(2 * WidestLowerX(st));
         r.B2 = st.YN[6];
     }
     return r;

@@ -14,6 +14,9 @@ inline constexpr double kDensityCu = 0.0088;
 
 // 1 when the upper edge ends higher at the seam than the lower edge (YN[6] < YV[6]), else 2.
 int DevelopmentType(const CalcState& st);
+// The largest of XN[1..6], found from XN[1] by taking each later value that is greater: the
+// half-width of a type-2 pattern, whose widest point need not be the last one.
+double WidestLowerX(const CalcState& st);
 
 // Area of the triangle with the given vertices by Heron's formula, written to Area once at
 // the end. A product under the root that is negative (a triangle flat to rounding) throws

@@ -1,5 +1,6 @@
 #include "output/script.h"
 
+#include "calc/development.h"
 #include "output/format.h"
 
 namespace zem {
@@ -78,15 +79,13 @@ std::array<std::string, kScriptLineCount> ScriptLines(const CalcState& st, const
 
     add("_zoom");
     add("_w");
-    if (st.YN[6] < st.YV[6]) {
+    if (DevelopmentType(st) == 1) {
         // Type 1: the blank 2*XN[6] by YV[6], with 10 mm all round.
         add(Point(-st.XN[6] - 10, -10));
         add(Point(st.XN[6] + 10, st.YV[6] + 10));
     } else {
         // Type 2 (equality included): the widest lower point need not be the last one.
-        double m = st.XN[1];
-        for (std::size_t k = 2; k <= 6; ++k)
-            if (st.XN[k] > m) m = st.XN[k];
+        const double m = WidestLowerX(st);
         add(Point(-m - 20, -10));
         add(Point(m + 20, st.YN[6] + 10));
     }
