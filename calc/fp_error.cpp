@@ -16,10 +16,8 @@ const char* FpFaultMessage(FpFault fault) noexcept {
     return "Invalid floating point operation";
 }
 
-double Stored(double x) {
-    if (std::isnan(x)) throw FloatingPointError(FpFault::InvalidOperation);
-    if (std::isinf(x)) throw FloatingPointError(FpFault::Overflow);
-    return x;
+void ThrowNotFinite(double x) {
+    throw FloatingPointError(std::isnan(x) ? FpFault::InvalidOperation : FpFault::Overflow);
 }
 
 // An infinite argument can only come from an operation that already overflowed, so it is

@@ -25,11 +25,10 @@ struct LineTerms {
 // (0.4330127 for sqrt(3)/4 and so on), not exact values: they differ from them by under 5e-8
 // relative, which moves a length by under 0.000001 mm at the default sizes, and keeping them
 // keeps every length equal to the established marking dimensions to the last digit.
-LineTerms Terms(const CalcState& st, int k) {
+// c and s are cos Alfa and sin Alfa, taken once for all thirteen lines.
+LineTerms Terms(const CalcState& st, double c, double s, int k) {
     const double d = st.DvNeutral;
     const double D = st.DnNeutral;
-    const double c = std::cos(st.Alfa);
-    const double s = std::sin(st.Alfa);
     const double E = st.E;
     const double H = st.H;
     switch (k) {
@@ -65,13 +64,17 @@ LineTerms Terms(const CalcState& st, int k) {
     }
 }
 
-}  // namespace
-
-double TrueLength(const CalcState& st, int k) {
-    const LineTerms t = Terms(st, k);
+double Length(const CalcState& st, double c, double s, int k) {
+    const LineTerms t = Terms(st, c, s, k);
     // A sum of squares cannot be negative; a NaN or an infinity here comes from inputs beyond
     // about 1e154 mm and is reported as the invalid operation or overflow it is.
     return CheckedSqrt(t.X * t.X + t.Y + t.Z * t.Z);
+}
+
+}  // namespace
+
+double TrueLength(const CalcState& st, int k) {
+    return Length(st, std::cos(st.Alfa), std::sin(st.Alfa), k);
 }
 
 void StepChords(CalcState& st) {
@@ -80,7 +83,9 @@ void StepChords(CalcState& st) {
 }
 
 void StepTrueLengths(CalcState& st) {
-    for (int k = 1; k <= 13; ++k) st.LL[static_cast<std::size_t>(k)] = TrueLength(st, k);
+    const double c = std::cos(st.Alfa);
+    const double s = std::sin(st.Alfa);
+    for (int k = 1; k <= 13; ++k) st.LL[static_cast<std::size_t>(k)] = Length(st, c, s, k);
 }
 
 }  // namespace zem
