@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libdxflib-dev python3 python3-ezdxf librecad poppler-utils
+  libdxflib-dev python3 python3-ezdxf librecad ghostscript
   fonts-dejavu-core locales
 )
 
