@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libdxflib-dev python3 python3-ezdxf librecad ghostscript
-  fonts-dejavu-core locales
+  fonts-dejavu-core fonts-dejavu-extra locales
 )
 
 missing=()
