@@ -50,7 +50,8 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
-# libFuzzer on the number conversion and the settings reader, for a bounded time each.
+# libFuzzer on the number conversion and the settings reader, for a bounded time each. New
+# inputs go to the corpus in the build folder (the first one named); the seeds stay as they are.
 test-fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_FUZZ=ON \
 	  -DZEM_BUILD_APP=OFF -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF \
@@ -58,9 +59,9 @@ test-fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target conversion_fuzz settings_fuzz
 	mkdir -p $(FUZZ_BUILD)/corpus-conversion $(FUZZ_BUILD)/corpus-settings
 	cd $(FUZZ_BUILD) && ./fuzz/conversion_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=400 \
-	  ../fuzz/seeds/conversion corpus-conversion 2>&1 | tail -n 3
+	  corpus-conversion ../fuzz/seeds/conversion 2>&1 | tail -n 3
 	cd $(FUZZ_BUILD) && ./fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=64 \
-	  ../fuzz/seeds/settings corpus-settings 2>&1 | tail -n 3
+	  corpus-settings ../fuzz/seeds/settings 2>&1 | tail -n 3
 
 bench: build
 	./$(BUILD)/bench/zem_bench

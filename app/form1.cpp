@@ -1,6 +1,9 @@
 #include "app/form1.h"
 
+#include <QAction>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFont>
 #include <QLabel>
 #include <QMetaObject>
@@ -15,9 +18,14 @@
 #include "app/svg_picture.h"
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
+#include "calc/refined.h"
+#include "output/accuracy.h"
+#include "output/csv.h"
+#include "output/dxf.h"
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
+#include "sheet/template.h"
 
 namespace {
 
@@ -115,6 +123,22 @@ QString FromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
+QAction* MakeItem(QWidget* parent, const char* name, const QString& text)
+{
+    auto* item = new QAction(text, parent);
+    item->setObjectName(QLatin1String(name));
+    return item;
+}
+
+// Through UTF-16, so that a folder with Cyrillic letters survives on every platform.
+std::filesystem::path FileSystemPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
+QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
+
 }  // namespace
 
 // The display steps of the calculation, run by OpredTipaRazv between its computing steps.
@@ -154,7 +178,11 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     : QWidget(parent),
       ownSink_(sink ? nullptr : std::make_unique<MessageBoxSink>()),
       sink_(sink ? sink : ownSink_.get()),
-      display_(std::make_unique<WindowDisplay>(*this))
+      display_(std::make_unique<WindowDisplay>(*this)),
+      saveDialog_([this](const QString& title, const QString& proposedPath, const QString& filters,
+                         QString& selectedFilter) {
+          return QFileDialog::getSaveFileName(this, title, proposedPath, filters, &selectedFilter);
+      })
 {
     InitPictureResources();
     setObjectName(QStringLiteral("Form1"));
@@ -214,6 +242,13 @@ void TForm1::CreateControls()
     EditAlfa = MakeEdit(this, "EditAlfa", QRect(232, 45, 60, 28), "15");
     EditE = MakeEdit(this, "EditE", QRect(175, 140, 65, 24), "20");
 
+    ItemSaveDxf = MakeItem(this, "ItemSaveDxf", QStringLiteral("Сохранить DXF…"));
+    ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
+    ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
+    for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
+        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+    SetDevelopmentMenu(false);
+
     QWidget* const tabOrder[] = {EditH, EditAlfa, EditS, EditE, EditDv, EditDn,
                                  ButtonRaschetRazv, ButtonFileSCR, ButtonNewRaschet,
                                  ButtonAboutProgram};
@@ -240,6 +275,12 @@ void TForm1::ConnectHandlers()
             [this] { RunCommand([this] { ButtonAboutProgramClick(); }); });
     connect(ImagePerexod, &SvgPicture::doubleClicked, this,
             [this] { RunCommand([this] { ImagePerexodDblClick(); }); });
+    connect(ItemSaveDxf, &QAction::triggered, this,
+            [this] { RunCommand([this] { ItemSaveDxfClick(); }); });
+    connect(ItemSaveTemplate, &QAction::triggered, this,
+            [this] { RunCommand([this] { ItemSaveTemplateClick(); }); });
+    connect(ItemSaveTable, &QAction::triggered, this,
+            [this] { RunCommand([this] { ItemSaveTableClick(); }); });
 }
 
 bool TForm1::event(QEvent* event)
@@ -374,6 +415,9 @@ void TForm1::ButtonRaschetRazvClick()
     // Locked before the calculation, so that a failure part-way leaves the window in the
     // calculated state with what was shown so far.
     zem::OpredTipaRazv(state_, *display_);
+    // Only now: a calculation that failed part-way leaves the state partly of this piece and
+    // partly of the previous one, nothing to cut a sheet by.
+    SetDevelopmentMenu(true);
 }
 
 zem::InputTexts TForm1::CurrentInputTexts() const
@@ -411,6 +455,7 @@ void TForm1::ButtonNewRaschetClick()
     LabelSpravka1->setVisible(false);
     ImageRazv1->setVisible(false);
     ImageRazv2->setVisible(false);
+    SetDevelopmentMenu(false);
     ButtonFileSCR->setEnabled(false);
     ButtonNewRaschet->setEnabled(false);
     EditAlfa->setEnabled(true);
@@ -431,4 +476,70 @@ void TForm1::ButtonAboutProgramClick()
 void TForm1::ImagePerexodDblClick()
 {
     sink_->Information(HelpLines().join(QLatin1Char('\n')));
+}
+
+void TForm1::SetDevelopmentMenu(bool available)
+{
+    // Without a menu the right click goes on to the window, which shows nothing.
+    const Qt::ContextMenuPolicy policy = available ? Qt::ActionsContextMenu : Qt::NoContextMenu;
+    ImageRazv1->setContextMenuPolicy(policy);
+    ImageRazv2->setContextMenuPolicy(policy);
+    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
+        item->setEnabled(available);
+}
+
+QString TForm1::AskSavePath(const QString& title, const QString& extension,
+                            const QString& filters, QString& selectedFilter)
+{
+    // Named like the script, so that all files of one piece sort together in its folder.
+    const QString name =
+        ShopFileName(FromUtf8(zem::ScriptFileName(CurrentInputTexts())), extension);
+    return saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+}
+
+void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
+{
+    if (outcome.ok)
+        return;
+    ShowError(QStringLiteral("Не удалось записать файл %1: %2")
+                  .arg(QDir::toNativeSeparators(path), FromUtf8(outcome.reason)));
+}
+
+// Each item computes the refined development afresh from the state of the calculation shown:
+// it takes a moment only, and nothing can go stale between two saves.
+void TForm1::ItemSaveDxfClick()
+{
+    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    QString filter = QStringLiteral("DXF (*.dxf)");
+    const QString path =
+        AskSavePath(QStringLiteral("Сохранить DXF"), QStringLiteral(".dxf"), filter, filter);
+    if (path.isEmpty())
+        return;
+    ReportWrite(path, zem::WriteDxf(FileSystemPath(path), state_, refined));
+}
+
+void TForm1::ItemSaveTemplateClick()
+{
+    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    // The paper is chosen with the file type: one dialog instead of a second question.
+    QString selected = PdfA4Filter();
+    const QString path = AskSavePath(QStringLiteral("Сохранить шаблон PDF 1:1"),
+                                     QStringLiteral(".pdf"),
+                                     PdfA4Filter() + QStringLiteral(";;") + PdfA3Filter(), selected);
+    if (path.isEmpty())
+        return;
+    const zem::Paper paper = selected == PdfA3Filter() ? zem::Paper::A3 : zem::Paper::A4;
+    const zem::AccuracyReport report = zem::MakeAccuracyReport(state_, refined);
+    ReportWrite(path, zem::WriteTemplatePdf(FileSystemPath(path), state_, refined, report, paper));
+}
+
+void TForm1::ItemSaveTableClick()
+{
+    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    QString filter = QStringLiteral("CSV (*.csv)");
+    const QString path = AskSavePath(QStringLiteral("Сохранить таблицу координат"),
+                                     QStringLiteral(".csv"), filter, filter);
+    if (path.isEmpty())
+        return;
+    ReportWrite(path, zem::WriteCsv(FileSystemPath(path), refined));
 }

@@ -7,22 +7,31 @@
 // command runs inside RunCommand, the top-level error handler: an error that ends it goes to
 // the error box, a silent stop ends it quietly, and nothing is thrown into Qt's event loop.
 // Every message goes through a MessageSink, which the tests replace with a recorder.
+//
+// After a complete calculation the shown development picture carries a context menu that
+// saves the refined pattern for the shop floor (DXF, 1:1 PDF template, coordinate table). The
+// file dialog is reached through a replaceable function, so that tests can answer it.
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "calc/calc_state.h"
 #include "calc/inputs.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class FilteredEdit;
 class MessageSink;
 class SvgPicture;
+namespace zem {
+struct WriteOutcome;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -52,6 +61,17 @@ public:
     QPushButton* ButtonAboutProgram;
     FilteredEdit* EditAlfa;
     FilteredEdit* EditE;
+    // The items of the development pictures' context menu.
+    QAction* ItemSaveDxf;
+    QAction* ItemSaveTemplate;
+    QAction* ItemSaveTable;
+
+    // The save dialog: title, proposed path, filter list (";;"-separated) and the selected
+    // filter, which comes in as the default and goes out as the user's choice. Returns the
+    // chosen path, empty when cancelled. By default QFileDialog::getSaveFileName.
+    using SaveDialog = std::function<QString(const QString& title, const QString& proposedPath,
+                                             const QString& filters, QString& selectedFilter)>;
+    void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
 
     // Start-up on the first activation; runs once per window, later calls do nothing. The
     // activation event triggers it; tests without a window manager may call it directly.
@@ -82,6 +102,9 @@ private:
     void ButtonNewRaschetClick();
     void ButtonAboutProgramClick();
     void ImagePerexodDblClick();
+    void ItemSaveDxfClick();
+    void ItemSaveTemplateClick();
+    void ItemSaveTableClick();
 
     void ObrabS();
     void ObrabDv();
@@ -96,6 +119,10 @@ private:
     void FocusBox(QLineEdit* edit);
     void FitOuterSize();
     zem::InputTexts CurrentInputTexts() const;
+    void SetDevelopmentMenu(bool available);
+    QString AskSavePath(const QString& title, const QString& extension, const QString& filters,
+                        QString& selectedFilter);
+    void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
 
     void CreateControls();
     void ConnectHandlers();
@@ -105,6 +132,7 @@ private:
     std::unique_ptr<WindowDisplay> display_;
     zem::CalcState state_;
     std::string osmodeValue_;
+    SaveDialog saveDialog_;
     bool formActivated_ = false;
     bool outerSizeFitted_ = false;
 };

@@ -69,12 +69,12 @@ QStringList HelpLines()
         QStringLiteral("С этого момента введенные данные изменить уже нельзя. Если в размерах"),
         QStringLiteral("есть ошибки, появятся сообщения с пояснениями; нужно исправить данные"),
         QStringLiteral("и снова нажать кнопку \"Рассчитать развертку\"."),
-        QStringLiteral("3. Появится изображение развертки и станут доступными кнопки"),
-        QStringLiteral("Файл развертки \"по точкам\" и \"Новый расчет развертки\". На изображении"),
-        QStringLiteral("развертки указаны ее габаритные размеры. Под ним выводятся размеры для"),
-        QStringLiteral("разметки, которых достаточно, чтобы начертить или разметить развертку"),
-        QStringLiteral("способом засечек дугами. Под изображением перехода выводится справочная"),
-        QStringLiteral("информация о площади и весе заготовки и развертки."),
+        QStringLiteral("3. Появится изображение развертки и станут доступными кнопки Файл развертки \"по точкам\""),
+        QStringLiteral("и \"Новый расчет развертки\". На изображении развертки указаны ее габаритные размеры, под ним -"),
+        QStringLiteral("размеры для разметки, достаточные, чтобы начертить или разметить развертку способом засечек"),
+        QStringLiteral("дугами. Под изображением перехода выводится справочная информация о площади и весе заготовки"),
+        QStringLiteral("и развертки. Щелчок правой кнопкой мыши по изображению развертки открывает меню: сохранить"),
+        QStringLiteral("развертку в файл DXF для резки, шаблон PDF в масштабе 1:1 или таблицу координат точек."),
         QStringLiteral("4. При нажатии кнопки Файл развертки \"по точкам\" в папке, где находится"),
         QStringLiteral("exe-файл программы Vok_Trovelunk, создается файл с расширением .scr,"),
         QStringLiteral("а на кнопке появляется имя созданного файла. Если выполнить этот файл"),
@@ -113,4 +113,17 @@ QStringList HelpLines()
 QString ScriptButtonInitialCaption()
 {
     return QStringLiteral("Файл развертки \"по точкам\"");
+}
+
+QString ShopFileName(const QString& scriptFileName, const QString& extension)
+{
+    QString stem = scriptFileName;
+    for (const QLatin1String ending : {QLatin1String(".scr"), QLatin1String(".sc"),
+                                       QLatin1String(".s"), QLatin1String(".")}) {
+        if (stem.endsWith(ending)) {
+            stem.chop(ending.size());
+            break;
+        }
+    }
+    return stem + extension;
 }

@@ -31,3 +31,9 @@ QStringList HelpLines();
 
 // The caption of ButtonFileSCR before any script was written.
 QString ScriptButtonInitialCaption();
+
+// The name offered for a shop-floor file: the script's name with its ".scr" replaced by
+// extension (".dxf", ".pdf", ".csv"), so that the files of one piece sort together. A script
+// name cut to its length limit may have lost all or part of ".scr"; what is left of it
+// (".sc", ".s", ".") goes too, so the offer never ends in something like ".s.dxf".
+QString ShopFileName(const QString& scriptFileName, const QString& extension);

@@ -1,6 +1,7 @@
 // The window Form1 under the offscreen platform: controls, typing, the Calculate command with
-// its messages, the results, the script button, New calculation, About, Help and start-up.
-// Messages are recorded by a MessageSink instead of opening modal boxes.
+// its messages, the results, the script button, the development pictures' context menu with
+// its three files, New calculation, About, Help and start-up. Messages are recorded by a
+// MessageSink and the save dialog is answered by a stand-in, instead of opening modal boxes.
 
 #include <QtTest>
 
@@ -10,8 +11,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +22,9 @@
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
+#include "calc/refined.h"
+#include "output/csv.h"
+#include "output/dxf.h"
 
 namespace {
 
@@ -33,6 +39,24 @@ public:
 enum class Settings { Delivered, Missing, Unreadable };
 
 const QString kInitialScriptCaption = QStringLiteral("Файл развертки \"по точкам\"");
+
+const QString kSaveDxf = QStringLiteral("Сохранить DXF…");
+const QString kSaveTemplate = QStringLiteral("Сохранить шаблон PDF 1:1…");
+const QString kSaveTable = QStringLiteral("Сохранить таблицу координат…");
+const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable};
+
+// Window points: inside both development pictures' boxes and under no other control; on the
+// part's picture.
+constexpr QPoint kOnDevelopment(700, 100);
+constexpr QPoint kOnPart(150, 100);
+
+// What the save dialog was asked.
+struct DialogCall {
+    QString title;
+    QString proposedPath;
+    QString filters;
+    QString selectedFilter;
+};
 
 // One window in a fresh temporary current directory, started as the program starts it.
 class Harness {
@@ -50,6 +74,13 @@ public:
             QDir(dir_.path()).mkdir(QStringLiteral("Vok_ini.txt"));
         }
         form = std::make_unique<TForm1>(&sink);
+        form->SetSaveDialog([this](const QString& title, const QString& proposedPath,
+                                   const QString& filters, QString& selectedFilter) {
+            dialogs.append({title, proposedPath, filters, selectedFilter});
+            if (!dialogFilter.isEmpty())
+                selectedFilter = dialogFilter;
+            return dialogAnswer;
+        });
         form->show();
         if (QTest::qWaitForWindowActive(form.get()))
             activated_ = true;
@@ -83,7 +114,44 @@ public:
     }
     void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
 
+    // Right-clicks the window at pos and returns the items of the context menu that opens
+    // (none when none opens); chooses the item of that text as a user would, else closes it.
+    QStringList RightClick(QPoint pos, const QString& choice = {})
+    {
+        QStringList items;
+        QTimer probe;
+        probe.setSingleShot(true);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                items << action->text();
+                if (action->text() == choice)
+                    chosen = action;
+            }
+            if (!chosen) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        // Fires inside the menu's own event loop, or right after the click when none opened.
+        probe.start(0);
+        // Through the window, as the platform delivers it: the toolkit turns the right button
+        // into the context-menu event of the control under the pointer.
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, pos);
+        QCoreApplication::processEvents();
+        return items;
+    }
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
     RecordingSink sink;
+    QList<DialogCall> dialogs;
+    QString dialogAnswer;  // empty: cancelled
+    QString dialogFilter;  // empty: the default left as it is
     std::unique_ptr<TForm1> form;
 
 private:
@@ -103,6 +171,12 @@ QStringList FileLines(const QString& path)
     QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
     lines.removeLast();
     return lines;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const char* const kEditNames[] = {"EditS", "EditDv", "EditDn", "EditH", "EditAlfa", "EditE"};
@@ -134,6 +208,16 @@ private slots:
     void scriptWriteFailureKeepsCaption();
     void failingCalculationStaysLocked();
     void failureInAreaStepKeepsSizeShown();
+    void developmentMenu_data();
+    void developmentMenu();
+    void saveItem_data();
+    void saveItem();
+    void dxfAndTableHoldTheRefinedPattern();
+    void templatePaperFromFilter_data();
+    void templatePaperFromFilter();
+    void savedNameFollowsCutScriptName();
+    void saveWriteFailure_data();
+    void saveWriteFailure();
     void newCalculationRestoresEntryState();
     void creditShowsAndCalculationGoesOn();
     void missingSettingsFile();
@@ -623,6 +707,203 @@ void TstForm1::failureInAreaStepKeepsSizeShown()
     QVERIFY(!h.Shown("LabelSpravka1"));
     QVERIFY(h.Label("LabelSpravka")->text().isEmpty());
     QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+}
+
+void TstForm1::developmentMenu_data()
+{
+    // Calculations one after another, New calculation between them; each entry the inputs
+    // S, Dv, Dn, H, Alfa, E.
+    QTest::addColumn<QList<QStringList>>("calculations");
+    QTest::addColumn<bool>("newCalculation");  // after the last one
+    QTest::addColumn<QString>("underClick");   // the control at kOnDevelopment, "" for the window
+    QTest::addColumn<QStringList>("items");
+    const QStringList delivered = {"0.5", "200", "400", "300", "15", "20"};
+    const QStringList type2 = {"0.5", "200", "400", "100", "15", "20"};
+    const QStringList placementFails = {"0.1", "1.1", "4000", "0.2", "30", "0"};
+    // Fails in the area step, after the picture and the size were shown.
+    const QStringList areaFails = {"0.5", "1.1", "4000", "1", "90", "0"};
+    using Runs = QList<QStringList>;
+    QTest::newRow("entry state") << Runs{} << false << "" << QStringList();
+    QTest::newRow("type 1") << Runs{delivered} << false << "ImageRazv1" << kMenuItems;
+    QTest::newRow("type 2") << Runs{type2} << false << "ImageRazv2" << kMenuItems;
+    QTest::newRow("failed in the placement") << Runs{placementFails} << false << "" << QStringList();
+    QTest::newRow("failed with the picture shown") << Runs{areaFails} << false << "ImageRazv2"
+                                                   << QStringList();
+    QTest::newRow("after New calculation") << Runs{delivered} << true << "" << QStringList();
+    QTest::newRow("failed after a complete one") << Runs{delivered, areaFails} << false
+                                                 << "ImageRazv2" << QStringList();
+    QTest::newRow("complete after a failed one") << Runs{areaFails, delivered} << false
+                                                 << "ImageRazv1" << kMenuItems;
+}
+
+void TstForm1::developmentMenu()
+{
+    QFETCH(QList<QStringList>, calculations);
+    QFETCH(bool, newCalculation);
+    QFETCH(QString, underClick);
+    QFETCH(QStringList, items);
+    Harness h;
+    for (qsizetype i = 0; i < calculations.size(); ++i) {
+        if (i > 0)
+            h.Click("ButtonNewRaschet");
+        h.SetInputs(calculations[i]);
+        h.Click("ButtonRaschetRazv");
+    }
+    if (newCalculation)
+        h.Click("ButtonNewRaschet");
+    const QWidget* under = h.form->childAt(kOnDevelopment);
+    QCOMPARE(under ? under->objectName() : QString(), underClick);
+    QCOMPARE(h.RightClick(kOnDevelopment), items);
+    QCOMPARE(h.RightClick(kOnPart), QStringList());
+    QVERIFY(h.dialogs.isEmpty());
+}
+
+void TstForm1::saveItem_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("filters");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
+                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ");
+    QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
+                              << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
+                              << QByteArray("%PDF-");
+    QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
+                           << "400x200x300x15x0.5x20.csv" << "CSV (*.csv)"
+                           << QByteArray("# Refined development, N = ");
+}
+
+void TstForm1::saveItem()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QFETCH(QString, filters);
+    QFETCH(QByteArray, start);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QStringList before = h.Files();
+
+    // Cancelled: nothing is written, nothing is said.
+    QCOMPARE(h.RightClick(kOnDevelopment, item), kMenuItems);
+    QCOMPARE(h.dialogs.size(), 1);
+    QCOMPARE(h.dialogs[0].title, title);
+    QCOMPARE(h.dialogs[0].proposedPath, h.Path(name));
+    QCOMPARE(h.dialogs[0].filters, filters);
+    QCOMPARE(h.dialogs[0].selectedFilter, filters.section(QStringLiteral(";;"), 0, 0));
+    QCOMPARE(h.Files(), before);
+
+    // Saved under another name in a subfolder.
+    QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("shop")));
+    const QString chosen = h.Path(QStringLiteral("shop/piece"));
+    h.dialogAnswer = chosen;
+    h.RightClick(kOnDevelopment, item);
+    QCOMPARE(h.dialogs.size(), 2);
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QVERIFY(h.sink.infos.isEmpty());
+    const QByteArray bytes = FileBytes(chosen);
+    QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
+    QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files), QStringList{"piece"});
+    // The window stays as it was.
+    QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
+}
+
+void TstForm1::dxfAndTableHoldTheRefinedPattern()
+{
+    Harness h;
+    h.Edit("EditH")->setText(QStringLiteral("100"));
+    h.Click("ButtonRaschetRazv");
+    const zem::RefinedDevelopment refined = zem::ComputeRefined(h.form->State());
+
+    h.dialogAnswer = h.Path(QStringLiteral("a.dxf"));
+    h.RightClick(kOnDevelopment, kSaveDxf);
+    QCOMPARE(FileBytes(h.dialogAnswer),
+             QByteArray::fromStdString(zem::DxfBytes(h.form->State(), refined)));
+
+    h.dialogAnswer = h.Path(QStringLiteral("a.csv"));
+    h.RightClick(kOnDevelopment, kSaveTable);
+    const QByteArray table = FileBytes(h.dialogAnswer);
+    QCOMPARE(table, QByteArray::fromStdString(zem::CsvText(refined)));
+    // Two header lines and the 26 division points.
+    QCOMPARE(table.count("\r\n"), 28);
+    QVERIFY(table.contains("\r\npoint,x,y\r\n0,"));
+    QVERIFY(table.contains("\r\nA12,"));
+    QVERIFY(h.sink.errors.isEmpty());
+}
+
+void TstForm1::templatePaperFromFilter_data()
+{
+    QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QString>("sides");   // of every page, in whole points, shorter first
+    QTest::newRow("default A4") << "" << "595x842";
+    QTest::newRow("A4") << "PDF A4 (*.pdf)" << "595x842";
+    QTest::newRow("A3") << "PDF A3 (*.pdf)" << "842x1191";
+}
+
+void TstForm1::templatePaperFromFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, sides);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.pdf"));
+    h.dialogFilter = filter;
+    h.RightClick(kOnDevelopment, kSaveTemplate);
+    QVERIFY(h.sink.errors.isEmpty());
+    const QByteArray pdf = FileBytes(h.dialogAnswer);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    // Pages may lie in either orientation; their sides tell the paper.
+    const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
+    int pages = 0;
+    for (const QRegularExpressionMatch& match : mediaBox.globalMatch(QString::fromLatin1(pdf))) {
+        const int a = qRound(match.captured(1).toDouble());
+        const int b = qRound(match.captured(2).toDouble());
+        QCOMPARE(QStringLiteral("%1x%2").arg(qMin(a, b)).arg(qMax(a, b)), sides);
+        ++pages;
+    }
+    QVERIFY(pages >= 2);
+}
+
+void TstForm1::savedNameFollowsCutScriptName()
+{
+    Harness h;
+    h.SetInputs({"0.50000", "200.000", "400.000", "300.000", "15.0000", "20.0000"});
+    h.Click("ButtonRaschetRazv");
+    h.RightClick(kOnDevelopment, kSaveTable);
+    QCOMPARE(h.dialogs.size(), 1);
+    QCOMPARE(h.dialogs[0].proposedPath,
+             h.Path(QStringLiteral("400.000x200.000x300.000x15.0000x0.50000x20.0000.csv")));
+}
+
+void TstForm1::saveWriteFailure_data()
+{
+    QTest::addColumn<QString>("item");
+    for (const QString& item : kMenuItems)
+        QTest::newRow(qPrintable(item)) << item;
+}
+
+void TstForm1::saveWriteFailure()
+{
+    QFETCH(QString, item);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    // A folder where the file should go: the write fails even for root.
+    const QString folder = h.Path(QStringLiteral("taken"));
+    QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("taken")));
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("inside")));
+    h.dialogAnswer = folder;
+    h.RightClick(kOnDevelopment, item);
+    QCOMPARE(h.sink.errors.size(), 1);
+    const QString error = h.sink.errors[0];
+    const QString opening = QStringLiteral("Не удалось записать файл %1: ").arg(folder);
+    QVERIFY2(error.startsWith(opening) && error.size() > opening.size() + 1, qPrintable(error));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"inside"});
+    QVERIFY(h.sink.infos.isEmpty());
 }
 
 void TstForm1::newCalculationRestoresEntryState()

@@ -1,5 +1,5 @@
 // The pure text rules of the window: the message-box title, the error box's full stop, the
-// line breaks, and the fixed About and Help texts.
+// line breaks, the names offered for the shop-floor files, and the fixed About and Help texts.
 
 #include <QtTest>
 
@@ -13,6 +13,8 @@ private slots:
     void errorBoxText_data();
     void errorBoxText();
     void displayTextTurnsCarriageReturnsIntoLineBreaks();
+    void shopFileName_data();
+    void shopFileName();
     void aboutText();
     void helpLineCount();
     void helpQuotedLines_data();
@@ -76,6 +78,32 @@ void TstProgramTexts::displayTextTurnsCarriageReturnsIntoLineBreaks()
     QCOMPARE(DisplayText(std::string_view("a \rb\r\rc")), QStringLiteral("a \nb\n\nc"));
     QCOMPARE(DisplayText(std::string_view("x\r")), QStringLiteral("x\n"));
     QCOMPARE(DisplayText(std::string_view("\xd0\x96\r1")), QStringLiteral("Ж\n1"));
+}
+
+void TstProgramTexts::shopFileName_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("whole extension") << "400x200x300x15x0.5x20.scr" << ".dxf"
+                                     << "400x200x300x15x0.5x20.dxf";
+    QTest::newRow("cut to .sc") << "400.000x200.000x300.000x15.0000x0.50000x20.0000.sc" << ".pdf"
+                                << "400.000x200.000x300.000x15.0000x0.50000x20.0000.pdf";
+    QTest::newRow("cut to .s") << "4000.0000x200.0000x300.0000x15.00000x0.500x20.00.s" << ".csv"
+                               << "4000.0000x200.0000x300.0000x15.00000x0.500x20.00.csv";
+    QTest::newRow("cut to the point") << "4000.0000x200.0000x300.0000x15.00000x0.500x20.000." << ".dxf"
+                                      << "4000.0000x200.0000x300.0000x15.00000x0.500x20.000.dxf";
+    QTest::newRow("extension cut off") << "40000000000000000000000000000000000000000000x200x3" << ".csv"
+                                       << "40000000000000000000000000000000000000000000x200x3.csv";
+    QTest::newRow("only the end counts") << "1.scrx2.s5" << ".pdf" << "1.scrx2.s5.pdf";
+}
+
+void TstProgramTexts::shopFileName()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, extension);
+    QFETCH(QString, offered);
+    QCOMPARE(ShopFileName(script, extension), offered);
 }
 
 void TstProgramTexts::aboutText()
@@ -164,6 +192,11 @@ void TstProgramTexts::helpPointsInOrder()
     QVERIFY(points1to4.contains(QStringLiteral("Файл развертки \"по точкам\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Новый расчет развертки\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Tools/Run Script...\"")));
+    // Point 3 tells of the development picture's context menu and its three files.
+    const QString point3 = lines.mid(8, 6).join(QLatin1Char(' '));
+    QVERIFY(point3.startsWith(QStringLiteral("3. ")));
+    for (const char* mention : {"правой кнопкой", "DXF", "PDF в масштабе 1:1", "таблицу координат"})
+        QVERIFY2(point3.contains(QString::fromUtf8(mention)), mention);
     QVERIFY(lines[35].contains(QStringLiteral("\"Новый расчет развертки\"")));
 }
 
