@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "output/messages.h"
+
 QString ApplicationTitleFrom(const QString& programFilePath)
 {
     QString name = QFileInfo(programFilePath).fileName();
@@ -21,23 +23,18 @@ QString ApplicationTitle()
 
 QString ErrorBoxText(const QString& message)
 {
-    // Compared as character codes, not by category: "!" (33) and ")" (41) sort below ".",
-    // Cyrillic letters far above it.
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + QLatin1Char('.');
-    return message;
+    // The same rule as the command line's: one place decides where the full stop goes.
+    return QString::fromStdString(zem::WithFullStop(message.toStdString()));
 }
 
 QString DisplayText(const QString& text)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
+    return QString::fromStdString(zem::CrToLf(text.toStdString()));
 }
 
 QString DisplayText(std::string_view utf8)
 {
-    return DisplayText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    return QString::fromStdString(zem::CrToLf(utf8));
 }
 
 QStringList AboutLines()
