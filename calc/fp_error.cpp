@@ -22,9 +22,9 @@ void ThrowNotFinite(double x) {
 
 // An infinite argument can only come from an operation that already overflowed, so it is
 // reported as that overflow; the result is checked like any stored value.
-double CheckedSqrt(double x) {
+void ThrowSqrtFailure(double x) {
     if (std::isnan(x) || x < 0) throw FloatingPointError(FpFault::InvalidOperation);
-    return Stored(std::sqrt(Stored(x)));
+    throw FloatingPointError(FpFault::Overflow);
 }
 
 double CheckedLn(double x) {
@@ -33,7 +33,7 @@ double CheckedLn(double x) {
 }
 
 // A quotient beyond the largest double is an overflow, as it would be when stored.
-double CheckedDiv(double a, double b) {
+double CheckedDivFailure(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) throw FloatingPointError(FpFault::InvalidOperation);
     if (b == 0) {
         throw FloatingPointError(a == 0 ? FpFault::InvalidOperation : FpFault::DivisionByZero);

@@ -4,6 +4,7 @@
 // every platform and compiler.
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -35,9 +36,32 @@ inline double Stored(double x) {
     return x;
 }
 
-// Checked primitives. Each returns its result or throws FloatingPointError.
-double CheckedSqrt(double x);           // x < 0 or NaN: invalid operation
-double CheckedLn(double x);             // x <= 0 or NaN: invalid operation
-double CheckedDiv(double a, double b);  // b == 0: division by zero (0/0: invalid operation)
+// The out-of-line paths of the checked primitives below, taken when a check fails; they
+// throw the matching error.
+[[noreturn]] void ThrowSqrtFailure(double x);
+double CheckedDivFailure(double a, double b);
+
+// Checked primitives. Each returns its result or throws FloatingPointError. The common case
+// is inline: the calculation takes some sixty of them and must stay well under a microsecond.
+
+// x < 0 or NaN: invalid operation; an infinite x comes from an earlier overflow.
+inline double CheckedSqrt(double x) {
+    if (!(x >= 0 && x <= std::numeric_limits<double>::max())) [[unlikely]]
+        ThrowSqrtFailure(x);
+    return std::sqrt(x);
+}
+
+double CheckedLn(double x);  // x <= 0 or NaN: invalid operation
+
+// b == 0: division by zero (0/0: invalid operation); a quotient beyond the largest double is
+// an overflow, as it would be when stored.
+inline double CheckedDiv(double a, double b) {
+    if (b != 0 && std::isfinite(a) && std::isfinite(b)) [[likely]] {
+        const double q = a / b;
+        if (std::isfinite(q)) [[likely]]
+            return q;
+    }
+    return CheckedDivFailure(a, b);
+}
 
 }  // namespace zem
