@@ -150,7 +150,12 @@ const std::array<InputTest, 6> kInputTests{{
 
 const std::array<InputTest, 6>& InputTests() { return kInputTests; }
 
-void AlfaToRadians(CalcState& st) { st.Alfa = st.Alfa * std::numbers::pi / 180; }
+void AlfaToRadians(CalcState& st) {
+    // Alfa * pi / 180 in this order, which fixes the last bit of every ordinary angle; only for
+    // |Alfa| beyond about 5.7e307 would the product overflow although the result does not.
+    const double product = st.Alfa * std::numbers::pi;
+    st.Alfa = std::isfinite(product) ? product / 180 : Stored(st.Alfa / 180 * std::numbers::pi);
+}
 
 bool CreditTriggered(const CalcState& st) {
     const double sum = st.S + st.Dv + st.Dn + st.H + st.E;

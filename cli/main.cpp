@@ -83,7 +83,8 @@ struct Options {
     std::string dxf, pdf, csv;  // empty: not asked for
     std::string paper = "A4";
 
-    bool NeedsRefined() const { return json || accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
+    // The outputs that are made from the refined development and cannot be made without it.
+    bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
 };
 
 // Parses the command line; returns an error text for a bad one.
@@ -307,11 +308,12 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<std::string> scriptName;
     if (opt.scr && !error) scriptName = ScriptFileName(opt.texts);
 
-    // The refined development, for the shop-floor outputs and the accuracy report.
+    // The refined development, for the shop-floor outputs and the accuracy report. JSON
+    // carries its report when it can be made; its failure alone does not fail the run.
     std::optional<RefinedDevelopment> refined;
     std::optional<AccuracyReport> accuracy;
     std::optional<std::string> refinedError;
-    if (!error && opt.NeedsRefined()) {
+    if (!error && (opt.NeedsRefined() || opt.json)) {
         try {
             refined = ComputeRefined(st);
             accuracy = MakeAccuracyReport(st, *refined);
@@ -335,11 +337,6 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         return kExitCalcFailed;
     }
 
-    if (refinedError) {
-        err << "vokrazv: the refined development failed: " << WithFullStop(*refinedError) << '\n';
-        return kExitCalcFailed;
-    }
-
     // Every file is written whole or not at all; the first failure ends the run.
     const auto report = [&](const char* what, const std::string& file, const WriteOutcome& w) {
         if (!w.ok) err << "vokrazv: cannot write the " << what << " " << file << ": " << w.reason << '\n';
@@ -349,6 +346,10 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     if (scriptName &&
         !report("script file", *scriptName, WriteScript(std::filesystem::current_path(), *scriptName, st, osmode)))
         return kExitWriteFailed;
+    if (refinedError && opt.NeedsRefined()) {
+        err << "vokrazv: the refined development failed: " << WithFullStop(*refinedError) << '\n';
+        return kExitCalcFailed;
+    }
     if (!opt.dxf.empty() && !report("DXF file", opt.dxf, WriteDxf(opt.dxf, st, *refined)))
         return kExitWriteFailed;
     if (!opt.csv.empty() && !report("coordinate table", opt.csv, WriteCsv(opt.csv, *refined)))

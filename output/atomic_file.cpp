@@ -38,12 +38,17 @@ WriteOutcome Failed(std::string reason) { return {false, std::move(reason)}; }
 
 }  // namespace
 
+std::string PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
-    if (target.filename().empty()) return Failed("no file name in " + target.string());
+    if (target.filename().empty()) return Failed("no file name in " + PathText(target));
 
     std::error_code ec;
     if (fs::is_directory(target, ec))
-        return Failed(target.string() + " is a directory; nothing was written");
+        return Failed(PathText(target) + " is a directory; nothing was written");
 
     fs::path temp;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -51,14 +56,14 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         if (!fs::exists(temp, ec) && !ec) break;
         temp.clear();
     }
-    if (temp.empty()) return Failed("no free temporary name beside " + target.string());
+    if (temp.empty()) return Failed("no free temporary name beside " + PathText(target));
 
     {
         std::ofstream out(temp, std::ios::out | std::ios::binary | std::ios::trunc);
         if (!out.is_open()) {
             // Nothing was created, or a half-made file that must not stay behind.
             fs::remove(temp, ec);
-            return Failed("cannot create " + temp.string() + " (is the folder writable?)");
+            return Failed("cannot create " + PathText(temp) + " (is the folder writable?)");
         }
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
@@ -66,7 +71,7 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         out.close();  // sets failbit when the final flush to the file fails (a full disk)
         if (!written || out.fail()) {
             fs::remove(temp, ec);
-            return Failed("cannot write " + temp.string() + " (is the disk full?)");
+            return Failed("cannot write " + PathText(temp) + " (is the disk full?)");
         }
     }
 
@@ -77,7 +82,7 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         const std::string why = ec.message();
         std::error_code ignored;
         fs::remove(temp, ignored);
-        return Failed("cannot replace " + target.string() + ": " + why);
+        return Failed("cannot replace " + PathText(target) + ": " + why);
     }
     return {true, {}};
 }

@@ -5,6 +5,10 @@
 
 namespace zem {
 
+// A path as UTF-8 text for messages. path::string() would throw on Windows for a name outside
+// the ANSI code page, turning the report of a failure into a failure of its own.
+std::string PathText(const std::filesystem::path& path);
+
 struct WriteOutcome {
     bool ok = false;
     std::string reason;  // empty when ok; otherwise why the file was not written

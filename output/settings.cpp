@@ -78,18 +78,18 @@ SettingsResult ReadSettingsFile(const std::filesystem::path& path) {
     }
     result.status = SettingsStatus::Unreadable;
     if (ec) {
-        result.reason = "cannot access " + path.string() + ": " + ec.message();
+        result.reason = "cannot access it: " + ec.message();
         return result;
     }
     // An ifstream "opens" a directory on some systems and then reads nothing; say what it is.
     if (fs::is_directory(status)) {
-        result.reason = path.string() + " is a directory, not a file";
+        result.reason = "it is a folder, not a file";
         return result;
     }
 
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
-        result.reason = "cannot open " + path.string() + " for reading";
+        result.reason = "it cannot be opened for reading";
         return result;
     }
     // Byte by byte through the stream buffer: only the first line is ever read.

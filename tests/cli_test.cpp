@@ -171,6 +171,26 @@ TEST_F(CliTest, JsonCarriesTheRefinedReport) {
     EXPECT_NE(r.out.find("\"LargestShiftPoint\": \"6\""), std::string::npos);
 }
 
+// Points A and 0 coincide (LL1 = 0): the 12-division construction copes, the refined one
+// cannot.
+constexpr const char* kNoRefinedPiece = "--S 1 --Dv 30 --Dn 100 --H 29 --Alfa -90 --E -49.5";
+
+TEST_F(CliTest, RefinedFailureDoesNotFailJsonOrTheScript) {
+    WriteSettings("15359");
+    const RunResult r = Run(std::string("--json --scr ") + kNoRefinedPiece);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"RefinedError\": \"Invalid floating point operation\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\"Refined\":"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "100x30x29x-90x1x-49.5.scr"));
+}
+
+TEST_F(CliTest, RefinedFailureFailsTheOutputsThatNeedIt) {
+    const RunResult r = Run(std::string("--dxf p.dxf ") + kNoRefinedPiece);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "vokrazv: the refined development failed: Invalid floating point operation.\n");
+    EXPECT_FALSE(fs::exists(dir_ / "p.dxf"));
+}
+
 TEST_F(CliTest, OutputThatCannotBeWrittenIsReported) {
     const RunResult r = Run("--dxf no-such-folder/pattern.dxf");
     EXPECT_EQ(r.status, 5);

@@ -294,6 +294,17 @@ TEST(AlfaToRadians, ConvertsInPlace) {
     EXPECT_EQ(st.Alfa, std::numbers::pi / 2);
 }
 
+// Regression: Alfa * pi overflowed for a pasted angle of -1e308, and the field held -inf
+// although the angle in radians is an ordinary double; the offset test then stopped with a
+// message about the offset.
+TEST(AlfaToRadians, HugeAngleStaysFinite) {
+    CalcState st;
+    st.Alfa = -1e308;
+    AlfaToRadians(st);
+    EXPECT_TRUE(std::isfinite(st.Alfa));
+    EXPECT_NEAR(st.Alfa / (-1e308 * (std::numbers::pi / 180)), 1.0, 1e-15);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The hidden credit
 
