@@ -19,7 +19,7 @@ bool TypesCharacters(const QKeyEvent& event)
     static const QKeySequence::StandardKey kEditingKeys[] = {
         QKeySequence::Paste, QKeySequence::Copy,  QKeySequence::Cut,
         QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
-        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfWord,
     };
     for (const QKeySequence::StandardKey key : kEditingKeys)
         if (event.matches(key))
@@ -48,6 +48,12 @@ void FilteredEdit::SetKeyPressHandler(KeyPressHandler handler)
 
 void FilteredEdit::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Backspace types the DEL character (127) where these boxes come from, and the
+    // filter discards it; it must not delete a word here either.
+    if (keyPress_ && event->matches(QKeySequence::DeleteStartOfWord)) {
+        event->accept();
+        return;
+    }
     if (!keyPress_ || !TypesCharacters(*event)) {
         QLineEdit::keyPressEvent(event);
         return;

@@ -265,22 +265,22 @@ void TForm1::ConnectHandlers()
     EditAlfa->SetKeyPressHandler([this](QChar& key) { EditAlfaKeyPress(key); });
     EditE->SetKeyPressHandler([this](QChar& key) { EditEKeyPress(key); });
 
+    const auto command = [this](const QWidget* source, void (TForm1::*handler)()) {
+        return [this, source, handler] { RunUserCommand(source, [this, handler] { (this->*handler)(); }); };
+    };
     connect(ButtonRaschetRazv, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ButtonRaschetRazvClick(); }); });
-    connect(ButtonFileSCR, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ButtonFileSCRClick(); }); });
+            command(ButtonRaschetRazv, &TForm1::ButtonRaschetRazvClick));
+    connect(ButtonFileSCR, &QPushButton::clicked, this, command(ButtonFileSCR, &TForm1::ButtonFileSCRClick));
     connect(ButtonNewRaschet, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ButtonNewRaschetClick(); }); });
+            command(ButtonNewRaschet, &TForm1::ButtonNewRaschetClick));
     connect(ButtonAboutProgram, &QPushButton::clicked, this,
-            [this] { RunCommand([this] { ButtonAboutProgramClick(); }); });
+            command(ButtonAboutProgram, &TForm1::ButtonAboutProgramClick));
     connect(ImagePerexod, &SvgPicture::doubleClicked, this,
-            [this] { RunCommand([this] { ImagePerexodDblClick(); }); });
-    connect(ItemSaveDxf, &QAction::triggered, this,
-            [this] { RunCommand([this] { ItemSaveDxfClick(); }); });
+            command(ImagePerexod, &TForm1::ImagePerexodDblClick));
+    connect(ItemSaveDxf, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveDxfClick));
     connect(ItemSaveTemplate, &QAction::triggered, this,
-            [this] { RunCommand([this] { ItemSaveTemplateClick(); }); });
-    connect(ItemSaveTable, &QAction::triggered, this,
-            [this] { RunCommand([this] { ItemSaveTableClick(); }); });
+            command(nullptr, &TForm1::ItemSaveTemplateClick));
+    connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
 }
 
 bool TForm1::event(QEvent* event)
@@ -327,6 +327,14 @@ void TForm1::RunCommand(const std::function<void()>& command)
     } catch (...) {
         ShowError(QStringLiteral("Непредвиденная ошибка"));
     }
+}
+
+void TForm1::RunUserCommand(const QWidget* source, const std::function<void()>& command)
+{
+    RunFormActivate();
+    if (source != nullptr && !source->isEnabled())
+        return;
+    RunCommand(command);
 }
 
 void TForm1::ShowError(const QString& message)

@@ -115,6 +115,10 @@ private:
     void ReadInput(zem::InputBox box, QLineEdit* edit);
 
     void RunCommand(const std::function<void()>& command);
+    // A command the user gave from control source: the start-up runs first if the window was
+    // used before it was ever activated (no window manager, focus-stealing prevention), and a
+    // command whose control the start-up has just disabled does not run.
+    void RunUserCommand(const QWidget* source, const std::function<void()>& command);
     void ShowError(const QString& message);
     void FocusBox(QLineEdit* edit);
     void FitOuterSize();

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QDialog;
+
 class MessageSink {
 public:
     virtual ~MessageSink() = default;
@@ -19,3 +23,7 @@ public:
     void Information(const QString& text) override;
     void Error(const QString& text) override;
 };
+
+// The information box, not yet shown: the text in lines no wider than half the screen (wider
+// ones wrap), scrolled when taller than the screen, one "OK" button, no icon.
+std::unique_ptr<QDialog> MakeInformationBox(const QString& text);

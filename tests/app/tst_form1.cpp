@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -221,6 +222,8 @@ private slots:
     void newCalculationRestoresEntryState();
     void creditShowsAndCalculationGoesOn();
     void missingSettingsFile();
+    void commandBeforeActivationRunsStartUpFirst();
+    void informationBoxFitsTheScreen();
     void unreadableSettingsFile();
     void aboutText();
     void helpOnDoubleClickOfThePartOnly();
@@ -433,6 +436,11 @@ void TstForm1::editingKeysStillWork()
     QCOMPARE(edit->selectedText(), QStringLiteral("5967"));
     QTest::keyClick(edit, Qt::Key_8);
     QCOMPARE(edit->text(), QStringLiteral("8"));
+    // Ctrl+Backspace types DEL, which the filter discards: no word is deleted.
+    edit->setText(QStringLiteral("12.5"));
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("12.5"));
 }
 
 void TstForm1::inputStops_data()
@@ -950,6 +958,51 @@ void TstForm1::creditShowsAndCalculationGoesOn()
     h.Edit("EditE")->setText(QStringLiteral("20"));
     h.Click("ButtonRaschetRazv");
     QVERIFY(h.Shown("LabelZZZ"));
+}
+
+// Regression: without a window manager the window could be used before it was ever activated,
+// so a Calculate click ran before the settings file was read and a missing file no longer
+// blocked calculation.
+void TstForm1::commandBeforeActivationRunsStartUpFirst()
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());  // no Vok_ini.txt here
+    RecordingSink sink;
+    {
+        TForm1 form(&sink);
+        auto* calculate = form.findChild<QPushButton*>(QStringLiteral("ButtonRaschetRazv"));
+        QVERIFY(!form.FormActivated());
+        calculate->click();
+        QVERIFY(form.FormActivated());
+        QCOMPARE(sink.infos.size(), 1);
+        QVERIFY(sink.infos.front().startsWith(QStringLiteral("Не найден файл Vok_ini.txt!")));
+        QVERIFY(!calculate->isEnabled());
+        QVERIFY(form.findChild<QLineEdit*>(QStringLiteral("EditS"))->isEnabled());  // not locked
+        QVERIFY(!form.findChild<QLabel*>(QStringLiteral("LabelB1"))->isVisibleTo(&form));
+    }
+    QDir::setCurrent(previous);
+}
+
+// Regression: a message box capped the 43-line help at about 500 pixels wide, which broke its
+// lines and made it taller than the screen, with OK out of reach.
+void TstForm1::informationBoxFitsTheScreen()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::unique_ptr<QDialog> help = MakeInformationBox(HelpLines().join(QLatin1Char('\n')));
+    help->adjustSize();
+    QVERIFY2(help->height() <= screen.height(), qPrintable(QString::number(help->height())));
+    QVERIFY(help->findChild<QLabel*>()->width() <= screen.width() / 2);
+    const QList<QPushButton*> buttons = help->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons.front()->text(), QStringLiteral("OK"));
+    QCOMPARE(help->windowTitle(), ApplicationTitle());
+
+    // A short text is not wrapped: its label is as wide as its widest line.
+    const std::unique_ptr<QDialog> brief = MakeInformationBox(QStringLiteral("Короткая строка\nи еще одна"));
+    const QLabel* label = brief->findChild<QLabel*>();
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(QStringLiteral("Короткая строка")));
+    QCOMPARE(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing());
 }
 
 void TstForm1::missingSettingsFile()
