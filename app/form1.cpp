@@ -318,11 +318,7 @@ void TForm1::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const SilentStop&) {
-    } catch (const zem::ConversionError& error) {
-        ShowError(QString::fromUtf8(error.what()));
-    } catch (const zem::FloatingPointError& error) {
-        ShowError(QString::fromUtf8(error.what()));
-    } catch (const std::exception& error) {
+    } catch (const std::exception& error) {  // conversion, floating-point and any other error
         ShowError(QString::fromUtf8(error.what()));
     } catch (...) {
         ShowError(QStringLiteral("Непредвиденная ошибка"));

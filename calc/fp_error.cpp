@@ -21,7 +21,7 @@ void ThrowNotFinite(double x) {
 }
 
 // An infinite argument can only come from an operation that already overflowed, so it is
-// reported as that overflow; the result is checked like any stored value.
+// reported as that overflow.
 void ThrowSqrtFailure(double x) {
     if (std::isnan(x) || x < 0) throw FloatingPointError(FpFault::InvalidOperation);
     throw FloatingPointError(FpFault::Overflow);
@@ -32,13 +32,13 @@ double CheckedLn(double x) {
     return Stored(std::log(Stored(x)));
 }
 
-// A quotient beyond the largest double is an overflow, as it would be when stored.
-double CheckedDivFailure(double a, double b) {
+// An infinite operand comes from an earlier overflow, and a quotient beyond the largest
+// double is an overflow, as it would be when stored.
+void ThrowDivFailure(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) throw FloatingPointError(FpFault::InvalidOperation);
-    if (b == 0) {
+    if (b == 0)
         throw FloatingPointError(a == 0 ? FpFault::InvalidOperation : FpFault::DivisionByZero);
-    }
-    return Stored(Stored(a) / Stored(b));
+    throw FloatingPointError(FpFault::Overflow);
 }
 
 }  // namespace zem

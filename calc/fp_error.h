@@ -39,7 +39,7 @@ inline double Stored(double x) {
 // The out-of-line paths of the checked primitives below, taken when a check fails; they
 // throw the matching error.
 [[noreturn]] void ThrowSqrtFailure(double x);
-double CheckedDivFailure(double a, double b);
+[[noreturn]] void ThrowDivFailure(double a, double b);
 
 // Checked primitives. Each returns its result or throws FloatingPointError. The common case
 // is inline: the calculation takes some sixty of them and must stay well under a microsecond.
@@ -61,7 +61,7 @@ inline double CheckedDiv(double a, double b) {
         if (std::isfinite(q)) [[likely]]
             return q;
     }
-    return CheckedDivFailure(a, b);
+    ThrowDivFailure(a, b);
 }
 
 }  // namespace zem

@@ -171,14 +171,16 @@ std::string DxfBytes(const CalcState& st, const RefinedDevelopment& refined) {
         DL_Dxf dxf;
         // out() also tells dxf which version its entity writers must follow.
         const std::unique_ptr<DL_WriterA> dw(dxf.out(scratch.string().c_str(), kDxfVersion));
-        if (!dw || dw->openFailed()) throw std::runtime_error("cannot create " + scratch.string());
+        if (!dw || dw->openFailed()) throw std::runtime_error("cannot create " + PathText(scratch));
         WriteDrawing(dxf, *dw, st, refined);
         dw->close();
     }
     std::ifstream in(scratch, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read back " + scratch.string());
-    if (bytes.empty()) throw std::runtime_error("the drawing came out empty");
+    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read back " + PathText(scratch));
+    // dxflib does not report a failed write (a full disk): a drawing is complete only when
+    // its end-of-file record made it to the scratch file.
+    if (!bytes.ends_with("EOF\n")) throw std::runtime_error("the drawing could not be written completely");
     return bytes;
 }
 

@@ -66,10 +66,13 @@ QPageSize::PageSizeId PageSizeOf(Paper paper) {
 
 // Sheets needed along one direction: the first covers a whole window, each further one adds
 // the window less the overlap it shares with the one before.
+// Counted in double and capped just above kMaxTemplateSheets, so that a huge piece neither
+// overflows the int nor is mistaken for a small one.
 int SheetsAlong(double length, double window) {
     const double step = window - kTileOverlapMm;
-    if (length <= window) return 1;
-    return 1 + static_cast<int>(std::ceil((length - window) / step - 1e-9));
+    if (!(length > window)) return 1;
+    const double sheets = 1 + std::ceil((length - window) / step - 1e-9);
+    return sheets > kMaxTemplateSheets ? kMaxTemplateSheets + 1 : static_cast<int>(sheets);
 }
 
 TilePlan PlanFor(const Box& box, Paper paper, bool landscape) {
@@ -436,6 +439,12 @@ WriteOutcome WriteTemplatePdf(const std::filesystem::path& path, const CalcState
                               Paper paper) {
     if (refined.lower.size() < 2 || refined.lower.size() != refined.upper.size())
         return {false, "no refined development to draw"};
+    const int sheets = PlanTiles(refined, paper).TileCount();
+    if (sheets > kMaxTemplateSheets)
+        return {false, "the 1:1 template would need " +
+                           (sheets > kMaxTemplateSheets * kMaxTemplateSheets ? std::string("over a million")
+                                                                             : std::to_string(sheets)) +
+                           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made"};
     const QByteArray bytes = TemplatePdfBytes(st, refined, report, paper);
     if (bytes.isEmpty()) return {false, "the PDF could not be rendered"};
     return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

@@ -23,6 +23,9 @@ inline constexpr double kPageMarginMm = 10;    // kept blank: most printers cann
 inline constexpr double kLabelBandMm = 12;     // below the top margin: page label and map
 inline constexpr double kCheckSquareMm = 100;  // the side of the check square
 inline constexpr int kPdfResolution = 1200;    // device units per inch: 1 mm = 1200/25.4 units
+// No template of more sheets is made: a 3 m piece takes about 430 A4 sheets, while a mistyped
+// zero (a 30 m piece) would take tens of thousands and keep the program busy for minutes.
+inline constexpr int kMaxTemplateSheets = 1000;
 
 // Length conversions of the template: to PDF points (1/72 inch) and to device units.
 constexpr double MmToPdfPoints(double mm) { return mm / 25.4 * 72.0; }

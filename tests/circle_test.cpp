@@ -47,7 +47,7 @@ TEST_P(CircleIntersectionTable, SelectsTheCounterclockwisePoint) {
     EXPECT_NEAR(y, c.Y, c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part24, CircleIntersectionTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Circle, CircleIntersectionTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CircleCase>& i) {
                              return std::string(i.param.name);
                          });
@@ -84,7 +84,7 @@ TEST_P(CirclesThatDoNotMeet, FailAndLeaveTheOutputsUntouched) {
     EXPECT_EQ(y, -7.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part24, CirclesThatDoNotMeet, testing::ValuesIn(kMisses),
+INSTANTIATE_TEST_SUITE_P(Circle, CirclesThatDoNotMeet, testing::ValuesIn(kMisses),
                          [](const testing::TestParamInfo<MissCase>& i) {
                              return std::string(i.param.name);
                          });
@@ -152,7 +152,7 @@ TEST_P(SelectionTies, FollowTheFourTests) {
     EXPECT_EQ(y, c.Y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part24, SelectionTies, testing::ValuesIn(kSelections),
+INSTANTIATE_TEST_SUITE_P(Circle, SelectionTies, testing::ValuesIn(kSelections),
                          [](const testing::TestParamInfo<SelectionCase>& i) {
                              return std::string(i.param.name);
                          });

@@ -113,7 +113,7 @@ TEST_P(DevelopmentExample, SizeAreasAndMasses) {
     EXPECT_NEAR(pattern.MassCu, c.patternCu, kMassTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Part25, DevelopmentExample, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Development, DevelopmentExample, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DevelopmentCase>& i) {
                              return std::string(i.param.name);
                          });

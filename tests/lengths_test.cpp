@@ -60,7 +60,7 @@ TEST_P(WorkedExample, ChordsAndTrueLengthsToFourDecimals) {
     for (std::size_t k = 1; k <= 13; ++k) EXPECT_NEAR(st.LL[k], c.LL[k], kFourDecimals) << "LL" << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Part23, WorkedExample, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Lengths, WorkedExample, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<LengthCase>& i) {
                              return std::string(i.param.name);
                          });

@@ -147,7 +147,7 @@ void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
 const ExactCase kExactCases[] = {
     {"DefaultInputs", 0.5, 200, 400, 300, 15, 20, 1},
     {"SmallPiece", 2, 20, 30, 25, 30, 2, 1},
-    {"BigPieceOfTheIssue", 3, 1500, 3000, 1000, 40, 200, 1},
+    {"Piece3000", 3, 1500, 3000, 1000, 40, 200, 1},
     {"HugePiece", 10, 5000, 10000, 3000, 45, 1000, 1},
     {"DefaultLow", 0.5, 200, 400, 100, 15, 20, 2},
     {"BigLowPiece", 3, 1500, 3000, 300, 40, 200, 2},
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(OwnCases, PlacementAgainstExactArithmetic, testing::Val
                              return std::string(i.param.name);
                          });
 
-TEST(PlacementAgainstExactArithmetic, IssueFigures) {
+TEST(PlacementAgainstExactArithmetic, Piece3000Figures) {
     const CalcState st = Placed(3, 1500, 3000, 1000, 40, 200);
     EXPECT_NEAR(st.XN[6], 3171.5825, kFourDecimals);
     EXPECT_NEAR(st.YN[6], 2859.7503, kFourDecimals);

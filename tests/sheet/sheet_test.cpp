@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -140,6 +141,31 @@ TEST(TemplatePdf, AMissingFolderIsReported) {
                                               s.st, s.dev, s.report, Paper::A4);
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(out.reason.empty());
+}
+
+// Regression: a 10 m piece (one mistyped zero) asked for some tens of thousands of sheets and
+// kept the program busy for minutes; it is refused at once, and nothing is written.
+TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
+    Inputs s;
+    s.st.S = 0.5;
+    s.st.Dv = 1e4;
+    s.st.Dn = 2e4;
+    s.st.H = 1e4;
+    s.st.Alfa = 15 * std::numbers::pi / 180;
+    s.st.E = 20;
+    NoDisplay none;
+    OpredTipaRazv(s.st, none);
+    s.dev = DevelopRefined(s.st, 12);
+    s.report = MakeAccuracyReport(s.st, s.dev);
+    ASSERT_GT(PlanTiles(s.dev, Paper::A3).TileCount(), kMaxTemplateSheets);
+    const fs::path target = fs::temp_directory_path() / "zem_too_many_sheets.pdf";
+    fs::remove(target);
+    const auto start = std::chrono::steady_clock::now();
+    const WriteOutcome out = WriteTemplatePdf(target, s.st, s.dev, s.report, Paper::A3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.reason.find("at most 1000 are made"), std::string::npos) << out.reason;
+    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
