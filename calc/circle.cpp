@@ -32,7 +32,8 @@ CirclePoints RadicalLinePoints(double R1, double X1, double Y1, double R2, doubl
 // of centres, and the two points lie h either side of it, h = sqrt(R1^2 - a^2). Nothing here is
 // divided by a small difference of coordinates, so the points are accurate to a few units in
 // the last place of the radii whatever the direction of the line of centres.
-CirclePoints LineOfCentresPoints(double R1, double X1, double Y1, double R2, double X2, double Y2) {
+CirclePoints LineOfCentresPoints(double R1, double X1, double Y1, double R2, double X2, double Y2,
+                                 double touchTolerance) {
     const double dx = Stored(X2 - X1);
     const double dy = Stored(Y2 - Y1);
     const double L = CheckedSqrt(dx * dx + dy * dy);
@@ -48,10 +49,10 @@ CirclePoints LineOfCentresPoints(double R1, double X1, double Y1, double R2, dou
         h = CheckedSqrt(h2);
     } else if (h2 < 0) {
         // Apart from each other (L > R1 + R2) or one inside the other (L < |R1 - R2|): by how
-        // much. Up to kTouchTolerance the gap can be the work of the guard's shift alone, and
+        // much. Up to the tolerance the gap can be the work of the guard's shift alone, and
         // the circles count as touching; beyond it they do not meet.
         const double miss = std::max(L - (R1 + R2), std::fabs(R1 - R2) - L);
-        if (!(miss <= kTouchTolerance)) throw FloatingPointError(FpFault::InvalidOperation);
+        if (!(miss <= touchTolerance)) throw FloatingPointError(FpFault::InvalidOperation);
     }
     const double ux = dx / L;  // unit vector from the first centre towards the second
     const double uy = dy / L;
@@ -62,7 +63,10 @@ CirclePoints LineOfCentresPoints(double R1, double X1, double Y1, double R2, dou
     const double y1 = Stored(footY + h * ux);
     const double x2 = Stored(footX + h * uy);
     const double y2 = Stored(footY - h * ux);
-    if (y1 >= y2) return {x1, y1, x2, y2};
+    // Level candidates (centres on one vertical line, met by the fine developments): the left
+    // one counts as upper, so that a pair level with the first centre yields the point at
+    // 180 degrees, the further counterclockwise.
+    if (y1 > y2 || (y1 == y2 && x1 <= x2)) return {x1, y1, x2, y2};
     return {x2, y2, x1, y1};
 }
 

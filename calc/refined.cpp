@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "calc/circle.h"
 #include "calc/fp_error.h"
 
 namespace zem {
@@ -45,42 +46,17 @@ double Distance(const SpacePoint& p, const SpacePoint& q) {
 
 double Distance(const PlanePoint& p, const PlanePoint& q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
-// The intersection of the circle (r1 about c1) with the circle (r2 about c2) that lies further
-// counterclockwise about c1, chosen by the same four tests as the 12-division routine.
-//
-// Worked along the line of centres rather than through the radical line x = K + M*y: that form
-// divides by X2 - X1, which is nearly zero whenever the two centres stand almost on one vertical
-// line; with hundreds of thin triangles per edge this happens all the time, and the guard that
-// rescues the 12-division routine would cost up to a thousandth of a millimetre per step.
-// Here the only subtraction of like quantities is r1 - a, formed as a difference of squares
-// over the sum; for a point one chord c from a centre at distance L its error is about
-// L * 1e-16 against a value of about c^2 / L, so h keeps ten or more correct digits even at
-// the finest division.
 }  // namespace
 
+// Worked along the line of centres rather than through the radical line x = K + M*y: that form
+// divides by X2 - X1, which is nearly zero whenever the two centres stand almost on one vertical
+// line; with hundreds of thin triangles per edge this happens all the time. The circles must
+// really meet here: no touching tolerance, since no guard has shifted a centre.
 PlanePoint RefinedCircleIntersection(double r1, PlanePoint c1, double r2, PlanePoint c2) {
-    const double dx = c2.x - c1.x;
-    const double dy = c2.y - c1.y;
-    const double d = std::hypot(dx, dy);
-    if (!(d > 0) || !std::isfinite(d)) throw FloatingPointError(FpFault::InvalidOperation);
-    const double a = d / 2 + (r1 - r2) * (r1 + r2) / (2 * d);
-    const double h = CheckedSqrt((r1 - a) * (r1 + a));  // negative: the circles do not meet
-    const double ux = dx / d;
-    const double uy = dy / d;
-    const PlanePoint foot{c1.x + a * ux, c1.y + a * uy};
-    PlanePoint up{foot.x - h * uy, foot.y + h * ux};
-    PlanePoint low{foot.x + h * uy, foot.y - h * ux};
-    // "Upper" is the higher candidate; when both stand level the left one counts as upper, so
-    // that a pair level with c1 yields the one at 180 degrees, the further counterclockwise.
-    if (low.y > up.y || (low.y == up.y && low.x < up.x)) std::swap(up, low);
-
-    const double y1 = c1.y;
-    PlanePoint out = up;
-    if (y1 > up.y && y1 > low.y) out = up.x > low.x ? up : low;
-    if (y1 >= up.y && y1 <= low.y) out = low;
-    if (y1 >= low.y && y1 <= up.y) out = up;
-    if (y1 < up.y && y1 < low.y) out = up.x > low.x ? low : up;
-    return {Stored(out.x), Stored(out.y)};
+    const CirclePoints candidates = LineOfCentresPoints(r1, c1.x, c1.y, r2, c2.x, c2.y, 0);
+    PlanePoint out;
+    SelectCandidate(candidates, c1.y, out.x, out.y);
+    return out;
 }
 
 namespace {
