@@ -27,8 +27,6 @@ CirclePoints RadicalLinePoints(double R1, double X1, double Y1, double R2, doubl
 // the half chord), accurate for any direction of that line. Circles that miss touching by no
 // more than touchTolerance give the touching point twice; circles further apart throw the
 // invalid operation. Level candidates: the left one is the upper.
-// touchTolerance: how far apart (or one inside the other) the circles may miss touching and
-// still count as touching; beyond it they do not meet (invalid operation).
 CirclePoints LineOfCentresPoints(double R1, double X1, double Y1, double R2, double X2, double Y2,
                                  double touchTolerance = kTouchTolerance);
 

@@ -142,6 +142,25 @@ std::vector<PlanePoint> WholeEdge(const std::vector<PlanePoint>& half) {
     return whole;
 }
 
+std::vector<PlanePoint> WholeOutline(const std::vector<PlanePoint>& lowerHalf,
+                                     const std::vector<PlanePoint>& upperHalf) {
+    std::vector<PlanePoint> outline = WholeEdge(lowerHalf);
+    const std::vector<PlanePoint> upper = WholeEdge(upperHalf);
+    outline.insert(outline.end(), upper.rbegin(), upper.rend());
+    return outline;
+}
+
+PlaneBox BoundingBox(const std::vector<PlanePoint>& points) {
+    PlaneBox box{points.front().x, points.front().x, points.front().y, points.front().y};
+    for (const PlanePoint& p : points) {
+        box.left = std::min(box.left, p.x);
+        box.right = std::max(box.right, p.x);
+        box.bottom = std::min(box.bottom, p.y);
+        box.top = std::max(box.top, p.y);
+    }
+    return box;
+}
+
 std::array<const char*, 13> LowerDivisionNames() {
     return {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
 }

@@ -55,6 +55,19 @@ RefinedDevelopment ComputeRefined(const CalcState& st);
 // the mirror images of half[N/2] .. half[1], then half[0] .. half[N/2].
 std::vector<PlanePoint> WholeEdge(const std::vector<PlanePoint>& half);
 
+// The closed outline of a whole pattern from its half edges (index 0 on the y axis): the lower
+// edge from 12 through 0 to 6, then the upper edge from A6 through A to A12.
+std::vector<PlanePoint> WholeOutline(const std::vector<PlanePoint>& lowerHalf,
+                                     const std::vector<PlanePoint>& upperHalf);
+
+// The smallest axis-parallel box holding all the points (at least one).
+struct PlaneBox {
+    double left = 0, right = 0, bottom = 0, top = 0;
+    double Width() const { return right - left; }
+    double Height() const { return top - bottom; }
+};
+PlaneBox BoundingBox(const std::vector<PlanePoint>& points);
+
 // The intersection of the circle (r1 about c1) with the circle (r2 about c2) that the
 // development takes: of the two, the one further counterclockwise about c1, by the same four
 // tests as the 12-division routine but computed along the line of centres. Circles that do not

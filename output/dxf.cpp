@@ -31,14 +31,6 @@ constexpr int kColourCut = 7;        // white/black
 constexpr int kColourMark = 3;       // green
 constexpr int kColourText = 5;       // blue
 
-std::vector<PlanePoint> Outline(const std::vector<PlanePoint>& lowerHalf,
-                                const std::vector<PlanePoint>& upperHalf) {
-    std::vector<PlanePoint> outline = WholeEdge(lowerHalf);  // 12 .. 0 .. 6
-    const std::vector<PlanePoint> upper = WholeEdge(upperHalf);
-    outline.insert(outline.end(), upper.rbegin(), upper.rend());  // A6 .. A .. A12
-    return outline;
-}
-
 // The 12-division pattern of the calculation state, half by half as the refined one.
 std::vector<PlanePoint> DivisionOutline(const CalcState& st) {
     std::vector<PlanePoint> lower{{0, 0}};
@@ -47,7 +39,7 @@ std::vector<PlanePoint> DivisionOutline(const CalcState& st) {
         lower.push_back({st.XN[k], st.YN[k]});
         upper.push_back({st.XV[k], st.YV[k]});
     }
-    return Outline(lower, upper);
+    return WholeOutline(lower, upper);
 }
 
 void WriteClosedPolyline(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<PlanePoint>& points,
@@ -107,7 +99,7 @@ void WriteDrawing(DL_Dxf& dxf, DL_WriterA& dw, const CalcState& st, const Refine
     const DL_Attributes text(kDxfTextLayer, 256, -1, "BYLAYER", 1.0);
 
     dw.sectionEntities();
-    const std::vector<PlanePoint> outline = Outline(refined.lower, refined.upper);
+    const std::vector<PlanePoint> outline = WholeOutline(refined.lower, refined.upper);
     WriteClosedPolyline(dxf, dw, outline, cut);
 
     for (std::size_t k = 0; k < 13; ++k) {
@@ -127,17 +119,11 @@ void WriteDrawing(DL_Dxf& dxf, DL_WriterA& dw, const CalcState& st, const Refine
         WriteText(dxf, dw, {q.x, q.y + kNameOffset}, upperNames[k], 1, 1, text);
     }
 
-    double minX = outline.front().x, maxX = minX, minY = outline.front().y, maxY = minY;
-    for (const PlanePoint& p : outline) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const std::string size = "Size " + FormatFixed(maxX - minX, 9, 2) + " x " +
-                             FormatFixed(maxY - minY, 9, 2) + " mm, N = " +
+    const PlaneBox box = BoundingBox(outline);
+    const std::string size = "Size " + FormatFixed(box.Width(), 9, 2) + " x " +
+                             FormatFixed(box.Height(), 9, 2) + " mm, N = " +
                              std::to_string(refined.N);
-    WriteText(dxf, dw, {0, minY - 4 * kNameHeight}, size, 1, 2, text);
+    WriteText(dxf, dw, {0, box.bottom - 4 * kNameHeight}, size, 1, 2, text);
     dw.sectionEnd();
 
     dw.dxfEOF();

@@ -35,28 +35,14 @@ const QColor kGuideColour(170, 170, 170);
 // The check square alone is drawn in pure blue, so that it can be found on a rendered page.
 const QColor kCheckSquareColour(0, 0, 255);
 
-struct Box {
-    double left = 0, right = 0, bottom = 0, top = 0;  // pattern coordinates
-    double Width() const { return right - left; }
-    double Height() const { return top - bottom; }
-};
+using Box = PlaneBox;  // pattern coordinates
 
 std::vector<PlanePoint> Outline(const RefinedDevelopment& refined) {
-    std::vector<PlanePoint> outline = WholeEdge(refined.lower);
-    const std::vector<PlanePoint> upper = WholeEdge(refined.upper);
-    outline.insert(outline.end(), upper.rbegin(), upper.rend());
-    return outline;
+    return WholeOutline(refined.lower, refined.upper);
 }
 
 Box PatternBox(const RefinedDevelopment& refined, double padding) {
-    const std::vector<PlanePoint> outline = Outline(refined);
-    Box box{outline.front().x, outline.front().x, outline.front().y, outline.front().y};
-    for (const PlanePoint& p : outline) {
-        box.left = std::min(box.left, p.x);
-        box.right = std::max(box.right, p.x);
-        box.bottom = std::min(box.bottom, p.y);
-        box.top = std::max(box.top, p.y);
-    }
+    const Box box = BoundingBox(Outline(refined));
     return {box.left - padding, box.right + padding, box.bottom - padding, box.top + padding};
 }
 
