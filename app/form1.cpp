@@ -443,12 +443,10 @@ void TForm1::ButtonFileSCRClick()
     ButtonFileSCR->setText(FromUtf8(zem::ScriptButtonCaption(name)));
     const zem::WriteOutcome outcome =
         zem::WriteScript(std::filesystem::current_path(), name, state_, osmodeValue_);
-    if (outcome.ok)
-        return;
     // A caption naming a file that was never written would pass a failure off as success.
-    ButtonFileSCR->setText(captionBefore);
-    ShowError(QStringLiteral("Не удалось записать файл %1: %2")
-                  .arg(FromUtf8(name), FromUtf8(outcome.reason)));
+    if (!outcome.ok)
+        ButtonFileSCR->setText(captionBefore);
+    ReportWrite(FromUtf8(name), outcome);
 }
 
 void TForm1::ButtonNewRaschetClick()

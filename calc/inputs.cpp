@@ -157,6 +157,8 @@ void AlfaToRadians(CalcState& st) {
     st.Alfa = std::isfinite(product) ? product / 180 : Stored(st.Alfa / 180 * std::numbers::pi);
 }
 
+double AlfaDegrees(const CalcState& st) { return st.Alfa * 180 / std::numbers::pi; }
+
 bool CreditTriggered(const CalcState& st) {
     const double sum = st.S + st.Dv + st.Dn + st.H + st.E;
     return sum == kCreditTrigger;

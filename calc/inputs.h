@@ -44,6 +44,8 @@ const std::array<InputTest, 6>& InputTests();
 
 // Alfa := Alfa * pi / 180, in place; done between the tests of Alfa and E.
 void AlfaToRadians(CalcState& st);
+// The angle of a converted state back in degrees, for showing it.
+double AlfaDegrees(const CalcState& st);
 
 inline constexpr double kCreditTrigger = 8264;
 // S + Dv + Dn + H + E, added in this order, equals the trigger exactly.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "calc/inputs.h"
 #include "output/format.h"
 
 namespace zem {
@@ -250,7 +251,7 @@ void DrawOverview(Sheet& sheet, const QPageLayout& layout, const CalcState& st,
                Qt::AlignRight | Qt::AlignBottom);
     sheet.Text({m, m + 12},
                QStringLiteral("Dн %1, Dв %2, H %3, α %4°, S %5, E %6 мм; листы: %7 × %8 (ряды × столбцы), перекрытие %9 мм")
-                   .arg(Mm2(st.Dn), Mm2(st.Dv), Mm2(st.H), Mm2(st.Alfa * 180 / 3.14159265358979323846),
+                   .arg(Mm2(st.Dn), Mm2(st.Dv), Mm2(st.H), Mm2(AlfaDegrees(st)),
                         Mm2(st.S), Mm2(st.E))
                    .arg(plan.rows)
                    .arg(plan.columns)
