@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <regex>
+#include <array>
 #include <set>
 #include <string>
 
@@ -85,8 +86,10 @@ std::pair<double, double> Coordinates(const std::string& s) {
 // zeros of lines 10 and 27, the y of point A and the y of line 47 are exact.
 constexpr double kCoordinateTolerance = 0.005;
 
-TEST(ScriptLines, DefaultExampleLineByLine) {
-    const auto lines = ScriptLines(DefaultExampleState(), "15359");
+// The script of the default example, line by line: coordinates within the tolerance, every
+// other line, the bare zeros of lines 10 and 27, the y of point A and the y of line 47 exact,
+// and the outline closed (spline ends and seam lines are the same texts).
+void ExpectDefaultScript(const std::array<std::string, kScriptLineCount>& lines) {
     const std::set<std::size_t> exact = {10, 27};  // 1-based line numbers
     for (std::size_t i = 0; i < kScriptLineCount; ++i) {
         const std::string expected = kDefaultScript[i];
@@ -106,36 +109,23 @@ TEST(ScriptLines, DefaultExampleLineByLine) {
             EXPECT_NEAR(y, ey, kCoordinateTolerance);
         }
     }
-    // The outline closes: spline ends and seam lines are the same texts.
     EXPECT_EQ(lines[3], lines[37]);
     EXPECT_EQ(lines[15], lines[41]);
     EXPECT_EQ(lines[20], lines[38]);
     EXPECT_EQ(lines[32], lines[42]);
 }
 
-// The same comparison on the points the calculation itself places from the default texts,
-// where the coordinates carry the placement's rounding noise.
+TEST(ScriptLines, DefaultExampleLineByLine) {
+    ExpectDefaultScript(ScriptLines(DefaultExampleState(), "15359"));
+}
+
+// The same comparison on the points the calculation itself places from the default texts.
 TEST(ScriptLines, CalculatedDefaultExampleWithinTolerance) {
     CalcState st;
     ASSERT_TRUE(ReadInputs(st, InputTexts{}).accepted);
     NoDisplay display;
     OpredTipaRazv(st, display);
-    const auto lines = ScriptLines(st, "15359");
-    for (std::size_t i = 0; i < kScriptLineCount; ++i) {
-        const std::string expected = kDefaultScript[i];
-        SCOPED_TRACE("line " + std::to_string(i + 1));
-        if (!IsPointLine(expected)) {
-            EXPECT_EQ(lines[i], expected);
-            continue;
-        }
-        ASSERT_TRUE(IsPointLine(lines[i])) << lines[i];
-        const auto [x, y] = Coordinates(lines[i]);
-        const auto [ex, ey] = Coordinates(expected);
-        EXPECT_NEAR(x, ex, kCoordinateTolerance);
-        EXPECT_NEAR(y, ey, kCoordinateTolerance);
-    }
-    EXPECT_EQ(lines[9], "0,372.6581");
-    EXPECT_EQ(lines[46].substr(lines[46].find(',')), ",-10.0000");
+    ExpectDefaultScript(ScriptLines(st, "15359"));
 }
 
 TEST(ScriptLines, LowTransitionZoomUsesWidestLowerPoint) {
