@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/plane.h"
 
 namespace zem {
 
-struct PlanePoint {
-    double x = 0;
-    double y = 0;
-};
 
 // N is a multiple of 12 so that the twelve division points are among the refined points.
 inline constexpr int kRefinedMinDivisions = 12;
@@ -51,31 +48,10 @@ RefinedDevelopment DevelopRefined(const CalcState& st, int n);
 // kRefinedMaxDivisions when none does (goalMet false).
 RefinedDevelopment ComputeRefined(const CalcState& st);
 
-// A whole edge of the pattern from the left seam end through the y axis to the right seam end:
-// the mirror images of half[N/2] .. half[1], then half[0] .. half[N/2].
-std::vector<PlanePoint> WholeEdge(const std::vector<PlanePoint>& half);
-
-// The closed outline of a whole pattern from its half edges (index 0 on the y axis): the lower
-// edge from 12 through 0 to 6, then the upper edge from A6 through A to A12.
-std::vector<PlanePoint> WholeOutline(const std::vector<PlanePoint>& lowerHalf,
-                                     const std::vector<PlanePoint>& upperHalf);
-
-// The smallest axis-parallel box holding all the points (at least one).
-struct PlaneBox {
-    double left = 0, right = 0, bottom = 0, top = 0;
-    double Width() const { return right - left; }
-    double Height() const { return top - bottom; }
-};
-PlaneBox BoundingBox(const std::vector<PlanePoint>& points);
-
 // The intersection of the circle (r1 about c1) with the circle (r2 about c2) that the
 // development takes: of the two, the one further counterclockwise about c1, by the same four
 // tests as the 12-division routine but computed along the line of centres. Circles that do not
 // meet (or share their centre): FloatingPointError(InvalidOperation).
 PlanePoint RefinedCircleIntersection(double r1, PlanePoint c1, double r2, PlanePoint c2);
-
-// The names of the division points on the drawing: "0".."12" and "A", "A1".."A12".
-std::array<const char*, 13> LowerDivisionNames();
-std::array<const char*, 13> UpperDivisionNames();
 
 }  // namespace zem

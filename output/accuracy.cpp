@@ -10,13 +10,6 @@ namespace zem {
 
 namespace {
 
-double PolylineLength(const std::vector<PlanePoint>& points) {
-    double length = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    return length;
-}
-
 EdgeAccuracy Edge(double neutralDiameter, double chord, const std::vector<PlanePoint>& half) {
     EdgeAccuracy edge;
     edge.neutralLength = std::numbers::pi * neutralDiameter;
@@ -47,13 +40,10 @@ AccuracyReport MakeAccuracyReport(const CalcState& st, const RefinedDevelopment&
     // The mirrored half lies exactly as far off, so points 0..6 and A..A6 decide.
     const auto lowerNames = LowerDivisionNames();
     const auto upperNames = UpperDivisionNames();
+    const DivisionPoints division = DivisionPointsOf(st);
     for (std::size_t k = 0; k <= 6; ++k) {
-        const PlanePoint lower = k == 0 ? PlanePoint{0, 0} : PlanePoint{st.XN[k], st.YN[k]};
-        const PlanePoint upper = k == 0 ? PlanePoint{0, st.LL[1]} : PlanePoint{st.XV[k], st.YV[k]};
-        const double lowerShift = std::hypot(lower.x - refined.lowerDivision[k].x,
-                                             lower.y - refined.lowerDivision[k].y);
-        const double upperShift = std::hypot(upper.x - refined.upperDivision[k].x,
-                                             upper.y - refined.upperDivision[k].y);
+        const double lowerShift = Distance(division.lower[k], refined.lowerDivision[k]);
+        const double upperShift = Distance(division.upper[k], refined.upperDivision[k]);
         if (lowerShift > report.largestShift || report.shiftPoint.empty()) {
             report.largestShift = lowerShift;
             report.shiftPoint = lowerNames[k];
