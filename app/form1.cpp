@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <filesystem>
 #include <stdexcept>
@@ -136,6 +139,34 @@ std::filesystem::path FileSystemPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
+// A template of more sheets than this is asked about before it is written: printing and
+// taping together that many sheets is an afternoon's work, and a mistyped size shows itself here.
+constexpr int kTemplateSheetsAsked = 50;
+
+// The save dialog as the window opens it by default: Qt's own, not the desktop's, so that it
+// speaks Russian through the Qt translation loaded at start whatever the desktop's language.
+// The dialog itself adds the chosen filter's extension to a name without a point, so that its
+// own overwrite question asks about the file that will really be written.
+QString OpenSaveDialog(QWidget* parent, const QString& title, const QString& proposedPath,
+                       const QString& filters, QString& selectedFilter)
+{
+    QFileDialog dialog(parent, title, proposedPath, filters);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const auto suffixOf = [](const QString& filter) {
+        return QFileInfo(WithFilterExtension(QStringLiteral("x"), filter)).suffix();
+    };
+    dialog.selectNameFilter(selectedFilter);
+    dialog.setDefaultSuffix(suffixOf(selectedFilter));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
 QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
 
@@ -181,7 +212,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
       display_(std::make_unique<WindowDisplay>(*this)),
       saveDialog_([this](const QString& title, const QString& proposedPath, const QString& filters,
                          QString& selectedFilter) {
-          return QFileDialog::getSaveFileName(this, title, proposedPath, filters, &selectedFilter);
+          return OpenSaveDialog(this, title, proposedPath, filters, selectedFilter);
       })
 {
     InitPictureResources();
@@ -247,11 +278,28 @@ void TForm1::CreateControls()
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
         picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+
+    // In the free space between the script button and New calculation, on their row and of
+    // their height; created last, so it lies over nothing and nothing lies over it. The space
+    // bar opens its menu like a click.
+    ButtonShopFiles = new QToolButton(this);
+    ButtonShopFiles->setObjectName(QStringLiteral("ButtonShopFiles"));
+    ButtonShopFiles->setGeometry(QRect(262, 510, 130, 33));
+    ButtonShopFiles->setFont(WindowFont(13, false));
+    ButtonShopFiles->setText(QStringLiteral("Файлы для цеха"));
+    ButtonShopFiles->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ButtonShopFiles->setPopupMode(QToolButton::InstantPopup);
+    ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
+    auto* shopMenu = new QMenu(ButtonShopFiles);
+    shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
+    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+    ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
+    // The designed order, and the added button after the last designed control.
     QWidget* const tabOrder[] = {EditH, EditAlfa, EditS, EditE, EditDv, EditDn,
                                  ButtonRaschetRazv, ButtonFileSCR, ButtonNewRaschet,
-                                 ButtonAboutProgram};
+                                 ButtonAboutProgram, ButtonShopFiles};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -488,6 +536,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     ImageRazv2->setContextMenuPolicy(policy);
     for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
         item->setEnabled(available);
+    ButtonShopFiles->setVisible(available);
 }
 
 QString TForm1::AskSavePath(const QString& title, const QString& extension,
@@ -496,7 +545,15 @@ QString TForm1::AskSavePath(const QString& title, const QString& extension,
     // Named like the script, so that all files of one piece sort together in its folder.
     const QString name =
         ShopFileName(FromUtf8(zem::ScriptFileName(CurrentInputTexts())), extension);
-    return saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+    const QString chosen = saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+    const QString path = WithFilterExtension(chosen, selectedFilter);
+    // The dialog asked about replacing the name as typed; a file under the completed name
+    // would otherwise be replaced without a word.
+    if (path != chosen && QFileInfo::exists(path)
+        && !sink_->Question(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                                .arg(QDir::toNativeSeparators(path))))
+        return {};
+    return path;
 }
 
 void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
@@ -531,6 +588,13 @@ void TForm1::ItemSaveTemplateClick()
     if (path.isEmpty())
         return;
     const zem::Paper paper = selected == PdfA3Filter() ? zem::Paper::A3 : zem::Paper::A4;
+    // Above the template's own limit the write refuses with its reason; no question first.
+    const int pages = zem::TemplatePageCount(refined, paper);
+    if (pages > kTemplateSheetsAsked && pages - 1 <= zem::kMaxTemplateSheets
+        && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+                                .arg(pages)
+                                .arg(paper == zem::Paper::A3 ? QStringLiteral("A3") : QStringLiteral("A4"))))
+        return;
     const zem::AccuracyReport report = zem::MakeAccuracyReport(state_, refined);
     ReportWrite(path, zem::WriteTemplatePdf(FileSystemPath(path), state_, refined, report, paper));
 }

@@ -8,8 +8,10 @@
 // the error box, a silent stop ends it quietly, and nothing is thrown into Qt's event loop.
 // Every message goes through a MessageSink, which the tests replace with a recorder.
 //
-// After a complete calculation the shown development picture carries a context menu that
-// saves the refined pattern for the shop floor (DXF, 1:1 PDF template, coordinate table). The
+// After a complete calculation the refined pattern can be saved for the shop floor (DXF, 1:1
+// PDF template, coordinate table) from two places holding the same three items: the shown
+// development picture's context menu and the button ButtonShopFiles in the free area below
+// the results, last in the tab chain so that the designed controls keep their order. The
 // file dialog is reached through a replaceable function, so that tests can answer it.
 
 #include <QWidget>
@@ -26,6 +28,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class FilteredEdit;
 class MessageSink;
 class SvgPicture;
@@ -61,14 +64,18 @@ public:
     QPushButton* ButtonAboutProgram;
     FilteredEdit* EditAlfa;
     FilteredEdit* EditE;
-    // The items of the development pictures' context menu.
+    // Not of the designed window: the way to the shop-floor files that a keyboard reaches too.
+    // Shown only while the three items are available.
+    QToolButton* ButtonShopFiles;
+    // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
 
     // The save dialog: title, proposed path, filter list (";;"-separated) and the selected
     // filter, which comes in as the default and goes out as the user's choice. Returns the
-    // chosen path, empty when cancelled. By default QFileDialog::getSaveFileName.
+    // chosen path, empty when cancelled; the window adds the filter's extension when the name
+    // lacks it. By default Qt's own (not the desktop's) save dialog.
     using SaveDialog = std::function<QString(const QString& title, const QString& proposedPath,
                                              const QString& filters, QString& selectedFilter)>;
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }

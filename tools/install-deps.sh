@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libdxflib-dev python3 python3-ezdxf librecad ghostscript
+  qt6-translations-l10n
   fonts-dejavu-core fonts-dejavu-extra locales
 )
 

@@ -1,6 +1,7 @@
 // The window Form1 under the offscreen platform: controls, typing, the Calculate command with
 // its messages, the results, the script button, the development pictures' context menu with
-// its three files, New calculation, About, Help and start-up. Messages are recorded by a
+// its three files (also behind the button ButtonShopFiles), New calculation, About, Help and
+// start-up. Messages are recorded by a
 // MessageSink and the save dialog is answered by a stand-in, instead of opening modal boxes.
 
 #include <QtTest>
@@ -16,7 +17,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "app/form1.h"
@@ -26,6 +29,7 @@
 #include "calc/refined.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "sheet/template.h"
 
 namespace {
 
@@ -33,8 +37,15 @@ class RecordingSink final : public MessageSink {
 public:
     void Information(const QString& text) override { infos << text; }
     void Error(const QString& text) override { errors << text; }
+    bool Question(const QString& text) override
+    {
+        questions << text;
+        return answer;
+    }
     QStringList infos;
     QStringList errors;
+    QStringList questions;
+    bool answer = true;  // to every question
 };
 
 enum class Settings { Delivered, Missing, Unreadable };
@@ -119,6 +130,21 @@ public:
     // (none when none opens); chooses the item of that text as a user would, else closes it.
     QStringList RightClick(QPoint pos, const QString& choice = {})
     {
+        // Through the window, as the platform delivers it: the toolkit turns the right button
+        // into the context-menu event of the control under the pointer.
+        return InPopup(choice, [&] { QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, pos); });
+    }
+    // Opens the menu of ButtonShopFiles from the keyboard, as RightClick does the context menu.
+    QStringList KeyboardMenu(const QString& choice = {})
+    {
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+        return InPopup(choice, [&] {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+        });
+    }
+    QStringList InPopup(const QString& choice, const std::function<void()>& open)
+    {
         QStringList items;
         QTimer probe;
         probe.setSingleShot(true);
@@ -141,9 +167,7 @@ public:
         });
         // Fires inside the menu's own event loop, or right after the click when none opened.
         probe.start(0);
-        // Through the window, as the platform delivers it: the toolkit turns the right button
-        // into the context-menu event of the control under the pointer.
-        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, pos);
+        open();
         QCoreApplication::processEvents();
         return items;
     }
@@ -219,6 +243,13 @@ private slots:
     void savedNameFollowsCutScriptName();
     void saveWriteFailure_data();
     void saveWriteFailure();
+    void shopFilesButtonInTheFreeArea();
+    void shopFilesButtonLastInTabOrder();
+    void savedNameGetsFilterExtension_data();
+    void savedNameGetsFilterExtension();
+    void completedNameAsksBeforeReplacing();
+    void bigTemplateAsksFirst_data();
+    void bigTemplateAsksFirst();
     void newCalculationRestoresEntryState();
     void creditShowsAndCalculationGoesOn();
     void missingSettingsFile();
@@ -763,6 +794,10 @@ void TstForm1::developmentMenu()
     QCOMPARE(under ? under->objectName() : QString(), underClick);
     QCOMPARE(h.RightClick(kOnDevelopment), items);
     QCOMPARE(h.RightClick(kOnPart), QStringList());
+    // The button offers the same items, and only then.
+    QCOMPARE(h.Shown("ButtonShopFiles"), !items.isEmpty());
+    if (!items.isEmpty())
+        QCOMPARE(h.KeyboardMenu(), items);
     QVERIFY(h.dialogs.isEmpty());
 }
 
@@ -773,14 +808,15 @@ void TstForm1::saveItem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filters");
     QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("extension");  // of the written file
     QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
-                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ");
+                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ") << ".dxf";
     QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
                               << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
-                              << QByteArray("%PDF-");
+                              << QByteArray("%PDF-") << ".pdf";
     QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
                            << "400x200x300x15x0.5x20.csv" << "CSV (*.csv)"
-                           << QByteArray("# Refined development, N = ");
+                           << QByteArray("# Refined development, N = ") << ".csv";
 }
 
 void TstForm1::saveItem()
@@ -790,6 +826,7 @@ void TstForm1::saveItem()
     QFETCH(QString, name);
     QFETCH(QString, filters);
     QFETCH(QByteArray, start);
+    QFETCH(QString, extension);
     Harness h;
     h.Click("ButtonRaschetRazv");
     const QStringList before = h.Files();
@@ -803,17 +840,19 @@ void TstForm1::saveItem()
     QCOMPARE(h.dialogs[0].selectedFilter, filters.section(QStringLiteral(";;"), 0, 0));
     QCOMPARE(h.Files(), before);
 
-    // Saved under another name in a subfolder.
+    // Saved under another name in a subfolder, through the button from the keyboard; the
+    // typed name gets the extension.
     QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("shop")));
-    const QString chosen = h.Path(QStringLiteral("shop/piece"));
-    h.dialogAnswer = chosen;
-    h.RightClick(kOnDevelopment, item);
+    h.dialogAnswer = h.Path(QStringLiteral("shop/piece"));
+    QCOMPARE(h.KeyboardMenu(item), kMenuItems);
     QCOMPARE(h.dialogs.size(), 2);
     QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
     QVERIFY(h.sink.infos.isEmpty());
-    const QByteArray bytes = FileBytes(chosen);
+    QVERIFY(h.sink.questions.isEmpty());
+    const QByteArray bytes = FileBytes(h.Path(QStringLiteral("shop/piece") + extension));
     QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
-    QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files), QStringList{"piece"});
+    QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("piece") + extension});
     // The window stays as it was.
     QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
     QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
@@ -889,18 +928,21 @@ void TstForm1::savedNameFollowsCutScriptName()
 void TstForm1::saveWriteFailure_data()
 {
     QTest::addColumn<QString>("item");
-    for (const QString& item : kMenuItems)
-        QTest::newRow(qPrintable(item)) << item;
+    QTest::addColumn<QString>("name");  // of the folder in the way, with the file's extension
+    QTest::newRow("DXF") << kSaveDxf << "taken.dxf";
+    QTest::newRow("template") << kSaveTemplate << "taken.pdf";
+    QTest::newRow("table") << kSaveTable << "taken.csv";
 }
 
 void TstForm1::saveWriteFailure()
 {
     QFETCH(QString, item);
+    QFETCH(QString, name);
     Harness h;
     h.Click("ButtonRaschetRazv");
     // A folder where the file should go: the write fails even for root.
-    const QString folder = h.Path(QStringLiteral("taken"));
-    QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("taken")));
+    const QString folder = h.Path(name);
+    QVERIFY(QDir(h.Path(QString())).mkdir(name));
     QVERIFY(QDir(folder).mkdir(QStringLiteral("inside")));
     h.dialogAnswer = folder;
     h.RightClick(kOnDevelopment, item);
@@ -912,6 +954,152 @@ void TstForm1::saveWriteFailure()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"inside"});
     QVERIFY(h.sink.infos.isEmpty());
+}
+
+void TstForm1::shopFilesButtonInTheFreeArea()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    auto* button = h.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), h.form.get());
+    QCOMPARE(button->geometry(), QRect(262, 510, 130, 33));
+    QCOMPARE(button->text(), QStringLiteral("Файлы для цеха"));
+    QVERIFY(button->isVisible());
+    // It covers no control of the window, shown or not, and lies within the window.
+    QVERIFY(h.form->rect().contains(button->geometry()));
+    for (const QWidget* other : h.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != button)
+            QVERIFY2(!other->geometry().intersects(button->geometry()), qPrintable(other->objectName()));
+    }
+}
+
+void TstForm1::shopFilesButtonLastInTabOrder()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    // The boxes and Calculate are locked now; the designed buttons keep their order and the
+    // added one follows the last of them.
+    h.Button("ButtonFileSCR")->setFocus(Qt::TabFocusReason);
+    const QStringList expected = {"ButtonNewRaschet", "ButtonAboutProgram", "ButtonShopFiles",
+                                  "ButtonFileSCR"};
+    for (const QString& name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonShopFiles"));
+    // New calculation hides it, and the entry state's chain is the designed one (checked in
+    // full by startFocusAndTabOrder).
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.Shown("ButtonShopFiles"));
+    h.Button("ButtonAboutProgram")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditH"));
+}
+
+void TstForm1::savedNameGetsFilterExtension_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("filter");   // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << kSaveDxf << "" << "a" << "a.dxf";
+    QTest::newRow("the extension") << kSaveDxf << "" << "a.dxf" << "a.dxf";
+    QTest::newRow("the extension in capitals") << kSaveDxf << "" << "a.DXF" << "a.DXF";
+    QTest::newRow("another extension") << kSaveDxf << "" << "a.b" << "a.b.dxf";
+    QTest::newRow("point of a size in the name") << kSaveDxf << "" << "400x0.5" << "400x0.5.dxf";
+    QTest::newRow("bare point at the end") << kSaveTable << "" << "a." << "a.csv";
+    QTest::newRow("template on A3") << kSaveTemplate << "PDF A3 (*.pdf)" << "t" << "t.pdf";
+    QTest::newRow("template, other case") << kSaveTemplate << "" << "t.Pdf" << "t.Pdf";
+}
+
+void TstForm1::savedNameGetsFilterExtension()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QStringList before = h.Files();
+    h.dialogAnswer = h.Path(typed);
+    h.dialogFilter = filter;
+    h.KeyboardMenu(item);
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QStringList after = h.Files();
+    for (const QString& name : before)
+        after.removeOne(name);
+    QCOMPARE(after, QStringList{written});
+    QVERIFY(h.sink.questions.isEmpty());
+}
+
+// Regression: the dialog asks about replacing the name as typed, so the file under the
+// completed name was replaced without a word.
+void TstForm1::completedNameAsksBeforeReplacing()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QString existing = h.Path(QStringLiteral("a.b.dxf"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    h.dialogAnswer = h.Path(QStringLiteral("a.b"));
+    h.sink.answer = false;
+    h.KeyboardMenu(kSaveDxf);
+    const QString question = QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                                 .arg(QDir::toNativeSeparators(existing));
+    QCOMPARE(h.sink.questions, QStringList{question});
+    QCOMPARE(FileBytes(existing), QByteArray("keep"));
+    h.sink.answer = true;
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(h.sink.questions.size(), 2);
+    QVERIFY(FileBytes(existing).startsWith("999\ndxflib "));
+    QVERIFY(h.sink.errors.isEmpty());
+}
+
+void TstForm1::bigTemplateAsksFirst_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // S, Dv, Dn, H, Alfa, E
+    QTest::addColumn<QString>("paper");       // "A4" leaves the dialog's default
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    const QStringList delivered = {"0.5", "200", "400", "300", "15", "20"};
+    // 111 sheets of A4 and 56 of A3 with today's tiling.
+    const QStringList big = {"1", "600", "1500", "600", "15", "20"};
+    QTest::newRow("few sheets, not asked") << delivered << "A4" << false << false << true;
+    QTest::newRow("many sheets, No") << big << "A4" << false << true << false;
+    QTest::newRow("many sheets, Yes") << big << "A4" << true << true << true;
+    QTest::newRow("many sheets on A3, No") << big << "A3" << false << true << false;
+}
+
+void TstForm1::bigTemplateAsksFirst()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, paper);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    Harness h;
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.pdf"));
+    if (paper == QLatin1String("A3"))
+        h.dialogFilter = QStringLiteral("PDF A3 (*.pdf)");
+    h.sink.answer = answer;
+    h.KeyboardMenu(kSaveTemplate);
+    // The count the window gives is the template's own count of its pages.
+    const int pages = zem::TemplatePageCount(zem::ComputeRefined(h.form->State()),
+                                             paper == QLatin1String("A3") ? zem::Paper::A3 : zem::Paper::A4);
+    QCOMPARE(pages > 50, asked);
+    const QString question = QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+                                 .arg(pages)
+                                 .arg(paper);
+    QCOMPARE(h.sink.questions, asked ? QStringList{question} : QStringList());
+    QCOMPARE(QFileInfo::exists(h.dialogAnswer), written);
+    QVERIFY(h.sink.errors.isEmpty());
 }
 
 void TstForm1::newCalculationRestoresEntryState()

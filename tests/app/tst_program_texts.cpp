@@ -15,6 +15,8 @@ private slots:
     void displayTextTurnsCarriageReturnsIntoLineBreaks();
     void shopFileName_data();
     void shopFileName();
+    void withFilterExtension_data();
+    void withFilterExtension();
     void aboutText();
     void helpLineCount();
     void helpQuotedLines_data();
@@ -106,6 +108,33 @@ void TstProgramTexts::shopFileName()
     QCOMPARE(ShopFileName(script, extension), offered);
 }
 
+void TstProgramTexts::withFilterExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("no extension") << "/w/a" << "DXF (*.dxf)" << "/w/a.dxf";
+    QTest::newRow("the extension") << "/w/a.dxf" << "DXF (*.dxf)" << "/w/a.dxf";
+    QTest::newRow("the extension in capitals") << "/w/a.DXF" << "DXF (*.dxf)" << "/w/a.DXF";
+    QTest::newRow("another extension") << "/w/a.b" << "DXF (*.dxf)" << "/w/a.b.dxf";
+    QTest::newRow("extension of the other type") << "/w/a.csv" << "DXF (*.dxf)" << "/w/a.csv.dxf";
+    QTest::newRow("sizes with points") << "/w/400x0.5x20" << "CSV (*.csv)" << "/w/400x0.5x20.csv";
+    QTest::newRow("point in the folder only") << "/w/v1.2/a" << "PDF A3 (*.pdf)" << "/w/v1.2/a.pdf";
+    QTest::newRow("bare point at the end") << "/w/a." << "CSV (*.csv)" << "/w/a.csv";
+    QTest::newRow("extension only inside the name") << "/w/a.dxf.bak" << "DXF (*.dxf)"
+                                                    << "/w/a.dxf.bak.dxf";
+    QTest::newRow("filter without pattern") << "/w/a" << "All (*)" << "/w/a";
+    QTest::newRow("cancelled") << "" << "DXF (*.dxf)" << "";
+}
+
+void TstProgramTexts::withFilterExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    QFETCH(QString, result);
+    QCOMPARE(WithFilterExtension(path, filter), result);
+}
+
 void TstProgramTexts::aboutText()
 {
     const QStringList lines = AboutLines();
@@ -192,10 +221,11 @@ void TstProgramTexts::helpPointsInOrder()
     QVERIFY(points1to4.contains(QStringLiteral("Файл развертки \"по точкам\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Новый расчет развертки\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Tools/Run Script...\"")));
-    // Point 3 tells of the development picture's context menu and its three files.
+    // Point 3 tells of the button and the context menu that lead to the three files.
     const QString point3 = lines.mid(8, 6).join(QLatin1Char(' '));
     QVERIFY(point3.startsWith(QStringLiteral("3. ")));
-    for (const char* mention : {"правой кнопкой", "DXF", "PDF в масштабе 1:1", "таблицу координат"})
+    for (const char* mention : {"\"Файлы для цеха\"", "с клавиатуры", "правой кнопкой", "DXF",
+                                "PDF в масштабе 1:1", "таблицу координат"})
         QVERIFY2(point3.contains(QString::fromUtf8(mention)), mention);
     QVERIFY(lines[35].contains(QStringLiteral("\"Новый расчет развертки\"")));
 }
