@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "output/atomic_file.h"
+
 // The title of every message box, formed from the program file's path: the name without its
 // folder, cut before its first point, every letter after the first in lower case
 // ("/opt/Vok_Trovelunk.exe" gives "Vok_trovelunk").
@@ -37,3 +39,7 @@ QString ScriptButtonInitialCaption();
 // name cut to its length limit may have lost all or part of ".scr"; what is left of it
 // (".sc", ".s", ".") goes too, so the offer never ends in something like ".s.dxf".
 QString ShopFileName(const QString& scriptFileName, const QString& extension);
+
+// The error box's text for a file that was not written: the user's file name as they know it
+// and the cause in Russian; the system's own text (systemText) only for a rare cause.
+QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText);
