@@ -16,6 +16,7 @@ step() { printf '\n== %s\n' "$*"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
+chmod 755 "$work"  # the unprivileged user makes its home below
 cleanup() {
   rm -rf "$work"
   if [ "${KEEP:-0}" != 1 ]; then as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq "$pkg" >/dev/null || true; fi
@@ -23,7 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 step "lintian: no errors"
-lintian --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 
 step "apt-get install $deb"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" || fail "apt-get install"
@@ -55,8 +56,11 @@ start_window() {
   fi
   local rc=0
   (cd / && "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin \
-     QT_QPA_PLATFORM="$platform" ${DISPLAY:+DISPLAY=$DISPLAY} timeout 5 $exec_line) || rc=$?
+     QT_QPA_PLATFORM="$platform" ${DISPLAY:+DISPLAY=$DISPLAY} timeout 5 $exec_line) 2>"$work/err-$platform" || rc=$?
+  cat "$work/err-$platform"
   [ "$rc" -eq 124 ] || fail "the window on $platform ended early (exit $rc)"
+  # The launcher speaks only when it could not start the program (its box stays up too).
+  ! grep -q '^vok-trovelunk:' "$work/err-$platform" || fail "the launcher could not start the program"
   cmp "$home/Documents/Vok_Trovelunk/Vok_ini.txt" /usr/share/vok-trovelunk/Vok_ini.txt ||
     fail "no delivered Vok_ini.txt in the working folder"
   echo "window up on $platform for 5 s; working folder $home/Documents/Vok_Trovelunk"
