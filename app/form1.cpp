@@ -560,8 +560,7 @@ void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
 {
     if (outcome.ok)
         return;
-    ShowError(QStringLiteral("Не удалось записать файл %1: %2")
-                  .arg(QDir::toNativeSeparators(path), FromUtf8(outcome.reason)));
+    ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
 }
 
 // Each item computes the refined development afresh from the state of the calculation shown:

@@ -140,3 +140,33 @@ QString WithFilterExtension(const QString& path, const QString& filter)
         name.chop(1);
     return name + extension;
 }
+
+QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText)
+{
+    QString why;
+    switch (cause) {
+    case zem::WriteCause::NoFolder:
+        why = QStringLiteral("нет такой папки");
+        break;
+    case zem::WriteCause::Permission:
+        why = QStringLiteral("нет прав на запись в эту папку");
+        break;
+    case zem::WriteCause::ReadOnlyFile:
+        why = QStringLiteral("файл защищен от записи и оставлен без изменений");
+        break;
+    case zem::WriteCause::DiskFull:
+        why = QStringLiteral("диск заполнен");
+        break;
+    case zem::WriteCause::IsFolder:
+        why = QStringLiteral("под этим именем уже есть папка");
+        break;
+    case zem::WriteCause::NotRegular:
+        why = QStringLiteral("под этим именем есть устройство или канал, а не обычный файл; "
+                             "он оставлен без изменений");
+        break;
+    case zem::WriteCause::Other:
+        why = systemText;
+        break;
+    }
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, why);
+}

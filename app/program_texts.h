@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "output/atomic_file.h"
+
 // The title of every message box, formed from the program file's path: the name without its
 // folder, cut before its first point, every letter after the first in lower case
 // ("/opt/Vok_Trovelunk.exe" gives "Vok_trovelunk").
@@ -44,3 +46,6 @@ QString ShopFileName(const QString& scriptFileName, const QString& extension);
 // file named "piece.b" would not open in the program its type is made for. A name ending in a
 // bare point loses it. A filter without an extension pattern leaves the path as it is.
 QString WithFilterExtension(const QString& path, const QString& filter);
+// The error box's text for a file that was not written: the user's file name as they know it
+// and the cause in Russian; the system's own text (systemText) only for a rare cause.
+QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText);

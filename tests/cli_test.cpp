@@ -220,6 +220,10 @@ TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(r.status, 5) << r.out;
     EXPECT_NE(r.err.find("cannot write the script file 400x200x300x15x0.5x20.scr: "), std::string::npos)
         << r.err;
+    // The reason in English, naming the user's file, never a temporary one.
+    EXPECT_NE(r.err.find("400x200x300x15x0.5x20.scr is a folder; nothing was written"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(".zemmerat-tmp-"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(dir_ / "400x200x300x15x0.5x20.scr" / "keep.txt"), "old");
     // Nothing half-written is left beside it.
     int entries = 0;

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "app/form1.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
@@ -230,7 +232,9 @@ private slots:
     void calculation();
     void scriptFile();
     void scriptFileNameFromBoxTexts();
+    void scriptWriteFailureKeepsCaption_data();
     void scriptWriteFailureKeepsCaption();
+    void focusBackAfterAnotherWindowSelectsAll();
     void failingCalculationStaysLocked();
     void failureInAreaStepKeepsSizeShown();
     void developmentMenu_data();
@@ -687,20 +691,65 @@ void TstForm1::scriptFileNameFromBoxTexts()
     QCOMPARE(FileLines(h.Path(name)).size(), 50);
 }
 
+void TstForm1::scriptWriteFailureKeepsCaption_data()
+{
+    // Things under the script's name that the write must leave alone, even for root; the
+    // message names the script and says why in Russian.
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << "folder" << QStringLiteral("под этим именем уже есть папка.");
+    QTest::newRow("fifo") << "fifo"
+                          << QStringLiteral("под этим именем есть устройство или канал, а не обычный "
+                                            "файл; он оставлен без изменений.");
+}
+
 void TstForm1::scriptWriteFailureKeepsCaption()
 {
+    QFETCH(QString, occupant);
+    QFETCH(QString, why);
     Harness h;
     h.Click("ButtonRaschetRazv");
     const QString name = QStringLiteral("400x200x300x15x0.5x20.scr");
-    // A folder where the file should go: the write fails even for root.
-    QVERIFY(QDir(h.Path(QString())).mkdir(name));
+    if (occupant == QLatin1String("folder"))
+        QVERIFY(QDir(h.Path(QString())).mkdir(name));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(h.Path(name)).constData(), 0644), 0);
     h.Click("ButtonFileSCR");
-    QCOMPARE(h.sink.errors.size(), 1);
-    QVERIFY2(h.sink.errors[0].startsWith(QStringLiteral("Не удалось записать файл %1: ").arg(name)),
-             qPrintable(h.sink.errors[0]));
+    QCOMPARE(h.sink.errors, QStringList{QStringLiteral("Не удалось записать файл %1: %2").arg(name, why)});
     QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
-    QVERIFY(QFileInfo(h.Path(name)).isDir());
+    const QFileInfo left(h.Path(name));
+    QVERIFY(occupant == QLatin1String("folder") ? left.isDir() : !left.isFile() && left.exists());
+    QCOMPARE(QDir(h.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                               QDir::Hidden).size(),
+             2);  // the settings file and the occupant, no temporary file
     QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+}
+
+// Clicked in a box, End pressed, then another window (a message box) had the focus: when the
+// window is active again, the box selects its whole text, as after the keyboard.
+void TstForm1::focusBackAfterAnotherWindowSelectsAll()
+{
+    Harness h;
+    if (!h.Active())
+        QSKIP("this platform does not activate windows");
+    QLineEdit* dv = h.Edit("EditDv");
+    QTest::mouseClick(dv, Qt::LeftButton, {}, QPoint(5, dv->height() / 2));
+    QTest::keyClick(dv, Qt::Key_End);
+    QVERIFY(!dv->hasSelectedText());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.close();
+    h.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+    QCOMPARE(QApplication::focusWidget(), dv);
+    QCOMPARE(dv->selectedText(), dv->text());
+
+    // A click still only places the cursor.
+    QTest::mouseClick(dv, Qt::LeftButton, {}, QPoint(5, dv->height() / 2));
+    QVERIFY(!dv->hasSelectedText());
 }
 
 void TstForm1::failingCalculationStaysLocked()

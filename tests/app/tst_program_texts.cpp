@@ -17,6 +17,8 @@ private slots:
     void shopFileName();
     void withFilterExtension_data();
     void withFilterExtension();
+    void writeFailureText_data();
+    void writeFailureText();
     void aboutText();
     void helpLineCount();
     void helpQuotedLines_data();
@@ -133,6 +135,34 @@ void TstProgramTexts::withFilterExtension()
     QFETCH(QString, filter);
     QFETCH(QString, result);
     QCOMPARE(WithFilterExtension(path, filter), result);
+}
+
+void TstProgramTexts::writeFailureText_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("text");
+    const QString f = QStringLiteral("Не удалось записать файл /дом/a.scr: ");
+    using C = zem::WriteCause;
+    QTest::newRow("no folder") << int(C::NoFolder) << f + "нет такой папки";
+    QTest::newRow("permission") << int(C::Permission) << f + "нет прав на запись в эту папку";
+    QTest::newRow("read-only file") << int(C::ReadOnlyFile)
+                                    << f + "файл защищен от записи и оставлен без изменений";
+    QTest::newRow("disk full") << int(C::DiskFull) << f + "диск заполнен";
+    QTest::newRow("folder") << int(C::IsFolder) << f + "под этим именем уже есть папка";
+    QTest::newRow("not regular") << int(C::NotRegular)
+                                 << f + "под этим именем есть устройство или канал, а не обычный файл; "
+                                        "он оставлен без изменений";
+    // Only a rare cause keeps the system's own words.
+    QTest::newRow("other") << int(C::Other) << f + "Text file busy";
+}
+
+void TstProgramTexts::writeFailureText()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, text);
+    QCOMPARE(WriteFailureText(QStringLiteral("/дом/a.scr"), static_cast<zem::WriteCause>(cause),
+                              QStringLiteral("Text file busy")),
+             text);
 }
 
 void TstProgramTexts::aboutText()
