@@ -774,7 +774,7 @@ void TstForm1::saveItem_data()
     QTest::addColumn<QString>("filters");
     QTest::addColumn<QByteArray>("start");
     QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
-                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ");
+                         << "DXF (*.dxf)" << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n");
     QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
                               << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
                               << QByteArray("%PDF-");
@@ -824,12 +824,14 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     Harness h;
     h.Edit("EditH")->setText(QStringLiteral("100"));
     h.Click("ButtonRaschetRazv");
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(h.form->State());
+    // The window made its pattern once, from the calculation shown; New calculation drops it.
+    QVERIFY(h.form->CalculatedPattern().has_value());
+    const zem::Pattern refined = zem::MakePattern(h.form->State());
+    QCOMPARE(h.form->CalculatedPattern()->N, refined.N);
 
     h.dialogAnswer = h.Path(QStringLiteral("a.dxf"));
     h.RightClick(kOnDevelopment, kSaveDxf);
-    QCOMPARE(FileBytes(h.dialogAnswer),
-             QByteArray::fromStdString(zem::DxfBytes(h.form->State(), refined)));
+    QCOMPARE(FileBytes(h.dialogAnswer), QByteArray::fromStdString(zem::DxfBytes(refined)));
 
     h.dialogAnswer = h.Path(QStringLiteral("a.csv"));
     h.RightClick(kOnDevelopment, kSaveTable);
@@ -840,6 +842,8 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     QVERIFY(table.contains("\r\npoint,x,y\r\n0,"));
     QVERIFY(table.contains("\r\nA12,"));
     QVERIFY(h.sink.errors.isEmpty());
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.form->CalculatedPattern().has_value());
 }
 
 void TstForm1::templatePaperFromFilter_data()
