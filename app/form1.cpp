@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include <array>
 #include <filesystem>
 #include <stdexcept>
 
@@ -138,6 +139,26 @@ std::filesystem::path FileSystemPath(const QString& path)
 
 QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
 QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
+
+// The coordinate table's variants, chosen with the file type like the paper of the template.
+struct CsvFilter {
+    QString text;
+    zem::CsvOptions options;
+};
+
+std::array<CsvFilter, 4> CsvFilters()
+{
+    using zem::CsvContent;
+    using zem::CsvSeparator;
+    return {{
+        {QStringLiteral("CSV (*.csv)"), {CsvContent::DivisionPoints, CsvSeparator::Comma}},
+        {QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::DivisionPoints, CsvSeparator::Semicolon}},
+        {QStringLiteral("CSV, весь контур реза (*.csv)"), {CsvContent::Outline, CsvSeparator::Comma}},
+        {QStringLiteral("CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::Outline, CsvSeparator::Semicolon}},
+    }};
+}
 
 }  // namespace
 
@@ -566,10 +587,18 @@ void TForm1::ItemSaveTemplateClick()
 void TForm1::ItemSaveTableClick()
 {
     const zem::Pattern& pattern = CurrentPattern();
-    QString filter = QStringLiteral("CSV (*.csv)");
+    const std::array<CsvFilter, 4> filters = CsvFilters();
+    QStringList texts;
+    for (const CsvFilter& f : filters)
+        texts << f.text;
+    QString selected = filters.front().text;
     const QString path = AskSavePath(QStringLiteral("Сохранить таблицу координат"),
-                                     QStringLiteral(".csv"), filter, filter);
+                                     QStringLiteral(".csv"), texts.join(QStringLiteral(";;")), selected);
     if (path.isEmpty())
         return;
-    SaveOutput(path, [&] { return zem::CsvText(pattern); });
+    zem::CsvOptions options;
+    for (const CsvFilter& f : filters)
+        if (f.text == selected)
+            options = f.options;
+    SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
 }

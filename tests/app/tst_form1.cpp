@@ -214,6 +214,8 @@ private slots:
     void saveItem_data();
     void saveItem();
     void dxfAndTableHoldTheRefinedPattern();
+    void tableVariantFromFilter_data();
+    void tableVariantFromFilter();
     void templatePaperFromFilter_data();
     void templatePaperFromFilter();
     void savedNameFollowsCutScriptName();
@@ -779,7 +781,10 @@ void TstForm1::saveItem_data()
                               << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
                               << QByteArray("%PDF-");
     QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
-                           << "400x200x300x15x0.5x20.csv" << "CSV (*.csv)"
+                           << "400x200x300x15x0.5x20.csv"
+                           << "CSV (*.csv);;CSV для таблиц: «;», десятичная запятая (*.csv);;"
+                              "CSV, весь контур реза (*.csv);;"
+                              "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
                            << QByteArray("# Refined development, N = ");
 }
 
@@ -844,6 +849,34 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     QVERIFY(h.sink.errors.isEmpty());
     h.Click("ButtonNewRaschet");
     QVERIFY(!h.form->CalculatedPattern().has_value());
+}
+
+void TstForm1::tableVariantFromFilter_data()
+{
+    QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("default") << "" << QByteArray("# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n0,0.0000,");
+    QTest::newRow("semicolon") << "CSV для таблиц: «;», десятичная запятая (*.csv)"
+                               << QByteArray("# Refined development, N = 204: division points, mm\r\npoint;x;y\r\n0;0,0000;");
+    QTest::newRow("outline") << "CSV, весь контур реза (*.csv)"
+                             << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3025,");
+    QTest::newRow("outline semicolon")
+        << "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
+        << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex;x;y;point\r\n0;-535,3025;");
+}
+
+void TstForm1::tableVariantFromFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QByteArray, start);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.csv"));
+    h.dialogFilter = filter;
+    h.RightClick(kOnDevelopment, kSaveTable);
+    QVERIFY(h.sink.errors.isEmpty());
+    const QByteArray table = FileBytes(h.dialogAnswer);
+    QVERIFY2(table.startsWith(start), table.left(120).constData());
 }
 
 void TstForm1::templatePaperFromFilter_data()
