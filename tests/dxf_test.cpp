@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +162,14 @@ TEST_P(DxfCase, DeclaresUnitsAndExtents) {
     EXPECT_TRUE(bytes_.ends_with("0\nEOF\n"));
 }
 
+// A folder of this test run's own: other builds on the machine run the same tests at the
+// same time, and a shared name let one run remove another's files.
+fs::path PrivateDir(const std::string& prefix) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // "Case/Param": one folder, not two
+    return fs::temp_directory_path() / (prefix + name + "_" + std::to_string(getpid()));
+}
+
 // Runs a shell command; true when it exits with 0.
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -172,7 +182,7 @@ std::string EzdxfPython() {
 TEST_P(DxfCase, EzdxfAuditsCleanAndFindsTheOutline) {
     const std::string python = EzdxfPython();
     if (python.empty()) GTEST_SKIP() << "ezdxf is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("zem_dxf_ezdxf_" + std::string(GetParam().name));
+    const fs::path dir = PrivateDir("zem_dxf_ezdxf_");
     fs::create_directories(dir);
     ASSERT_TRUE(WriteFileAtomically(dir / "pattern.dxf", bytes_).ok);
     std::ofstream(dir / "check.py") << "import sys, ezdxf\n"
@@ -181,7 +191,7 @@ TEST_P(DxfCase, EzdxfAuditsCleanAndFindsTheOutline) {
                                        "cut = [e for e in doc.modelspace() if e.dxf.layer == 'CUT']\n"
                                        "ok = not a.errors and not a.fixes and len(cut) == 1 and cut[0].is_closed\n"
                                        "ok = ok and doc.header['$INSUNITS'] == 4 and doc.dxfversion == 'AC1015'\n"
-                                       "print(len(a.errors), len(a.fixes), len(cut))\n"
+                                       "print(len(a.errors), len(a.fixes), len(cut), doc.header.get('$INSUNITS'), doc.dxfversion)\n"
                                        "sys.exit(0 if ok else 1)\n";
     EXPECT_TRUE(Shell(python + " " + (dir / "check.py").string() + " " + (dir / "pattern.dxf").string()));
     fs::remove_all(dir);
@@ -189,7 +199,7 @@ TEST_P(DxfCase, EzdxfAuditsCleanAndFindsTheOutline) {
 
 TEST_P(DxfCase, LibreCadRendersIt) {
     if (!Shell("command -v librecad >/dev/null 2>&1")) GTEST_SKIP() << "LibreCAD is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("zem_dxf_librecad_" + std::string(GetParam().name));
+    const fs::path dir = PrivateDir("zem_dxf_librecad_");
     fs::create_directories(dir);
     ASSERT_TRUE(WriteFileAtomically(dir / "pattern.dxf", bytes_).ok);
     const fs::path pdf = dir / "pattern.pdf";

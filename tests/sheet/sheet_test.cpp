@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 
 #include "calc/calculation.h"
 #include "output/atomic_file.h"
@@ -101,7 +102,8 @@ TEST(CheckSquare, HundredMillimetresInPdfPoints) {
 TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(300);
-    const fs::path dir = fs::temp_directory_path() / "zem_sheet_square";
+    // Named for this run: other builds on the machine run the same test at the same time.
+    const fs::path dir = fs::temp_directory_path() / ("zem_sheet_square_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path pdf = dir / "template.pdf";
     const fs::path png = dir / "page.png";
