@@ -99,6 +99,20 @@ TEST_P(PatternCase, EdgesApproachTheNeutralCircumference) {
 INSTANTIATE_TEST_SUITE_P(Inputs, PatternCase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The steps alone: the size spans every plate; the blank rounds up to whole millimetres and
+// leaves a whole size as it is.
+TEST(PatternSteps, CutSizeSpansAllPlatesAndBlankRoundsUp) {
+    Plate a, b;
+    a.bounds = {-10, 20.25, 0, 5};
+    b.bounds = {30, 40, -2.5, 3};
+    const PlaneSize cut = CutSize({a, b});
+    EXPECT_EQ(cut.width, 50);
+    EXPECT_EQ(cut.height, 7.5);
+    const PlaneSize blank = BlankSize({cut.width, cut.height});
+    EXPECT_EQ(blank.width, 50);
+    EXPECT_EQ(blank.height, 8);
+}
+
 TEST(AccuracyText, DefaultInputs) {
     const Pattern pattern = MakePattern(test::CalculatedDefaultWithHeight(300));
     EXPECT_EQ(pattern.accuracy.shiftPoint, "6");
