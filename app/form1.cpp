@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <array>
 #include <filesystem>
 #include <stdexcept>
 
@@ -21,10 +22,10 @@
 #include "app/svg_picture.h"
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
-#include "calc/refined.h"
-#include "output/accuracy.h"
+#include "output/atomic_file.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
@@ -169,6 +170,26 @@ QString OpenSaveDialog(QWidget* parent, const QString& title, const QString& pro
 
 QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
 QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
+
+// The coordinate table's variants, chosen with the file type like the paper of the template.
+struct CsvFilter {
+    QString text;
+    zem::CsvOptions options;
+};
+
+std::array<CsvFilter, 4> CsvFilters()
+{
+    using zem::CsvContent;
+    using zem::CsvSeparator;
+    return {{
+        {QStringLiteral("CSV (*.csv)"), {CsvContent::DivisionPoints, CsvSeparator::Comma}},
+        {QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::DivisionPoints, CsvSeparator::Semicolon}},
+        {QStringLiteral("CSV, весь контур реза (*.csv)"), {CsvContent::Outline, CsvSeparator::Comma}},
+        {QStringLiteral("CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::Outline, CsvSeparator::Semicolon}},
+    }};
+}
 
 }  // namespace
 
@@ -466,7 +487,15 @@ void TForm1::ButtonRaschetRazvClick()
 
     // Locked before the calculation, so that a failure part-way leaves the window in the
     // calculated state with what was shown so far.
+    pattern_.reset();
     zem::OpredTipaRazv(state_, *display_);
+    // A development that cannot be made is reported when a shop output is asked for, not here:
+    // the described window shows no error for a calculation that succeeded.
+    try {
+        pattern_ = zem::MakePattern(state_);
+    } catch (const std::exception& error) {
+        patternError_ = error.what();
+    }
     // Only now: a calculation that failed part-way leaves the state partly of this piece and
     // partly of the previous one, nothing to cut a sheet by.
     SetDevelopmentMenu(true);
@@ -506,6 +535,7 @@ void TForm1::ButtonNewRaschetClick()
     ImageRazv1->setVisible(false);
     ImageRazv2->setVisible(false);
     SetDevelopmentMenu(false);
+    pattern_.reset();
     ButtonFileSCR->setEnabled(false);
     ButtonNewRaschet->setEnabled(false);
     EditAlfa->setEnabled(true);
@@ -563,22 +593,39 @@ void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
     ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
 }
 
-// Each item computes the refined development afresh from the state of the calculation shown:
-// it takes a moment only, and nothing can go stale between two saves.
+const zem::Pattern& TForm1::CurrentPattern() const
+{
+    if (!pattern_)
+        throw std::runtime_error(patternError_);
+    return *pattern_;
+}
+
+void TForm1::SaveOutput(const QString& path, const std::function<std::string()>& make)
+{
+    std::string bytes;
+    try {
+        bytes = make();
+    } catch (const zem::OutputError& error) {
+        ReportWrite(path, {false, error.what()});
+        return;
+    }
+    ReportWrite(path, zem::WriteFileAtomically(FileSystemPath(path), bytes));
+}
+
 void TForm1::ItemSaveDxfClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    const zem::Pattern& pattern = CurrentPattern();
     QString filter = QStringLiteral("DXF (*.dxf)");
     const QString path =
         AskSavePath(QStringLiteral("Сохранить DXF"), QStringLiteral(".dxf"), filter, filter);
     if (path.isEmpty())
         return;
-    ReportWrite(path, zem::WriteDxf(FileSystemPath(path), state_, refined));
+    SaveOutput(path, [&] { return zem::DxfBytes(pattern); });
 }
 
 void TForm1::ItemSaveTemplateClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    const zem::Pattern& pattern = CurrentPattern();
     // The paper is chosen with the file type: one dialog instead of a second question.
     QString selected = PdfA4Filter();
     const QString path = AskSavePath(QStringLiteral("Сохранить шаблон PDF 1:1"),
@@ -588,23 +635,33 @@ void TForm1::ItemSaveTemplateClick()
         return;
     const zem::Paper paper = selected == PdfA3Filter() ? zem::Paper::A3 : zem::Paper::A4;
     // Above the template's own limit the write refuses with its reason; no question first.
-    const int pages = zem::TemplatePageCount(refined, paper);
+    const int pages = zem::TemplatePageCount(pattern, paper);
     if (pages > kTemplateSheetsAsked && pages - 1 <= zem::kMaxTemplateSheets
         && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
                                 .arg(pages)
                                 .arg(paper == zem::Paper::A3 ? QStringLiteral("A3") : QStringLiteral("A4"))))
         return;
-    const zem::AccuracyReport report = zem::MakeAccuracyReport(state_, refined);
-    ReportWrite(path, zem::WriteTemplatePdf(FileSystemPath(path), state_, refined, report, paper));
+    SaveOutput(path, [&] {
+        const QByteArray pdf = zem::TemplatePdfBytes(pattern, paper);
+        return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    });
 }
 
 void TForm1::ItemSaveTableClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
-    QString filter = QStringLiteral("CSV (*.csv)");
+    const zem::Pattern& pattern = CurrentPattern();
+    const std::array<CsvFilter, 4> filters = CsvFilters();
+    QStringList texts;
+    for (const CsvFilter& f : filters)
+        texts << f.text;
+    QString selected = filters.front().text;
     const QString path = AskSavePath(QStringLiteral("Сохранить таблицу координат"),
-                                     QStringLiteral(".csv"), filter, filter);
+                                     QStringLiteral(".csv"), texts.join(QStringLiteral(";;")), selected);
     if (path.isEmpty())
         return;
-    ReportWrite(path, zem::WriteCsv(FileSystemPath(path), refined));
+    zem::CsvOptions options;
+    for (const CsvFilter& f : filters)
+        if (f.text == selected)
+            options = f.options;
+    SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
 }

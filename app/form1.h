@@ -18,11 +18,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "calc/calc_state.h"
 #include "calc/inputs.h"
+#include "pattern/pattern.h"
 
 class QAction;
 class QLabel;
@@ -86,6 +88,7 @@ public:
     bool FormActivated() const { return formActivated_; }
 
     const zem::CalcState& State() const { return state_; }
+    const std::optional<zem::Pattern>& CalculatedPattern() const { return pattern_; }
     const std::string& OsmodeValue() const { return osmodeValue_; }
 
     // The six character handlers: a character that may not be typed becomes null.
@@ -134,6 +137,10 @@ private:
     QString AskSavePath(const QString& title, const QString& extension, const QString& filters,
                         QString& selectedFilter);
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
+    // The pattern of the calculation shown; throws the reason it could not be made.
+    const zem::Pattern& CurrentPattern() const;
+    // Writes the bytes that make() returns; a writer's failure is reported like a write's.
+    void SaveOutput(const QString& path, const std::function<std::string()>& make);
 
     void CreateControls();
     void ConnectHandlers();
@@ -142,6 +149,10 @@ private:
     MessageSink* sink_;
     std::unique_ptr<WindowDisplay> display_;
     zem::CalcState state_;
+    // Made once after a complete calculation, cleared by New calculation; the save commands
+    // draw it instead of computing the development again.
+    std::optional<zem::Pattern> pattern_;
+    std::string patternError_;  // why pattern_ is empty after a complete calculation
     std::string osmodeValue_;
     SaveDialog saveDialog_;
     bool formActivated_ = false;

@@ -17,7 +17,9 @@
 
 #include "calc/calculation.h"
 #include "calc/inputs.h"
+#include "output/accuracy.h"
 #include "output/format.h"
+#include "output/output_error.h"
 
 namespace zem {
 
@@ -38,11 +40,32 @@ const QColor kCheckSquareColour(0, 0, 255);
 
 using Box = PlaneBox;  // pattern coordinates
 
-std::vector<PlanePoint> Outline(const RefinedDevelopment& refined) {
-    return WholeOutline(refined.lower, refined.upper);
+// What the drawing reads of the pattern: its first plate's outline and the 26 named points in
+// the order 0..12, A..A12, copied out of the model without any geometry of its own.
+struct PlateView {
+    int N = 0;
+    Polyline outline;
+    std::array<PlanePoint, 13> lowerDivision{};
+    std::array<PlanePoint, 13> upperDivision{};
+};
+
+PlateView ViewOf(const Pattern& pattern) {
+    if (pattern.plates.empty() || pattern.plates.front().points.size() != 26)
+        throw OutputError("no pattern to draw");
+    const Plate& plate = pattern.plates.front();
+    PlateView view;
+    view.N = pattern.N;
+    view.outline = plate.outline;
+    for (std::size_t k = 0; k < 13; ++k) {
+        view.lowerDivision[k] = plate.points[k].at;
+        view.upperDivision[k] = plate.points[13 + k].at;
+    }
+    return view;
 }
 
-Box PatternBox(const RefinedDevelopment& refined, double padding) {
+const Polyline& Outline(const PlateView& refined) { return refined.outline; }
+
+Box PatternBox(const PlateView& refined, double padding) {
     const Box box = BoundingBox(Outline(refined));
     return {box.left - padding, box.right + padding, box.bottom - padding, box.top + padding};
 }
@@ -159,7 +182,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Mm2(double v) { return Q(FormatFixed(v, 9, 2)); }
 
 // The refined pattern: outline, generators, division points and their names.
-void DrawPattern(Sheet& sheet, const PatternToPage& map, const RefinedDevelopment& refined,
+void DrawPattern(Sheet& sheet, const PatternToPage& map, const PlateView& refined,
                  double lineMm, double nameMm) {
     sheet.Pen(kGeneratorColour, lineMm / 2);
     for (std::size_t k = 0; k < 13; ++k)
@@ -240,9 +263,9 @@ QString PageLabel(int page, int pages) {
     return QStringLiteral("Лист %1 из %2").arg(page).arg(pages);
 }
 
-void DrawOverview(Sheet& sheet, const QPageLayout& layout, const CalcState& st,
-                  const RefinedDevelopment& refined, const AccuracyReport& report,
-                  const TilePlan& plan, int pages) {
+void DrawOverview(Sheet& sheet, const QPageLayout& layout, const Pattern& pattern,
+                  const PlateView& refined, const TilePlan& plan, int pages) {
+    const CalcState& st = pattern.state;
     const QSizeF page = layout.fullRect(QPageLayout::Millimeter).size();
     const double m = kPageMarginMm;
     sheet.Text({m, m + 5}, QStringLiteral("Развертка перехода — шаблон 1:1 по точной развертке (N = %1)")
@@ -302,7 +325,7 @@ void DrawOverview(Sheet& sheet, const QPageLayout& layout, const CalcState& st,
 
     y += line * 8 + 4;
     const double textWidth = square.x() - m - 5;
-    const std::vector<std::string> lines = AccuracyLines(report);
+    const std::vector<std::string> lines = AccuracyLines(pattern);
     // The report's lines are long; they are set smaller where the page is narrow.
     double accuracyMm = 2.5;
     for (const std::string& text : lines)
@@ -314,7 +337,7 @@ void DrawOverview(Sheet& sheet, const QPageLayout& layout, const CalcState& st,
     DrawCheckSquare(sheet, square);
 }
 
-void DrawTile(Sheet& sheet, const TilePlan& plan, const RefinedDevelopment& refined, int row,
+void DrawTile(Sheet& sheet, const TilePlan& plan, const PlateView& refined, int row,
               int column, int page, int pages) {
     const QRectF window(plan.windowLeft, plan.windowTop, plan.windowWidth, plan.windowHeight);
     PatternToPage map;
@@ -379,20 +402,32 @@ QPageLayout LayoutFor(Paper paper, bool landscape) {
 
 }  // namespace
 
-TilePlan PlanTiles(const RefinedDevelopment& refined, Paper paper) {
+namespace {
+
+TilePlan PlanTilesOf(const PlateView& refined, Paper paper) {
     const Box box = PatternBox(refined, kPatternPaddingMm);
     const TilePlan portrait = PlanFor(box, paper, false);
     const TilePlan landscape = PlanFor(box, paper, true);
     return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
 }
 
-int TemplatePageCount(const RefinedDevelopment& refined, Paper paper) {
-    return 1 + PlanTiles(refined, paper).TileCount();
+}  // namespace
+
+TilePlan PlanTiles(const Pattern& pattern, Paper paper) { return PlanTilesOf(ViewOf(pattern), paper); }
+
+int TemplatePageCount(const Pattern& pattern, Paper paper) {
+    return 1 + PlanTiles(pattern, paper).TileCount();
 }
 
-QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refined,
-                            const AccuracyReport& report, Paper paper) {
-    const TilePlan plan = PlanTiles(refined, paper);
+QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
+    const PlateView refined = ViewOf(pattern);
+    const TilePlan plan = PlanTilesOf(refined, paper);
+    const int sheets = plan.TileCount();
+    if (sheets > kMaxTemplateSheets)
+        throw OutputError("the 1:1 template would need " +
+                          (sheets > kMaxTemplateSheets * kMaxTemplateSheets ? std::string("over a million")
+                                                                            : std::to_string(sheets)) +
+                          " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made");
     const int pages = 1 + plan.TileCount();
 
     QByteArray bytes;
@@ -406,9 +441,9 @@ QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refin
         const QPageLayout overview = LayoutFor(paper, true);
         writer.setPageLayout(overview);
         QPainter painter;
-        if (!painter.begin(&writer)) return {};
+        if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
-        DrawOverview(sheet, overview, st, refined, report, plan, pages);
+        DrawOverview(sheet, overview, pattern, refined, plan, pages);
         int page = 2;
         for (int r = 0; r < plan.rows; ++r)
             for (int c = 0; c < plan.columns; ++c, ++page) {
@@ -418,23 +453,8 @@ QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refin
             }
         painter.end();
     }
+    if (bytes.isEmpty()) throw OutputError("the PDF could not be rendered");
     return bytes;
-}
-
-WriteOutcome WriteTemplatePdf(const std::filesystem::path& path, const CalcState& st,
-                              const RefinedDevelopment& refined, const AccuracyReport& report,
-                              Paper paper) {
-    if (refined.lower.size() < 2 || refined.lower.size() != refined.upper.size())
-        return {false, "no refined development to draw"};
-    const int sheets = PlanTiles(refined, paper).TileCount();
-    if (sheets > kMaxTemplateSheets)
-        return {false, "the 1:1 template would need " +
-                           (sheets > kMaxTemplateSheets * kMaxTemplateSheets ? std::string("over a million")
-                                                                             : std::to_string(sheets)) +
-                           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made"};
-    const QByteArray bytes = TemplatePdfBytes(st, refined, report, paper);
-    if (bytes.isEmpty()) return {false, "the PDF could not be rendered"};
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace zem

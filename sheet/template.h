@@ -7,12 +7,8 @@
 // platform when there is no display.
 
 #include <QByteArray>
-#include <filesystem>
 
-#include "calc/calc_state.h"
-#include "calc/refined.h"
-#include "output/accuracy.h"
-#include "output/atomic_file.h"
+#include "pattern/pattern.h"
 
 namespace zem {
 
@@ -54,17 +50,12 @@ struct TilePlan {
 
 // The tiling with the fewer sheets of the two orientations (portrait on a tie), the grid
 // centred on the pattern with its names.
-TilePlan PlanTiles(const RefinedDevelopment& refined, Paper paper);
+TilePlan PlanTiles(const Pattern& pattern, Paper paper);
 // The overview page and the tiles.
-int TemplatePageCount(const RefinedDevelopment& refined, Paper paper);
+int TemplatePageCount(const Pattern& pattern, Paper paper);
 
-// The whole PDF. st: the completely calculated state the refined development was made from.
-QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refined,
-                            const AccuracyReport& report, Paper paper);
-
-// Writes TemplatePdfBytes to path, all or nothing; every failure comes back with its reason.
-WriteOutcome WriteTemplatePdf(const std::filesystem::path& path, const CalcState& st,
-                              const RefinedDevelopment& refined, const AccuracyReport& report,
-                              Paper paper);
+// The whole PDF of the pattern's first plate. Throws OutputError with the reason when it
+// cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
+QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper);
 
 }  // namespace zem

@@ -29,6 +29,7 @@
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
 #include "calc/refined.h"
+#include "pattern/pattern.h"
 #include "output/csv.h"
 #include "output/dxf.h"
 #include "sheet/template.h"
@@ -242,6 +243,8 @@ private slots:
     void saveItem_data();
     void saveItem();
     void dxfAndTableHoldTheRefinedPattern();
+    void tableVariantFromFilter_data();
+    void tableVariantFromFilter();
     void templatePaperFromFilter_data();
     void templatePaperFromFilter();
     void savedNameFollowsCutScriptName();
@@ -859,12 +862,15 @@ void TstForm1::saveItem_data()
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QString>("extension");  // of the written file
     QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
-                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ") << ".dxf";
+                         << "DXF (*.dxf)" << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n") << ".dxf";
     QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
                               << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
                               << QByteArray("%PDF-") << ".pdf";
     QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
-                           << "400x200x300x15x0.5x20.csv" << "CSV (*.csv)"
+                           << "400x200x300x15x0.5x20.csv"
+                           << "CSV (*.csv);;CSV для таблиц: «;», десятичная запятая (*.csv);;"
+                              "CSV, весь контур реза (*.csv);;"
+                              "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
                            << QByteArray("# Refined development, N = ") << ".csv";
 }
 
@@ -912,12 +918,14 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     Harness h;
     h.Edit("EditH")->setText(QStringLiteral("100"));
     h.Click("ButtonRaschetRazv");
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(h.form->State());
+    // The window made its pattern once, from the calculation shown; New calculation drops it.
+    QVERIFY(h.form->CalculatedPattern().has_value());
+    const zem::Pattern refined = zem::MakePattern(h.form->State());
+    QCOMPARE(h.form->CalculatedPattern()->N, refined.N);
 
     h.dialogAnswer = h.Path(QStringLiteral("a.dxf"));
     h.RightClick(kOnDevelopment, kSaveDxf);
-    QCOMPARE(FileBytes(h.dialogAnswer),
-             QByteArray::fromStdString(zem::DxfBytes(h.form->State(), refined)));
+    QCOMPARE(FileBytes(h.dialogAnswer), QByteArray::fromStdString(zem::DxfBytes(refined)));
 
     h.dialogAnswer = h.Path(QStringLiteral("a.csv"));
     h.RightClick(kOnDevelopment, kSaveTable);
@@ -928,6 +936,36 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     QVERIFY(table.contains("\r\npoint,x,y\r\n0,"));
     QVERIFY(table.contains("\r\nA12,"));
     QVERIFY(h.sink.errors.isEmpty());
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.form->CalculatedPattern().has_value());
+}
+
+void TstForm1::tableVariantFromFilter_data()
+{
+    QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("default") << "" << QByteArray("# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n0,0.0000,");
+    QTest::newRow("semicolon") << "CSV для таблиц: «;», десятичная запятая (*.csv)"
+                               << QByteArray("# Refined development, N = 204: division points, mm\r\npoint;x;y\r\n0;0,0000;");
+    QTest::newRow("outline") << "CSV, весь контур реза (*.csv)"
+                             << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3025,");
+    QTest::newRow("outline semicolon")
+        << "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
+        << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex;x;y;point\r\n0;-535,3025;");
+}
+
+void TstForm1::tableVariantFromFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QByteArray, start);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.csv"));
+    h.dialogFilter = filter;
+    h.RightClick(kOnDevelopment, kSaveTable);
+    QVERIFY(h.sink.errors.isEmpty());
+    const QByteArray table = FileBytes(h.dialogAnswer);
+    QVERIFY2(table.startsWith(start), table.left(120).constData());
 }
 
 void TstForm1::templatePaperFromFilter_data()
@@ -1104,7 +1142,7 @@ void TstForm1::completedNameAsksBeforeReplacing()
     h.sink.answer = true;
     h.KeyboardMenu(kSaveDxf);
     QCOMPARE(h.sink.questions.size(), 2);
-    QVERIFY(FileBytes(existing).startsWith("999\ndxflib "));
+    QVERIFY(FileBytes(existing).startsWith("0\nSECTION\n2\nHEADER\n"));
     QVERIFY(h.sink.errors.isEmpty());
 }
 
@@ -1140,7 +1178,7 @@ void TstForm1::bigTemplateAsksFirst()
     h.sink.answer = answer;
     h.KeyboardMenu(kSaveTemplate);
     // The count the window gives is the template's own count of its pages.
-    const int pages = zem::TemplatePageCount(zem::ComputeRefined(h.form->State()),
+    const int pages = zem::TemplatePageCount(zem::MakePattern(h.form->State()),
                                              paper == QLatin1String("A3") ? zem::Paper::A3 : zem::Paper::A4);
     QCOMPARE(pages > 50, asked);
     const QString question = QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")

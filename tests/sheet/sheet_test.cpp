@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 
 #include "calc/calculation.h"
+#include "output/atomic_file.h"
+#include "output/output_error.h"
 
 namespace zem {
 namespace {
@@ -22,8 +25,7 @@ namespace fs = std::filesystem;
 
 struct Inputs {
     CalcState st;
-    RefinedDevelopment dev;
-    AccuracyReport report;
+    Pattern pattern;
 };
 
 Inputs Calculated(double h) {
@@ -36,8 +38,7 @@ Inputs Calculated(double h) {
     s.st.E = 20;
     NoDisplay none;
     OpredTipaRazv(s.st, none);
-    s.dev = ComputeRefined(s.st);
-    s.report = MakeAccuracyReport(s.st, s.dev);
+    s.pattern = MakePattern(s.st);
     return s;
 }
 
@@ -66,8 +67,8 @@ class SheetCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SheetCase, PageCount) {
     const Inputs s = Calculated(GetParam().h);
-    EXPECT_EQ(TemplatePageCount(s.dev, GetParam().paper), GetParam().pages);
-    const QByteArray pdf = TemplatePdfBytes(s.st, s.dev, s.report, GetParam().paper);
+    EXPECT_EQ(TemplatePageCount(s.pattern, GetParam().paper), GetParam().pages);
+    const QByteArray pdf = TemplatePdfBytes(s.pattern, GetParam().paper);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_EQ(CountPages(pdf), GetParam().pages);
 }
@@ -75,18 +76,17 @@ TEST_P(SheetCase, PageCount) {
 // Neighbouring sheets share exactly the overlap, and together they show the whole pattern.
 TEST_P(SheetCase, TilesOverlapAndCoverThePattern) {
     const Inputs s = Calculated(GetParam().h);
-    const TilePlan plan = PlanTiles(s.dev, GetParam().paper);
+    const TilePlan plan = PlanTiles(s.pattern, GetParam().paper);
     EXPECT_NEAR(plan.TileLeft(1) - plan.TileLeft(0), plan.windowWidth - kTileOverlapMm, 1e-9);
     EXPECT_NEAR(plan.TileTop(0) - plan.TileTop(1), plan.windowHeight - kTileOverlapMm, 1e-9);
     const double right = plan.TileLeft(plan.columns - 1) + plan.windowWidth;
     const double bottom = plan.TileTop(plan.rows - 1) - plan.windowHeight;
-    for (const auto* half : {&s.dev.lower, &s.dev.upper})
-        for (const PlanePoint& p : *half) {
-            EXPECT_GT(-p.x, plan.gridLeft);
-            EXPECT_LT(p.x, right);
-            EXPECT_LT(p.y, plan.gridTop);
-            EXPECT_GT(p.y, bottom);
-        }
+    for (const PlanePoint& p : s.pattern.plates.front().outline) {
+        EXPECT_GT(p.x, plan.gridLeft);
+        EXPECT_LT(p.x, right);
+        EXPECT_LT(p.y, plan.gridTop);
+        EXPECT_GT(p.y, bottom);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SheetCase, ::testing::ValuesIn(kCases),
@@ -102,11 +102,13 @@ TEST(CheckSquare, HundredMillimetresInPdfPoints) {
 TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(300);
-    const fs::path dir = fs::temp_directory_path() / "zem_sheet_square";
+    // Named for this run: other builds on the machine run the same test at the same time.
+    const fs::path dir = fs::temp_directory_path() / ("zem_sheet_square_" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path pdf = dir / "template.pdf";
     const fs::path png = dir / "page.png";
-    ASSERT_TRUE(WriteTemplatePdf(pdf, s.st, s.dev, s.report, Paper::A4).ok);
+    const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A4);
+    ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
     for (int page : {1, 2}) {
         const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r508 -dFirstPage=" +
                                     std::to_string(page) + " -dLastPage=" + std::to_string(page) +
@@ -135,16 +137,8 @@ TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     fs::remove_all(dir);
 }
 
-TEST(TemplatePdf, AMissingFolderIsReported) {
-    const Inputs s = Calculated(300);
-    const WriteOutcome out = WriteTemplatePdf(fs::temp_directory_path() / "zem no such folder" / "t.pdf",
-                                              s.st, s.dev, s.report, Paper::A4);
-    EXPECT_FALSE(out.ok);
-    EXPECT_FALSE(out.reason.empty());
-}
-
 // Regression: a 10 m piece (one mistyped zero) asked for some tens of thousands of sheets and
-// kept the program busy for minutes; it is refused at once, and nothing is written.
+// kept the program busy for minutes; it is refused at once.
 TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     Inputs s;
     s.st.S = 0.5;
@@ -155,17 +149,16 @@ TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     s.st.E = 20;
     NoDisplay none;
     OpredTipaRazv(s.st, none);
-    s.dev = DevelopRefined(s.st, 12);
-    s.report = MakeAccuracyReport(s.st, s.dev);
-    ASSERT_GT(PlanTiles(s.dev, Paper::A3).TileCount(), kMaxTemplateSheets);
-    const fs::path target = fs::temp_directory_path() / "zem_too_many_sheets.pdf";
-    fs::remove(target);
+    s.pattern = MakePattern(s.st);
+    ASSERT_GT(PlanTiles(s.pattern, Paper::A3).TileCount(), kMaxTemplateSheets);
     const auto start = std::chrono::steady_clock::now();
-    const WriteOutcome out = WriteTemplatePdf(target, s.st, s.dev, s.report, Paper::A3);
+    try {
+        TemplatePdfBytes(s.pattern, Paper::A3);
+        ADD_FAILURE() << "no refusal";
+    } catch (const OutputError& e) {
+        EXPECT_NE(std::string(e.what()).find("at most 1000 are made"), std::string::npos) << e.what();
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_FALSE(out.ok);
-    EXPECT_NE(out.reason.find("at most 1000 are made"), std::string::npos) << out.reason;
-    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace
