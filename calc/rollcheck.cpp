@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-
 struct Vec {
     double x, y, z;
 };
@@ -23,15 +22,7 @@ Vec Cross(const Vec& a, const Vec& b) {
 }
 Vec Unit(const Vec& a) { return Scaled(a, 1 / std::sqrt(Dot(a, a))); }
 
-// The flat lower edge's tangent angle, curvature and curvature rate at each of its points, from
-// a least-squares cubic in arc length through the directions of the nearest chords.
-// The bend lines depend on the rate of the curvature, a third derivative of the flat points.
-// Three-point differences of an unevenly spaced edge (the developable one has its division
-// rulings wherever they fall, some very close together) give that rate errors of order one; a
-// cubic through 2 kHalfWindow chord directions (each the tangent at its chord's middle to
-// O(h^2)) averages them away, and being local it follows the curvature where it changes
-// quickly, as it does near the seam of a steeply inclined piece. Past point 0 the edge goes on
-// as its mirror image, which the window uses; at the seam the window is shifted back.
+// The fit of the flat edge's curvature (FitEdge) takes at least 2 kHalfWindow chords ...
 constexpr long kHalfWindow = 10;
 // ... and at least this fraction of the edge's length either side. On a very fine edge twenty
 // chords span a fraction of a millimetre, and the rounding of the flat points (some 1e-10 mm),
@@ -43,6 +34,15 @@ constexpr double kWindowFraction = 0.01;
 // place would do) while accepting no hit more than 1e-9 of a segment off the edge.
 constexpr double kOnSegmentSlack = 1e-9;
 
+// The flat lower edge's tangent angle, curvature and curvature rate at each of its points, from
+// a least-squares cubic in arc length through the directions of the nearest chords.
+// The bend lines depend on the rate of the curvature, a third derivative of the flat points.
+// Three-point differences of an unevenly spaced edge (the developable one has its division
+// rulings wherever they fall, some very close together) give that rate errors of order one; a
+// cubic through 2 kHalfWindow chord directions (each the tangent at its chord's middle to
+// O(h^2)) averages them away, and being local it follows the curvature where it changes
+// quickly, as it does near the seam of a steeply inclined piece. Past point 0 the edge goes on
+// as its mirror image, which the window uses; at the seam the window is shifted back.
 struct EdgeState {
     double theta = 0, curvature = 0, rate = 0;
 };
@@ -186,6 +186,8 @@ RollCheck RollBack(const PieceCircles& piece, const FlatStrip& strip) {
     out.lower.resize(count);
     out.upper.resize(count);
     double angle = 0;  // where the flat lower point lands on the lower circle
+    PlanePoint previousDirection{};
+    double previousReach = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) {
             // Each flat chord becomes a chord of the lower circle of the same length: both its
@@ -226,6 +228,23 @@ RollCheck RollBack(const PieceCircles& piece, const FlatStrip& strip) {
         const PlanePoint d{gt * std::cos(theta) - gn * std::sin(theta),
                            gt * std::sin(theta) + gn * std::cos(theta)};
         const double reach = RayToChain(strip.lower[i], d, strip.upper);
+        if (reach < 0) out.bendLinesCross = true;
+        if (i > 0 && reach > 0 && previousReach > 0) {
+            // Do this bend line and the previous one meet inside the sheet? Solved as
+            // p0 + a d0 = p1 + b d1 by Cramer's rule.
+            const PlanePoint p0 = strip.lower[i - 1];
+            const PlanePoint p1 = strip.lower[i];
+            const double den = d.x * previousDirection.y - d.y * previousDirection.x;
+            if (den != 0) {
+                const double wx = p1.x - p0.x;
+                const double wy = p1.y - p0.y;
+                const double a = (d.x * wy - d.y * wx) / den;
+                const double b = (previousDirection.x * wy - previousDirection.y * wx) / den;
+                if (a > 0 && a < previousReach && b > 0 && b < reach) out.bendLinesCross = true;
+            }
+        }
+        previousDirection = d;
+        previousReach = reach;
 
         out.lower[i] = piece.Lower(angle);
         const SpacePoint& p = out.lower[i];

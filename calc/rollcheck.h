@@ -20,6 +20,10 @@ namespace zem {
 struct RollCheck {
     double upperMiss = 0;   // largest distance of a rolled upper-edge point from the upper circle, mm
     bool overCurved = false;  // somewhere the flat lower edge curves more than the circle itself
+    // The sheet's own bend lines meet inside it, or one leaves it without reaching the upper edge:
+    // no smooth roll exists, and upperMiss then only says that it is far off, not by how much a
+    // forced sheet would miss.
+    bool bendLinesCross = false;
     // The rolled points: lower[i] is where flat lower point i lands on the lower circle, upper[i]
     // where the sheet's own bend line from it meets the rolled upper edge.
     std::vector<SpacePoint> lower;

@@ -48,6 +48,7 @@ TEST_P(DevelopableRoll, UpperEdgeLandsOnItsCircle) {
     const RollCheck roll = RollBack(piece, strip);
     EXPECT_LT(roll.upperMiss, c.developableMm);
     EXPECT_FALSE(roll.overCurved);
+    EXPECT_FALSE(roll.bendLinesCross);
     ASSERT_EQ(roll.lower.size(), strip.lower.size());
     // The lower edge lands where the surface's own lower points are.
     for (std::size_t i = 0; i < strip.lines.size(); i += 50)
@@ -60,26 +61,30 @@ INSTANTIATE_TEST_SUITE_P(Pieces, DevelopableRoll, testing::ValuesIn(kRollCases),
 // The equal-angle refined pattern (the 12-division construction with n 1440) rolled the same
 // way. It rolls within a hundredth on the default piece and exactly on a frustum, but on steep
 // or offset pieces its upper edge misses the circle by millimetres: an independent model put the
-// two large pieces at about 10 and 7.8 mm, and the Alfa 60 piece visibly off.
+// two large pieces at about 10 and 7.8 mm, and the Alfa 60 piece visibly off. On that piece
+// and the small flat one the sheet's own bend lines even cross: no smooth roll exists at all.
 struct RefinedRollCase {
     const char* name;
     double S, Dv, Dn, H, alfa, E;
     double lowest, highest;  // the miss lies between these, mm
+    bool cross;
 };
 
 TEST(RefinedRoll, EqualAnglePatternMissesOnSteepPieces) {
     const RefinedRollCase cases[] = {
-        {"RightFrustumRollsExactly", 0.5, 200, 400, 300, 0, 0, 0, 1e-3},
-        {"DefaultWithinAHundredth", 0.5, 200, 400, 300, 15, 20, 0, 0.02},
-        {"Large20DegreesAbout10mm", 4, 2000, 5000, 1200, 20, 60, 9.7, 10.5},
-        {"Large25DegreesAbout7point8mm", 5, 2500, 6000, 2000, 25, 500, 7.5, 8.2},
-        {"Alfa60VisiblyOff", 0.5, 200, 400, 300, 60, 20, 5, 1e9},
+        {"RightFrustumRollsExactly", 0.5, 200, 400, 300, 0, 0, 0, 1e-3, false},
+        {"DefaultWithinAHundredth", 0.5, 200, 400, 300, 15, 20, 0, 0.02, false},
+        {"Large20DegreesAbout10mm", 4, 2000, 5000, 1200, 20, 60, 9.7, 10.5, false},
+        {"Large25DegreesAbout7point8mm", 5, 2500, 6000, 2000, 25, 500, 7.5, 8.2, false},
+        {"Alfa60VisiblyOffBendLinesCross", 0.5, 200, 400, 300, 60, 20, 5, 1e9, true},
+        {"Small60FlatBendLinesCross", 1, 100, 600, 30, 60, 270, 5, 1e9, true},
     };
     for (const RefinedRollCase& c : cases) {
         const PieceCircles piece(test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E));
         const RollCheck roll = RollBack(piece, LayFlat(EqualAngleLines(piece, 0, kPi, 720)));
         EXPECT_GE(roll.upperMiss, c.lowest) << c.name;
         EXPECT_LE(roll.upperMiss, c.highest) << c.name;
+        EXPECT_EQ(roll.bendLinesCross, c.cross) << c.name;
     }
 }
 
