@@ -211,7 +211,8 @@ TEST_P(ConeDevelopment, MatchesTheExactConeAndRulingsPassThroughItsApex) {
     // Quadrilaterals between generators of a cone are plane, so the strip is the cone's
     // development of the inscribed polygon: the flat angle of a step is that of its chord, short
     // of the arc's by its cube / 24. At n 36000 the sum stays below 1e-7 mm on these cones.
-    for (int n : {36000}) {
+    {
+        const int n = 36000;
         const DevelopableDevelopment dev = DevelopDevelopable(c.st, n);
         const long double rho0 = Distance(piece.Lower(0), v);
         long double phi = 0;
