@@ -7,6 +7,7 @@ packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev
   clang libclang-rt-14-dev
   libdxflib-dev python3 python3-ezdxf librecad ghostscript
   fonts-dejavu-core fonts-dejavu-extra locales
