@@ -26,8 +26,8 @@ constexpr double kMatchTickMm = 10;
 // Where along a joint edge the match mark stands: off the middle, so that a plate turned end
 // for end shows its mark at the wrong place at once.
 constexpr double kMatchMarkFraction = 1.0 / 3;
-// The extension of an allowance strip past a corner divides by the sine of the corner's
-// angle; below this sine (a corner under 6 degrees) it would reach absurdly far.
+// Corners whose edges turn by less than this sine (about 6 degrees) count as straight where
+// allowances meet; a weld gap's strip runs on past a corner by its reach over this sine.
 constexpr double kMinCornerSine = 0.1;
 // The largest stock sheet one can order is about 2.5 x 12 m; more is a typing error (mm).
 constexpr double kMaxSheetMm = 20000;
@@ -80,7 +80,13 @@ std::vector<SpaceLine> LinesThrough(const LineDeveloper& develop, const std::vec
     return lines;
 }
 
-PlanePoint Along(PlanePoint a, PlanePoint b, double t) { return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; }
+// The point at t of the way from a to b; the ends themselves exactly, since a + 1 * (b - a)
+// may differ from b in the last bit and the one-piece outline must come out unchanged.
+PlanePoint Along(PlanePoint a, PlanePoint b, double t) {
+    if (t == 0) return a;
+    if (t == 1) return b;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
 
 PlanePoint LeftNormal(PlanePoint from, PlanePoint to) {
     const double length = Distance(from, to);
@@ -106,26 +112,6 @@ struct PlateEdge {
     std::string what;  // for messages: "the lower edge", "the joints"
 };
 
-// The sine of the angle between the end of one edge and the start of the next.
-double CornerSine(const Polyline& in, const Polyline& out) {
-    const PlanePoint a = in[in.size() - 2], b = in.back(), c = out[1];
-    const double u = Distance(a, b), v = Distance(b, c);
-    const double cross = ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x)) / (u * v);
-    return std::max(std::abs(cross), kMinCornerSine);
-}
-
-Polyline Extended(Polyline chain, double atStart, double atEnd) {
-    if (atStart > 0) {
-        const PlanePoint a = chain[0], b = chain[1];
-        chain.insert(chain.begin(), Along(a, b, -atStart / Distance(a, b)));
-    }
-    if (atEnd > 0) {
-        const PlanePoint a = chain[chain.size() - 2], b = chain.back();
-        chain.push_back(Along(b, a, -atEnd / Distance(a, b)));
-    }
-    return chain;
-}
-
 // The strip of width `right` on the right of the chain and `left` on its left, square-ended.
 geo::MultiPolygon Strip(const Polyline& chain, double left, double right) {
     namespace buffer = geo::bg::strategy::buffer;
@@ -136,39 +122,88 @@ geo::MultiPolygon Strip(const Polyline& chain, double left, double right) {
     return strip;
 }
 
-// Each allowance moves its edge: a positive one adds the strip outside the edge, a negative
-// one takes the strip inside it away. A positive strip runs on past the corner by the
-// neighbour's allowance over the corner's sine, so that two allowances meeting at a corner
-// leave no notch; where the corner is not square the filled corner differs from the meeting
-// of the two moved edges by a triangle of legs about allowance * |cot(corner angle)|, which
-// the cut never meets because it lies outside the neighbour's own strip only there. A negative
-// strip runs on well past the corner so that the gap takes the neighbour's lap with it.
+// The chain with its end points moved on along its end segments (no points added: Boost's
+// buffer mishandles a chain with three collinear points).
+Polyline Extended(Polyline chain, double atStart, double atEnd) {
+    const std::size_t last = chain.size() - 1;
+    const PlanePoint first = chain[0], second = chain[1], before = chain[last - 1], end = chain[last];
+    chain[0] = Along(first, second, -atStart / Distance(first, second));
+    chain[last] = Along(end, before, -atEnd / Distance(before, end));
+    return chain;
+}
+
+// The union or difference of a and b. A result whose area is not between what the inputs
+// allow is a failed clipping, reported rather than cut.
+geo::MultiPolygon Combined(const geo::MultiPolygon& a, const geo::MultiPolygon& b, bool add) {
+    geo::MultiPolygon result;
+    if (add)
+        geo::bg::union_(a, b, result);
+    else
+        geo::bg::difference(a, b, result);
+    const double before = geo::bg::area(a), piece = geo::bg::area(b), after = geo::bg::area(result);
+    // Rescaled clipping (geometry_adapter.h) moves edges by ~1e-7 of the extent; areas by as much.
+    const double slack = 1e-5 * (before + piece);
+    const bool sound = add ? (after >= before - slack && after <= before + piece + slack)
+                           : (after <= before + slack && after >= before - piece - slack);
+    if (!sound) throw std::runtime_error("the allowances could not be applied to a plate (clipping failed)");
+    return result;
+}
+
+// The corner where edge `in` ends and edge `out` begins, each moved outward by its own
+// non-negative allowance: the square-ended strips of the two edges leave between them the
+// quadrilateral corner, moved-in edge end, meeting of the moved edges, moved-out edge start.
+// With both allowances positive it is convex and filled in. With one of them zero it is a
+// triangle: filled where the strip falls short of the other edge's line, taken away where it
+// runs past it, so that a lap ends flush with the edge it meets. Nearly straight corners
+// (sine below kMinCornerSine) need neither: there the strips' ends already meet to within
+// allowance * kMinCornerSine.
+geo::MultiPolygon WithCorner(geo::MultiPolygon plate, const Polyline& in, double pin, const Polyline& out, double pout) {
+    if (pin <= 0 && pout <= 0) return plate;
+    const PlanePoint c = in.back();
+    const PlanePoint before = in[in.size() - 2];
+    const double lin = Distance(before, c), lout = Distance(c, out[1]);
+    const PlanePoint din{(c.x - before.x) / lin, (c.y - before.y) / lin};
+    const PlanePoint dout{(out[1].x - c.x) / lout, (out[1].y - c.y) / lout};
+    const PlanePoint nin{din.y, -din.x}, nout{dout.y, -dout.x};  // outward: right of travel
+    const double across = din.x * nout.x + din.y * nout.y;
+    if (std::abs(across) < kMinCornerSine) return plate;
+    const double t = (pout - pin * (nin.x * nout.x + nin.y * nout.y)) / across;
+    const PlanePoint movedIn{c.x + pin * nin.x, c.y + pin * nin.y};
+    const PlanePoint meet{movedIn.x + t * din.x, movedIn.y + t * din.y};
+    const PlanePoint movedOut{c.x + pout * nout.x, c.y + pout * nout.y};
+    geo::Polygon corner;
+    corner.outer().push_back(c);
+    if (pin > 0) corner.outer().push_back(movedIn);
+    corner.outer().push_back(meet);
+    if (pout > 0) corner.outer().push_back(movedOut);
+    corner.outer().push_back(c);
+    const double area = geo::bg::area(corner);  // negative: the strip runs past the other edge
+    if (area == 0) return plate;
+    geo::bg::correct(corner);
+    if (!geo::bg::is_valid(corner)) return plate;  // a corner too small to clip
+    return Combined(plate, geo::MultiPolygon{corner}, area > 0);
+}
+
+// Each allowance moves its edge: a positive one adds the strip outside the edge and closes
+// the corners (WithCorner), a negative one takes the strip inside it away. A negative strip
+// runs on past the corners further than the neighbours' strips reach, so that the gap also
+// cuts the neighbour's lap along the moved edge.
 geo::MultiPolygon WithAllowances(const Polyline& bare, const std::vector<PlateEdge>& edges) {
     geo::MultiPolygon plate{geo::ToPolygon(bare)};
     const std::size_t n = edges.size();
+    for (const PlateEdge& edge : edges)
+        if (edge.allowance > 0) plate = Combined(plate, Strip(edge.chain, 0, edge.allowance), true);
     for (std::size_t e = 0; e < n; ++e) {
-        const PlateEdge& edge = edges[e];
-        if (edge.allowance <= 0) continue;
-        const PlateEdge& before = edges[(e + n - 1) % n];
         const PlateEdge& after = edges[(e + 1) % n];
-        const Polyline chain = Extended(edge.chain, std::max(0.0, before.allowance) / CornerSine(before.chain, edge.chain),
-                                        std::max(0.0, after.allowance) / CornerSine(edge.chain, after.chain));
-        geo::MultiPolygon grown;
-        geo::bg::union_(plate, Strip(chain, 0, edge.allowance), grown);
-        plate = std::move(grown);
+        plate = WithCorner(std::move(plate), edges[e].chain, std::max(0.0, edges[e].allowance), after.chain,
+                           std::max(0.0, after.allowance));
     }
     for (std::size_t e = 0; e < n; ++e) {
         const PlateEdge& edge = edges[e];
         if (edge.allowance >= 0) continue;
-        const PlateEdge& before = edges[(e + n - 1) % n];
-        const PlateEdge& after = edges[(e + 1) % n];
-        const double gap = -edge.allowance;
-        const Polyline chain =
-            Extended(edge.chain, (gap + std::max(0.0, before.allowance)) / CornerSine(before.chain, edge.chain) + gap,
-                     (gap + std::max(0.0, after.allowance)) / CornerSine(edge.chain, after.chain) + gap);
-        geo::MultiPolygon cut;
-        geo::bg::difference(plate, Strip(chain, gap, 0), cut);
-        plate = std::move(cut);
+        const double reach = (-edge.allowance + std::max(0.0, edges[(e + n - 1) % n].allowance) +
+                              std::max(0.0, edges[(e + 1) % n].allowance)) / kMinCornerSine;
+        plate = Combined(plate, Strip(Extended(edge.chain, reach, reach), -edge.allowance, 0), false);
     }
     return plate;
 }
@@ -190,7 +225,12 @@ Polyline SingleOutline(const geo::MultiPolygon& plate, PlanePoint start) {
     for (const geo::Polygon& part : plate)
         if (largest == nullptr || geo::bg::area(part) > geo::bg::area(*largest)) largest = &part;
     if (largest == nullptr) throw FabricationError("the allowances leave nothing of a plate");
-    Polyline outline = geo::ToPolyline(*largest);
+    geo::Polygon single = *largest;
+    // Clipping leaves a point twice where pieces meet, and a hair-thin spike where a corner
+    // piece touches a strip end.
+    geo::bg::unique(single);
+    geo::bg::remove_spikes(single);
+    Polyline outline = geo::ToPolyline(single);
     const auto first = std::min_element(outline.begin(), outline.end(), [&](PlanePoint a, PlanePoint b) {
         return Distance(a, start) < Distance(b, start);
     });

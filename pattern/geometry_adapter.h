@@ -4,6 +4,11 @@
 // extra runtime library to ship beside the program. Internal to pattern/: the public headers
 // speak only in Polyline.
 
+// Boost 1.74 clips with its robustness rescaling on: every point it computes is snapped to an
+// integer grid over the pieces' extent, which moves an edge by up to about 1e-7 of that extent
+// (3e-4 mm on a 3 m plate). Without it (BOOST_GEOMETRY_NO_ROBUSTNESS) plain-double clipping of
+// our strips failed outright on ordinary plates; a few tenths of a micrometre are far below
+// what any cutter holds.
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/register/point.hpp>
 

@@ -89,19 +89,19 @@ SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool 
         const int steps = static_cast<int>(std::lround(180 / kTurnStepDegrees));
         for (int k = 1; k < steps; ++k) angles.push_back(k * kTurnStepDegrees * std::numbers::pi / 180);
     }
-    // Of the angles at which the plate fits, the one leaving most room on the tighter side.
+    // Of the angles at which the plate fits, the one of the smallest rectangle (least waste
+    // around it); when none fits, the one that misses by least.
     SheetFit best{false, RectangleAt(hull, 0)};
     double bestSlack = -INFINITY;
     for (const double angle : angles) {
-        TurnedRectangle r = RectangleAt(hull, angle);
         // The sheet the other way round is the plate turned by a further quarter turn.
-        TurnedRectangle quarter = RectangleAt(hull, angle + std::numbers::pi / 2);
-        for (TurnedRectangle* candidate : {&r, &quarter}) {
-            const double slack = std::min(usableWidth - candidate->width, usableHeight - candidate->height);
-            if (slack > bestSlack) {
-                bestSlack = slack;
-                best = {slack >= 0, *candidate};
-            }
+        for (const double turn : {angle, angle + std::numbers::pi / 2}) {
+            const TurnedRectangle r = RectangleAt(hull, turn);
+            const double slack = std::min(usableWidth - r.width, usableHeight - r.height);
+            const bool fits = slack >= 0;
+            const bool better = fits ? (!best.fits || r.Area() < best.rectangle.Area()) : (!best.fits && slack > bestSlack);
+            if (better) best = {fits, r};
+            bestSlack = std::max(bestSlack, slack);
         }
     }
     return best;
