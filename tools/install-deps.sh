@@ -10,8 +10,8 @@ set -euo pipefail
 run_packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  libdxflib-dev fonts-dejavu-core fonts-dejavu-extra
-  qt6-translations-l10n
+  fonts-dejavu-core fonts-dejavu-extra
+  qt6-translations-l10n libboost-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,52 @@
+#pragma once
+// Stock sheets and the fit of a plate on one. A plate is cut from a rectangular sheet keeping a
+// gap from its edges; it may be turned to any angle to fit. The same rectangle question serves
+// the blank of a plate (its smallest enclosing rectangle).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/plane.h"
+
+namespace zem {
+
+struct StockSheet {
+    double width = 1500;   // mm
+    double height = 3000;  // mm
+};
+
+// The sheets steel is sold in, mm.
+std::vector<StockSheet> StandardSheets();
+
+// "WxH" (also "W×H" or "W*H"; decimal point, no locale) as a sheet of positive finite size;
+// nothing for any other text.
+std::optional<StockSheet> ParseStockSheet(std::string_view text);
+
+// A rectangle turned by `angle` (radians, counterclockwise) about the origin: in the turned
+// frame it spans width along x and height along y. corners are in the plate's own frame,
+// counterclockwise.
+struct TurnedRectangle {
+    double angle = 0;
+    double width = 0;
+    double height = 0;
+    std::vector<PlanePoint> corners;
+    double Area() const { return width * height; }
+};
+
+// The smallest-area rectangle holding the closed outline (at least three points): the blank a
+// plate is cut from. One of its sides lies along an edge of the convex hull.
+TurnedRectangle BlankRectangle(const Polyline& outline);
+
+// Whether the outline fits a stock sheet less `gap` on every side, and how. rectangle is the
+// outline's enclosing rectangle at the chosen angle, its width along the sheet's width (the
+// sheet may lie either way round: that is part of turning). Without turning only the outline's
+// own axes are tried, the sheet lying either way round.
+struct SheetFit {
+    bool fits = false;
+    TurnedRectangle rectangle;
+};
+SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool turning = true);
+
+}  // namespace zem

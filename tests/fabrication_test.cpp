@@ -1,0 +1,617 @@
+#include "pattern/fabrication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "calc/strip.h"
+#include "pattern/stock.h"
+#include "test_support.h"
+
+namespace zem {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// Lines per half circle in these tests: fine enough for smooth edges, quick to clip.
+constexpr int kHalfCount = 72;
+
+CalcState Medium() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
+CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+
+double ShoelaceArea(const Polyline& outline) {
+    double twice = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const PlanePoint a = outline[i], b = outline[(i + 1) % outline.size()];
+        twice += a.x * b.y - a.y * b.x;
+    }
+    return twice / 2;
+}
+
+Polyline Closed(Polyline outline) {
+    outline.push_back(outline.front());
+    return outline;
+}
+
+Fabrication Make(const CalcState& st, const FabricationSettings& settings) {
+    return MakeFabrication(st, EqualAngleDeveloper(PieceCircles(st)), kHalfCount, settings);
+}
+
+TEST(WholeStrip, MirrorsTheHalfFromTheLeftSeamEndToTheRightOne) {
+    const CalcState st = Medium();
+    const FlatStrip half = LayFlat(EqualAngleLines(PieceCircles(st), 0, kPi, 6));
+    const FlatStrip whole = WholeStrip(half);
+    ASSERT_EQ(whole.lines.size(), 13u);
+    EXPECT_DOUBLE_EQ(whole.lines.front().lowerAngle, -kPi);
+    EXPECT_DOUBLE_EQ(whole.lines.back().lowerAngle, kPi);
+    EXPECT_DOUBLE_EQ(whole.lines[2].upperAngle, -half.lines[4].upperAngle);
+    EXPECT_DOUBLE_EQ(whole.lines[2].lower.y, -half.lines[4].lower.y);
+    EXPECT_DOUBLE_EQ(whole.lines[2].upper.z, half.lines[4].upper.z);
+    EXPECT_DOUBLE_EQ(whole.lower[2].x, -half.lower[4].x);
+    EXPECT_DOUBLE_EQ(whole.upper[2].y, half.upper[4].y);
+    EXPECT_EQ(whole.lower[6].x, 0);
+}
+
+TEST(Fabrication, DefaultsGiveTodaysOnePieceOutlineExactly) {
+    const CalcState st = Medium();
+    const FlatStrip half = LayFlat(EqualAngleLines(PieceCircles(st), 0, kPi, kHalfCount));
+    const Polyline today = WholeOutline(half.lower, half.upper);
+    const Fabrication f = Make(st, {});
+    ASSERT_EQ(f.plates.size(), 1u);
+    const CutPlate& plate = f.plates[0];
+    ASSERT_EQ(plate.outline.size(), today.size());
+    for (std::size_t i = 0; i < today.size(); ++i) {
+        EXPECT_EQ(plate.outline[i].x, today[i].x) << i;
+        EXPECT_EQ(plate.outline[i].y, today[i].y) << i;
+    }
+    EXPECT_TRUE(plate.marks.empty());
+    EXPECT_EQ(plate.name, "Dn2000 Dv1000 H800 лист 1 из 1");
+    EXPECT_FALSE(plate.fit.has_value());
+    EXPECT_TRUE(f.allFit);
+    EXPECT_NEAR(plate.area, ShoelaceArea(today), 1e-6 * plate.area);
+}
+
+// Plates of a division, joined along their joints without allowances, give back the one-piece
+// outline: the lower chains of the bottom ring make its lower edge, the upper chains of the top
+// ring its upper edge, every joint edge is shared by its two plates, and the areas add up.
+struct JoinCase {
+    std::string name;
+    FabricationSettings settings;
+    bool comparesWithUnjointed;  // the joints fall on lines the one-piece strip has anyway
+};
+
+class PlatesJoined : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(PlatesJoined, GiveBackTheOnePieceOutline) {
+    constexpr double kTolerance = 1e-6;  // mm
+    const CalcState st = Medium();
+    const JoinCase& c = GetParam();
+    const Fabrication f = Make(st, c.settings);
+    const FlatStrip& strip = f.developed.strip;
+    const int columns = f.division.joints;
+    const int rings = f.division.strakes;
+    ASSERT_EQ(f.plates.size(), static_cast<std::size_t>(columns * rings));
+    if (c.comparesWithUnjointed) {
+        FabricationSettings one = c.settings;
+        one.joints = 1;
+        one.jointAnglesDegrees.clear();
+        one.strakes = 1;
+        const FlatStrip& plain = Make(st, one).developed.strip;
+        ASSERT_EQ(plain.lower.size(), strip.lower.size());
+        for (std::size_t i = 0; i < strip.lower.size(); ++i) {
+            EXPECT_NEAR(Distance(plain.lower[i], strip.lower[i]), 0, kTolerance) << i;
+            EXPECT_NEAR(Distance(plain.upper[i], strip.upper[i]), 0, kTolerance) << i;
+        }
+    }
+    Polyline lower, upper;
+    double area = 0;
+    for (const CutPlate& plate : f.plates) {
+        const std::size_t n = plate.bare.size() / 2;  // bottom chain, then top chain back
+        EXPECT_GT(ShoelaceArea(plate.bare), 0) << plate.name << ": not counterclockwise";
+        area += plate.area;
+        if (plate.ring == 0) lower.insert(lower.end(), plate.bare.begin() + (lower.empty() ? 0 : 1), plate.bare.begin() + static_cast<long>(n));
+        if (plate.ring == rings - 1) {
+            Polyline top(plate.bare.rbegin(), plate.bare.rbegin() + static_cast<long>(n));
+            upper.insert(upper.end(), top.begin() + (upper.empty() ? 0 : 1), top.end());
+        }
+        // The start side of each plate is the end side of the plate before it in its ring.
+        if (plate.column > 0) {
+            const CutPlate& before = f.plates[static_cast<std::size_t>(plate.ring * columns + plate.column - 1)];
+            const std::size_t m = before.bare.size() / 2;
+            EXPECT_NEAR(Distance(plate.bare.front(), before.bare[m - 1]), 0, kTolerance) << plate.name;
+            EXPECT_NEAR(Distance(plate.bare.back(), before.bare[m]), 0, kTolerance) << plate.name;
+        }
+        // The lower chain of a ring above is the upper chain of the plate below it.
+        if (plate.ring > 0) {
+            const CutPlate& below = f.plates[static_cast<std::size_t>((plate.ring - 1) * columns + plate.column)];
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_NEAR(Distance(plate.bare[i], below.bare[below.bare.size() - 1 - i]), 0, kTolerance) << plate.name;
+        }
+    }
+    ASSERT_EQ(lower.size(), strip.lower.size());
+    ASSERT_EQ(upper.size(), strip.upper.size());
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        EXPECT_NEAR(Distance(lower[i], strip.lower[i]), 0, kTolerance) << i;
+        EXPECT_NEAR(Distance(upper[i], strip.upper[i]), 0, kTolerance) << i;
+    }
+    Polyline onePiece = strip.lower;
+    onePiece.insert(onePiece.end(), strip.upper.rbegin(), strip.upper.rend());
+    EXPECT_NEAR(area, ShoelaceArea(onePiece), 1e-9 * area);
+}
+
+FabricationSettings Division(int joints, int strakes, double seam = 180) {
+    FabricationSettings s;
+    s.joints = joints;
+    s.strakes = strakes;
+    s.seamAngleDegrees = seam;
+    return s;
+}
+
+FabricationSettings Angles(std::vector<double> angles) {
+    FabricationSettings s;
+    s.jointAnglesDegrees = std::move(angles);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Divisions, PlatesJoined,
+    testing::Values(JoinCase{"FourAroundOnTheWindowsLines", Division(4, 1), true},
+                    JoinCase{"ThreeAroundTwoStrakes", Division(3, 2), false},
+                    JoinCase{"EightAroundFourStrakes", Division(8, 4), true},
+                    JoinCase{"SeamAtNinetyDegreesFiveAround", Division(5, 1, 90), false},
+                    JoinCase{"UnevenJointAngles", Angles({10, 100, 250}), false},
+                    JoinCase{"OneAroundThreeStrakes", Division(1, 3), true}),
+    [](const testing::TestParamInfo<JoinCase>& row) { return row.param.name; });
+
+TEST(DevelopWithJoints, PutsALineExactlyAtEveryJoint) {
+    const CalcState st = Medium();
+    const JointedStrip d = DevelopWithJoints(EqualAngleDeveloper(PieceCircles(st)), 10, 0.3, {1.0, 0.3 + 3.0, -2.0});
+    ASSERT_EQ(d.jointLines.size(), 5u);
+    EXPECT_EQ(d.jointLines.front(), 0u);
+    EXPECT_EQ(d.jointLines.back(), d.strip.lines.size() - 1);
+    const std::vector<double> expected{0.3, 1.0, 3.3, 2 * kPi - 2.0, 0.3 + 2 * kPi};
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_NEAR(d.strip.lines[d.jointLines[k]].lowerAngle, expected[k], 1e-12) << k;
+}
+
+// The strake seam lies in one plane of the pencil of the circles' planes: the points where it
+// crosses the lines are coplanar to round-off, and for parallel circles at a fixed height.
+TEST(StrakeFractions, CutEveryLineInOnePlane) {
+    struct Case {
+        const char* name;
+        CalcState st;
+    };
+    for (const Case& c : {Case{"Inclined", Medium()}, Case{"Parallel", test::Calculated(3, 1000, 2000, 800, 0, 100)}}) {
+        const PieceCircles piece(c.st);
+        const FlatStrip strip = WholeStrip(LayFlat(EqualAngleLines(piece, 0, kPi, 24)));
+        const std::vector<double> t = StrakeFractions(strip, piece, 1, 3);
+        std::vector<SpacePoint> seam;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            ASSERT_GT(t[i], 0) << c.name;
+            ASSERT_LT(t[i], 1) << c.name;
+            const SpaceLine& l = strip.lines[i];
+            seam.push_back({l.lower.x + t[i] * (l.upper.x - l.lower.x), l.lower.y + t[i] * (l.upper.y - l.lower.y),
+                            l.lower.z + t[i] * (l.upper.z - l.lower.z)});
+        }
+        // Normal of the plane through three well-spread seam points.
+        const SpacePoint a = seam[0], b = seam[seam.size() / 3], d = seam[2 * seam.size() / 3];
+        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = d.x - a.x, vy = d.y - a.y, vz = d.z - a.z;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const double norm = std::sqrt(nx * nx + ny * ny + nz * nz);
+        for (const SpacePoint& p : seam)
+            EXPECT_NEAR(((p.x - a.x) * nx + (p.y - a.y) * ny + (p.z - a.z) * nz) / norm, 0, 1e-9) << c.name;
+        if (c.st.Alfa == 0) {
+            for (const SpacePoint& p : seam) EXPECT_NEAR(p.z, 800.0 / 3, 1e-9) << c.name;
+        }
+    }
+}
+
+// Each allowance moves its own edges outward by exactly its value (a negative one inward) and
+// leaves the other edges where they were: the distance between each bare edge and the cut
+// outline, both ways, away from the corners. Three plates around in two rings, so that every
+// kind of edge is there: lower, upper, joints, strake seams.
+struct AllowanceCase {
+    std::string name;
+    FabricationSettings settings;
+};
+
+class Allowance : public testing::TestWithParam<AllowanceCase> {};
+
+// Edge `edge` of a plate's bare outline as a chain: 0 lower, 1 end joint, 2 upper (backwards),
+// 3 start joint.
+Polyline BareEdge(const CutPlate& plate, int edge) {
+    const std::size_t n = plate.bare.size() / 2;
+    switch (edge) {
+        case 0: return Polyline(plate.bare.begin(), plate.bare.begin() + static_cast<long>(n));
+        case 1: return {plate.bare[n - 1], plate.bare[n]};
+        case 2: return Polyline(plate.bare.begin() + static_cast<long>(n), plate.bare.end());
+        default: return {plate.bare.back(), plate.bare.front()};
+    }
+}
+
+// Points of the chain in the middle three fifths of its length, four to a segment.
+std::vector<PlanePoint> Middle(const Polyline& chain) {
+    std::vector<PlanePoint> points;
+    const double length = PolylineLength(chain);
+    double walked = 0;
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const double step = Distance(chain[i - 1], chain[i]);
+        for (int k = 0; k < 4; ++k) {
+            const double t = static_cast<double>(k) / 4;
+            if (walked + step * t > 0.2 * length && walked + step * t < 0.8 * length)
+                points.push_back({chain[i - 1].x + t * (chain[i].x - chain[i - 1].x), chain[i - 1].y + t * (chain[i].y - chain[i - 1].y)});
+        }
+        walked += step;
+    }
+    return points;
+}
+
+// The largest turn between consecutive segments of the chain, radians.
+double LargestTurn(const Polyline& chain) {
+    double largest = 0;
+    for (std::size_t i = 2; i < chain.size(); ++i) {
+        const double a = std::atan2(chain[i - 1].y - chain[i - 2].y, chain[i - 1].x - chain[i - 2].x);
+        const double b = std::atan2(chain[i].y - chain[i - 1].y, chain[i].x - chain[i - 1].x);
+        largest = std::max(largest, std::abs(std::remainder(b - a, 2 * kPi)));
+    }
+    return largest;
+}
+
+TEST_P(Allowance, MovesItsEdgesOutwardByExactlyItsValue) {
+    // Boost's clipping snaps its points to a grid of about 1e-7 of the plates' extent
+    // (several metres here, as the strips reach beyond the plate).
+    constexpr double kTolerance = 2e-3;  // mm
+    const FabricationSettings& s = GetParam().settings;
+    const Fabrication f = Make(Medium(), s);
+    const Fabrication bare = Make(Medium(), Division(3, 2));
+    const double largest = std::max({std::abs(s.allowanceLower), std::abs(s.allowanceUpper), std::abs(s.allowanceJointStart),
+                                     std::abs(s.allowanceJointEnd)});
+    for (const CutPlate& plate : f.plates) {
+        const bool top = plate.ring + 1 == f.division.strakes;
+        const double allowance[4] = {plate.ring == 0 ? s.allowanceLower : s.allowanceJointStart, s.allowanceJointEnd,
+                                     top ? s.allowanceUpper : s.allowanceJointEnd, s.allowanceJointStart};
+        const Polyline outline = Closed(plate.outline);
+        // From the bare edge to the outline: the moved edge of a polyline turns its corners
+        // by mitres, so a bare point may stand up to |a| / cos(turn / 2) from it.
+        for (int edge = 0; edge < 4; ++edge) {
+            const Polyline chain = BareEdge(plate, edge);
+            const double a = std::abs(allowance[edge]);
+            const double mitre = a / std::cos(LargestTurn(chain) / 2) - a;
+            for (const PlanePoint p : Middle(chain)) {
+                const double d = DistanceToPolyline(p, outline);
+                ASSERT_GT(d, a - kTolerance) << plate.name << " edge " << edge;
+                ASSERT_LT(d, a + mitre + kTolerance) << plate.name << " edge " << edge;
+            }
+        }
+        // From the outline back to the nearest bare edge, away from the corners: exactly |a|.
+        const std::size_t n = plate.bare.size() / 2;
+        const PlanePoint corners[4] = {plate.bare[0], plate.bare[n - 1], plate.bare[n], plate.bare.back()};
+        for (const PlanePoint p : plate.outline) {
+            bool nearCorner = false;
+            for (const PlanePoint c : corners) nearCorner = nearCorner || Distance(p, c) < 3 * largest + 1;
+            if (nearCorner) continue;
+            int nearest = 0;
+            double d = INFINITY;
+            for (int edge = 0; edge < 4; ++edge) {
+                const double de = DistanceToPolyline(p, BareEdge(plate, edge));
+                if (de < d) {
+                    d = de;
+                    nearest = edge;
+                }
+            }
+            ASSERT_NEAR(d, std::abs(allowance[nearest]), kTolerance) << plate.name << " edge " << nearest;
+        }
+        // Outward: laps alone make the plate larger, weld gaps alone smaller.
+        const double before = bare.plates[static_cast<std::size_t>(plate.ring * 3 + plate.column)].area;
+        const bool moved = std::any_of(std::begin(allowance), std::end(allowance), [](double a) { return a != 0; });
+        if (moved && std::all_of(std::begin(allowance), std::end(allowance), [](double a) { return a >= 0; })) {
+            EXPECT_GT(plate.area, before) << plate.name;
+        }
+        if (moved && std::all_of(std::begin(allowance), std::end(allowance), [](double a) { return a <= 0; })) {
+            EXPECT_LT(plate.area, before) << plate.name;
+        }
+    }
+}
+
+FabricationSettings WithAllowances(double lower, double upper, double start, double end) {
+    FabricationSettings s = Division(3, 2);
+    s.allowanceLower = lower;
+    s.allowanceUpper = upper;
+    s.allowanceJointStart = start;
+    s.allowanceJointEnd = end;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Allowance,
+    testing::Values(AllowanceCase{"Lower", WithAllowances(15, 0, 0, 0)},
+                    AllowanceCase{"WeldGapOnTheLowerEdge", WithAllowances(-2, 0, 0, 0)},
+                    AllowanceCase{"Upper", WithAllowances(0, 12.5, 0, 0)},
+                    AllowanceCase{"LapOnTheEndSideOfJoints", WithAllowances(0, 0, 0, 10)},
+                    AllowanceCase{"WeldGapOnTheStartSideOfJoints", WithAllowances(0, 0, -1.5, 0)},
+                    AllowanceCase{"AllEdgesAtOnce", WithAllowances(5, 6, 7, 8)},
+                    AllowanceCase{"LapsBesideWeldGaps", WithAllowances(-1, 20, 10, -1)}),
+    [](const testing::TestParamInfo<AllowanceCase>& row) { return row.param.name; });
+
+// The kerf moves the contour outward by half its width: away from the plate's corners every
+// point of the lapped contour where it bends outward or runs straight is exactly that far
+// from the cut contour (a mitred bend is half a kerf from both its sides), a point where it
+// bends inward at least that far; and no point of the cut contour is nearer the lapped one.
+TEST(Kerf, OffsetsTheWholeContourByHalfItsWidth) {
+    // Boost.Geometry drops points within a thousandth of the offset of their neighbours' chord
+    // before offsetting, so the cut contour may stand that much nearer at a dropped point.
+    constexpr double kTolerance = 1.5e-3;  // mm
+    FabricationSettings s = WithAllowances(0, 0, 0, 10);
+    const Fabrication lapped = Make(Medium(), s);
+    s.kerf = 3;
+    const Fabrication cut = Make(Medium(), s);
+    ASSERT_EQ(cut.plates.size(), lapped.plates.size());
+    for (std::size_t k = 0; k < cut.plates.size(); ++k) {
+        const Polyline& inner = lapped.plates[k].outline;
+        const Polyline outline = Closed(cut.plates[k].outline);
+        const Polyline& bareOutline = lapped.plates[k].bare;
+        const std::size_t n = bareOutline.size() / 2;
+        const PlanePoint corners[4] = {bareOutline[0], bareOutline[n - 1], bareOutline[n], bareOutline.back()};
+        for (std::size_t i = 0; i < inner.size(); ++i) {
+            const PlanePoint a = inner[(i + inner.size() - 1) % inner.size()], b = inner[i], c = inner[(i + 1) % inner.size()];
+            bool nearCorner = false;
+            for (const PlanePoint corner : corners) nearCorner = nearCorner || Distance(b, corner) < 31;
+            if (nearCorner) continue;
+            const double turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            const double d = DistanceToPolyline(b, outline);
+            if (turn >= 0)
+                ASSERT_NEAR(d, 1.5, kTolerance) << cut.plates[k].name << " point " << i;
+            else
+                ASSERT_GT(d, 1.5 - kTolerance) << cut.plates[k].name << " point " << i;
+        }
+        for (const PlanePoint p : cut.plates[k].outline) {
+            bool nearCorner = false;
+            for (const PlanePoint corner : corners) nearCorner = nearCorner || Distance(p, corner) < 31;
+            if (nearCorner) continue;
+            ASSERT_GT(DistanceToPolyline(p, Closed(inner)), 1.5 - kTolerance) << cut.plates[k].name;
+        }
+        EXPECT_GT(cut.plates[k].area, lapped.plates[k].area);
+    }
+}
+
+TEST(Plates, OutlinesRunCounterclockwiseFromTheLowerCornerAtTheirFirstJoint) {
+    FabricationSettings s = WithAllowances(5, 5, 10, 0);
+    s.kerf = 2;
+    for (const CutPlate& plate : Make(Medium(), s).plates) {
+        EXPECT_GT(ShoelaceArea(plate.outline), 0) << plate.name;
+        EXPECT_NEAR(plate.area, ShoelaceArea(plate.outline), 1e-6 * plate.area) << plate.name;
+        // The corner moved out by the lower (or seam) allowance, the start lap and the kerf.
+        const double reach = plate.ring == 0 ? std::hypot(5 + 1, 10 + 1) : std::hypot(10 + 1, 10 + 1);
+        EXPECT_LT(Distance(plate.outline.front(), plate.bare.front()), reach + 1) << plate.name;
+    }
+}
+
+// Match marks: a tick on each plate at every joint it has, at the same point of the piece on
+// both plates, pointing into each; the numbers pair them.
+TEST(Plates, MatchMarksPairUpAcrossEveryJoint) {
+    const Fabrication f = Make(Medium(), Division(3, 2));
+    const FlatStrip& strip = f.developed.strip;
+    std::map<std::string, std::vector<std::pair<const CutPlate*, MatchMark>>> byLabel;
+    for (const CutPlate& plate : f.plates) {
+        EXPECT_EQ(plate.marks.size(), 3u) << plate.name;  // two joints and one strake seam
+        for (const MatchMark& m : plate.marks) {
+            byLabel[m.label].push_back({&plate, m});
+            EXPECT_NEAR(Distance(m.from, m.to), 10, 1e-9);
+        }
+    }
+    ASSERT_EQ(byLabel.size(), 9u);  // 3 ruling joints in each of 2 rings, 3 strake seams
+    for (const auto& [label, pair] : byLabel) {
+        ASSERT_EQ(pair.size(), 2u) << label;
+        const auto& [p, m] = pair[0];
+        const auto& [q, n] = pair[1];
+        if (Distance(m.from, n.from) > 1e-9) {
+            // The seam: its two sides lie at the two ends of the strip; the tick is as far up
+            // the seam line on both.
+            EXPECT_NEAR(Distance(m.from, strip.lower.front()), Distance(n.from, strip.lower.back()), 1e-9) << label;
+        } else {
+            // One point, ticks pointing away from each other into their plates.
+            EXPECT_NEAR(Distance(m.to, n.to), 20, 1e-6) << label;
+        }
+        EXPECT_NE(p, q);
+    }
+}
+
+TEST(StockSheet, ParsesSizesAndRejectsOtherText) {
+    struct Case {
+        const char* text;
+        std::optional<StockSheet> expected;
+    };
+    const std::vector<Case> cases{{"1500x3000", StockSheet{1500, 3000}}, {"1250X2500", StockSheet{1250, 2500}},
+                                  {"2000\xC3\x97" "6000", StockSheet{2000, 6000}}, {"999.5*1800", StockSheet{999.5, 1800}},
+                                  {"1500", std::nullopt}, {"1500x", std::nullopt}, {"0x3000", std::nullopt},
+                                  {"-1500x3000", std::nullopt}, {"1500x3000mm", std::nullopt}, {"A4", std::nullopt},
+                                  {"1e400x1", std::nullopt}};
+    for (const Case& c : cases) {
+        const auto sheet = ParseStockSheet(c.text);
+        ASSERT_EQ(sheet.has_value(), c.expected.has_value()) << c.text;
+        if (sheet) {
+            EXPECT_EQ(sheet->width, c.expected->width) << c.text;
+            EXPECT_EQ(sheet->height, c.expected->height) << c.text;
+        }
+    }
+    EXPECT_EQ(StandardSheets().size(), 4u);
+}
+
+// A band 2900 x 300 mm lying at 30 degrees: its upright box is 2661 x 1710 mm, too wide for the
+// 1480 mm a 1500 x 3000 sheet leaves with a 10 mm gap either way round, but turned back by 30
+// degrees it fits with 80 mm to spare lengthwise.
+TEST(StockSheet, FitsAPlateThatOnlyFitsWhenTurned) {
+    const double a = 30 * kPi / 180;
+    const auto turned = [a](double x, double y) { return PlanePoint{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)}; };
+    const Polyline band{turned(0, 0), turned(2900, 0), turned(2900, 300), turned(0, 300)};
+    const StockSheet sheet{1500, 3000};
+    const SheetFit upright = FitOnSheet(band, sheet, 10, false);
+    EXPECT_FALSE(upright.fits);
+    const SheetFit best = FitOnSheet(band, sheet, 10);
+    EXPECT_TRUE(best.fits);
+    EXPECT_NEAR(best.rectangle.width, 300, 1e-6);
+    EXPECT_NEAR(best.rectangle.height, 2900, 1e-6);
+    EXPECT_NEAR(std::remainder(best.rectangle.angle - a, kPi / 2), 0, 1e-9);
+    // Nor at all when the gap leaves a diagonal shorter than the band.
+    EXPECT_FALSE(FitOnSheet(band, sheet, 200).fits);
+    const TurnedRectangle blank = BlankRectangle(band);
+    EXPECT_NEAR(blank.Area(), 2900 * 300, 1e-6);
+    ASSERT_EQ(blank.corners.size(), 4u);
+    for (const PlanePoint& corner : blank.corners) EXPECT_NEAR(DistanceToPolyline(corner, Closed(band)), 0, 1e-6);
+}
+
+// Settings refused before any geometry, each with its message.
+TEST(Validate, RefusesBadSettingsWithTheirMessages) {
+    struct Case {
+        const char* name;
+        std::function<void(FabricationSettings&)> set;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"LowerAllowanceTooLarge", [](FabricationSettings& s) { s.allowanceLower = 250; },
+         "the allowance on the lower edge must be from -200 to 200 mm"},
+        {"UpperAllowanceNotANumber", [](FabricationSettings& s) { s.allowanceUpper = NAN; },
+         "the allowance on the upper edge must be from -200 to 200 mm"},
+        {"JointStartTooNegative", [](FabricationSettings& s) { s.allowanceJointStart = -201; },
+         "the allowance on the start side of the joints must be from -200 to 200 mm"},
+        {"JointEndInfinite", [](FabricationSettings& s) { s.allowanceJointEnd = INFINITY; },
+         "the allowance on the end side of the joints must be from -200 to 200 mm"},
+        {"NegativeKerf", [](FabricationSettings& s) { s.kerf = -0.5; }, "the kerf must be from 0 to 10 mm"},
+        {"SeamAngleOutOfRange", [](FabricationSettings& s) { s.seamAngleDegrees = 400; },
+         "the seam angle must be from -360 to 360 degrees"},
+        {"NoPlates", [](FabricationSettings& s) { s.joints = 0; }, "the number of plates around must be from 1 to 8"},
+        {"NinePlates", [](FabricationSettings& s) { s.joints = 9; }, "the number of plates around must be from 1 to 8"},
+        {"CountAndAngles", [](FabricationSettings& s) { s.joints = 2; s.jointAnglesDegrees = {0}; },
+         "give either the number of plates around or the joint angles, not both"},
+        {"EightJointAngles", [](FabricationSettings& s) { s.jointAnglesDegrees = {0, 20, 40, 60, 80, 100, 120, 140}; },
+         "at most 7 joint angles besides the seam"},
+        {"JointOnTheSeam", [](FabricationSettings& s) { s.jointAnglesDegrees = {90, -180.5}; },
+         "joints must lie at least 1 degree apart and from the seam"},
+        {"TwoJointsTogether", [](FabricationSettings& s) { s.jointAnglesDegrees = {10, -349.5}; },
+         "joints must lie at least 1 degree apart and from the seam"},
+        {"JointAngleNotANumber", [](FabricationSettings& s) { s.jointAnglesDegrees = {NAN}; },
+         "each joint angle must be from -360 to 360 degrees"},
+        {"FiveStrakes", [](FabricationSettings& s) { s.strakes = 5; }, "the number of strakes must be from 1 to 4"},
+        {"SheetOfNoWidth", [](FabricationSettings& s) { s.sheet = StockSheet{0, 3000}; },
+         "the stock sheet must be more than 0 and at most 20000 mm each way"},
+        {"NegativeGap", [](FabricationSettings& s) { s.sheet = StockSheet{}; s.sheetGap = -1; },
+         "the gap from the sheet's edges must not be negative"},
+        {"GapEatsTheSheet", [](FabricationSettings& s) { s.sheet = StockSheet{1000, 2000}; s.sheetGap = 500; },
+         "the gap from the sheet's edges leaves nothing of the sheet"},
+    };
+    EXPECT_EQ(Validate({}), std::nullopt);
+    for (const Case& c : cases) {
+        FabricationSettings s;
+        c.set(s);
+        EXPECT_EQ(Validate(s).value_or("accepted"), c.message) << c.name;
+        try {
+            Make(Medium(), s);
+            ADD_FAILURE() << c.name << ": made plates";
+        } catch (const FabricationError& e) {
+            EXPECT_EQ(e.what(), c.message) << c.name;
+        }
+    }
+}
+
+// Settings that are sound alone but not for this piece.
+TEST(MakeFabrication, RefusesSettingsThePieceCannotTake) {
+    struct Case {
+        const char* name;
+        CalcState st;
+        FabricationSettings settings;
+        std::string messageStart;
+    };
+    FabricationSettings narrow = Division(8, 1);
+    narrow.allowanceJointStart = 60;
+    narrow.allowanceJointEnd = -60;
+    FabricationSettings crossing;
+    crossing.allowanceUpper = 100;
+    const std::vector<Case> cases{
+        {"EightPlatesNarrowerThanTheirLaps", test::CalculatedDefaultWithHeight(300), narrow, "8 plates around make a plate "},
+        {"UpperLapBeyondTheEdgesRadius", test::Calculated(1, 100, 1000, 400, 5, 10), crossing,
+         "the allowance on the upper edge (100.0 mm with half the kerf) would make that edge cross itself"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Make(c.st, c.settings);
+            ADD_FAILURE() << c.name << ": made plates";
+        } catch (const FabricationError& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.messageStart.size()), c.messageStart) << c.name << ": " << e.what();
+        }
+    }
+}
+
+FabricationSettings ShopSettings() {
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    s.allowanceJointEnd = 10;  // a lap on one side of every joint
+    return s;
+}
+
+void Describe(const Fabrication& f) {
+    std::printf("division %d around x %d strakes, all fit %d, sheet use %.3f\n", f.division.joints, f.division.strakes,
+                f.allFit ? 1 : 0, f.sheetUse);
+    for (const CutPlate& p : f.plates)
+        std::printf("  %s: blank %.0f x %.0f, on the sheet %.0f x %.0f at %.1f deg\n", p.name.c_str(), p.blank.width,
+                    p.blank.height, p.fit->rectangle.width, p.fit->rectangle.height, p.fit->rectangle.angle * 180 / kPi);
+}
+
+// With a sheet and no division the choice is the fewest plates that all fit: every smaller
+// division has a plate that does not.
+TEST(Choice, TakesTheFewestPlatesThatFit) {
+    const CalcState st = Medium();
+    const Fabrication f = Make(st, ShopSettings());
+    Describe(f);
+    ASSERT_TRUE(f.allFit);
+    for (const CutPlate& p : f.plates) EXPECT_TRUE(p.fit->fits) << p.name;
+    EXPECT_GT(f.sheetUse, 0.3);
+    EXPECT_LT(f.sheetUse, 1);
+    for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
+        for (int joints = 1; joints <= kMaxJoints; ++joints) {
+            if (joints * strakes >= f.division.Plates()) continue;
+            FabricationSettings s = ShopSettings();
+            s.joints = joints;
+            s.strakes = strakes;
+            const Fabrication smaller = Make(st, s);
+            EXPECT_FALSE(smaller.allFit) << joints << " x " << strakes;
+            ASSERT_TRUE(smaller.smallestFitting.has_value());
+            EXPECT_EQ(smaller.smallestFitting->joints, f.division.joints);
+            EXPECT_EQ(smaller.smallestFitting->strakes, f.division.strakes);
+        }
+}
+
+// The 5 m piece: its lines alone are longer than the sheet, so no plate of eight around fits and
+// the choice must take strakes.
+TEST(Choice, TheFiveMetrePieceNeedsStrakes) {
+    const CalcState st = FiveMetre();
+    FabricationSettings eight = ShopSettings();
+    eight.joints = 8;
+    eight.strakes = 1;
+    const Fabrication around = Make(st, eight);
+    EXPECT_FALSE(around.allFit);
+    ASSERT_TRUE(around.smallestFitting.has_value());
+    EXPECT_GT(around.smallestFitting->strakes, 1);
+
+    // Nor do two or three rings of eight: the rings on the high side are too wide.
+    for (const int rings : {2, 3}) {
+        FabricationSettings s = ShopSettings();
+        s.joints = 8;
+        s.strakes = rings;
+        EXPECT_FALSE(Make(st, s).allFit) << rings;
+    }
+    const Fabrication f = Make(st, ShopSettings());
+    Describe(f);
+    ASSERT_TRUE(f.allFit);
+    EXPECT_GT(f.division.strakes, 1);
+    EXPECT_EQ(f.division.joints, around.smallestFitting->joints);
+    EXPECT_EQ(f.division.strakes, around.smallestFitting->strakes);
+}
+
+}  // namespace
+}  // namespace zem
