@@ -5,6 +5,7 @@
 // Exit status: 0 done; 1 bad command line; 2 an input was rejected; 3 --scr without the
 // settings file; 4 the calculation failed; 5 a file could not be written.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -46,7 +47,7 @@ constexpr int kExitWriteFailed = 5;
 
 constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
-    "               [--dxf FILE] [--pdf FILE [--paper A4|A3]] [--csv FILE] [--accuracy]\n"
+    "               [--dxf FILE] [--pdf FILE [--paper P]] [--csv FILE] [--accuracy]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -65,7 +66,9 @@ constexpr const char* kUsage =
     "Shop-floor outputs, built from a refined development (N divisions per circle) rather\n"
     "than from the 12-division pattern, which comes out about 1 % short:\n"
     "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
-    "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets (--paper A3 for A3)\n"
+    "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
+    "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
+    "              a template of more than 50 sheets is announced as \"N sheets\"\n"
     "  --csv FILE  the 26 division points of the refined pattern, x and y in mm\n"
     "  --accuracy  how far the 12-division pattern is from the refined one\n"
     "  --help      print this text\n"
@@ -111,7 +114,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv) && target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
-    if (opt.paper != "A4" && opt.paper != "A3") return "--paper takes A4 or A3, not '" + opt.paper + "'";
+    // Checked here too, so that a build without the template refuses the same names.
+    constexpr std::string_view kPapers[] = {"A4", "A3", "roll610", "roll914", "roll1067"};
+    if (std::find(std::begin(kPapers), std::end(kPapers), opt.paper) == std::end(kPapers))
+        return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + opt.paper + "'";
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
@@ -361,7 +367,10 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         char qtName[] = "vokrazv";
         char* qtArgv[] = {qtName, nullptr};
         QGuiApplication app(qtArgc, qtArgv);
-        const Paper paper = opt.paper == "A3" ? Paper::A3 : Paper::A4;
+        const Paper paper = *PaperFromName(opt.paper);
+        // Said before the work of writing them; standard output carries JSON alone with --json.
+        const int sheets = TemplatePageCount(*refined, paper);
+        if (sheets > kManySheets && sheets <= 1 + kMaxTemplateSheets) (opt.json ? err : out) << sheets << " sheets\n";
         if (!report("PDF template", opt.pdf, WriteTemplatePdf(opt.pdf, st, *refined, *accuracy, paper)))
             return kExitWriteFailed;
     }

@@ -207,7 +207,7 @@ TEST_F(CliTest, UnknownOptionIsAUsageError) {
 TEST_F(CliTest, PaperOtherThanA4OrA3IsAUsageError) {
     const RunResult r = Run("--pdf t.pdf --paper A5");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("vokrazv: --paper takes A4 or A3, not 'A5'\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("vokrazv: --paper takes A4, A3, roll610, roll914 or roll1067, not 'A5'\n", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "t.pdf"));
 }
 
