@@ -581,7 +581,15 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     map.patternTop = plan.gridTop;
     map.pageLeft = drawing.center().x() - gridWidth * map.scale / 2;
     map.pageTop = drawing.top();
-    const double nameMm = std::max(1.5, std::min(kNameHeightMm, 300 * map.scale));
+    // Names as large as the room between neighbouring points lets them be without touching: a
+    // three-character name is about 2.9 cap heights wide. Never below 1.2 mm, still legible.
+    double spacing = kNameHeightMm * 3;
+    const auto& points = full.geometry.points;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            spacing = std::min(spacing, Distance(points[i].at, points[j].at) * map.scale);
+    const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
+    const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
     DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
     for (const NamedPoint& point : full.geometry.points) {
         const QPointF at = map.Mm(point.at);
