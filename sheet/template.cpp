@@ -571,7 +571,8 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     // The reduced drawing above, its grid numbered outside it; the check square bottom right,
     // the tables bottom left.
     const QPointF square(page.width() - m - kCheckSquareMm, page.height() - m - kCheckSquareMm);
-    constexpr double kNumberBandMm = 6;  // left of and above the grid, for its row and column numbers
+    // Left of and above the grid, for its row and column numbers and the names reaching out of it.
+    constexpr double kNumberBandMm = 10;
     const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm), QPointF(page.width() - m, square.y() - 4));
     const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
     const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
@@ -591,10 +592,16 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
     const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
     DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
+    // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
+    double topmost = map.Mm({0, plan.gridTop}).y();
+    double leftmost = map.Mm({plan.gridLeft, 0}).x();
     for (const NamedPoint& point : full.geometry.points) {
         const QPointF at = map.Mm(point.at);
         const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
                                         kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
+        const PlaneBox box = NameBox(c, point.name, nameMm);  // bottom is the page's upper side here
+        topmost = std::min(topmost, box.bottom);
+        leftmost = std::min(leftmost, box.left);
         DrawName(sheet, {c.x, c.y}, point.name, nameMm);
     }
     sheet.Pen(kMarkColour, 0.15, Qt::DashLine);
@@ -610,15 +617,13 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     const double numberWidth = sheet.TextWidth(QString::number(std::max(plan.rows, plan.columns)), numberMm) + 1;
     const int columnStep = static_cast<int>(std::ceil(numberWidth / cellWidth));
     const int rowStep = static_cast<int>(std::ceil(numberMm * kEmPerCapHeight * kNameLineEm / cellHeight));
-    const double gridTopMm = map.Mm({0, plan.gridTop}).y();
-    const double gridLeftMm = map.Mm({plan.gridLeft, 0}).x();
     for (int c = 0; c < plan.columns; c += columnStep) {
         const double x = map.Mm({plan.TileLeft(c) + plan.windowWidth / 2, 0}).x();
-        sheet.Text({x, gridTopMm - 1}, QString::number(c + 1), numberMm, Qt::AlignHCenter | Qt::AlignBottom, kMarkColour);
+        sheet.Text({x, topmost - 0.5}, QString::number(c + 1), numberMm, Qt::AlignHCenter | Qt::AlignBottom, kMarkColour);
     }
     for (int r = 0; r < plan.rows; r += rowStep) {
         const double y = map.Mm({0, plan.TileTop(r) - plan.windowHeight / 2}).y();
-        sheet.Text({gridLeftMm - 1, y}, QString::number(r + 1), numberMm, Qt::AlignRight | Qt::AlignVCenter, kMarkColour);
+        sheet.Text({leftmost - 0.5, y}, QString::number(r + 1), numberMm, Qt::AlignRight | Qt::AlignVCenter, kMarkColour);
     }
 
     double y = square.y() + 4;

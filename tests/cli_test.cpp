@@ -211,6 +211,31 @@ TEST_F(CliTest, PaperOtherThanA4OrA3IsAUsageError) {
     EXPECT_FALSE(fs::exists(dir_ / "t.pdf"));
 }
 
+// A template of more than 50 sheets is announced ("N sheets") on standard output before it is
+// written; a smaller one is not. The roll papers are taken.
+TEST_F(CliTest, TemplateOfManySheetsIsAnnouncedBeforeWriting) {
+    struct Case {
+        const char* args;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"--pdf t.pdf", false},
+        {"--pdf t.pdf --paper roll914", false},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf", true},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        if (r.err.find("no PDF support") != std::string::npos) GTEST_SKIP() << "built without the template";
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        const std::size_t at = r.out.find(" sheets\n");
+        ASSERT_EQ(at != std::string::npos, c.announced) << c.args << ": " << r.out;
+        if (!c.announced) continue;
+        const std::size_t line = r.out.rfind('\n', at) + 1;
+        EXPECT_GT(std::stoi(r.out.substr(line, at - line)), 50) << r.out;
+        EXPECT_LT(at, r.out.find("Written: t.pdf")) << r.out;
+    }
+}
+
 TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     WriteSettings("15359");
     // The script's name is taken by a folder: the rename cannot replace it.
