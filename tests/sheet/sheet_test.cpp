@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -59,6 +60,12 @@ Inputs Calculated(double h) {
     Piece piece = kDefault;
     piece.H = h;
     return Calculated(piece);
+}
+
+// A name of its own in the temporary folder: other builds on the machine run these tests at
+// the same time, and a shared name let one run delete the other's files.
+fs::path UniqueTempPath(const std::string& prefix) {
+    return fs::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
 }
 
 // Page objects of the PDF ("/Type /Page" not followed by "s").
@@ -355,7 +362,7 @@ TEST(CheckSquare, HundredMillimetresInPdfPoints) {
 TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(300);
-    const fs::path dir = fs::temp_directory_path() / "zem_sheet_square";
+    const fs::path dir = UniqueTempPath("zem_sheet_square_");
     fs::create_directories(dir);
     const fs::path pdf = dir / "template.pdf";
     const fs::path png = dir / "page.png";
@@ -411,7 +418,7 @@ TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     s.dev = DevelopRefined(s.st, 12);
     s.report = MakeAccuracyReport(s.st, s.dev);
     ASSERT_GT(PlanTiles(s.dev, Paper::A3).TileCount(), kMaxTemplateSheets);
-    const fs::path target = fs::temp_directory_path() / "zem_too_many_sheets.pdf";
+    const fs::path target = UniqueTempPath("zem_too_many_sheets_");
     fs::remove(target);
     const auto start = std::chrono::steady_clock::now();
     const WriteOutcome out = WriteTemplatePdf(target, s.st, s.dev, s.report, Paper::A3);
