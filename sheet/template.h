@@ -66,11 +66,11 @@ struct TilePlan {
     double windowTop = 0;
     double windowWidth = 0;
     double windowHeight = 0;
-    double gridLeft = 0;  // pattern x shown at the left window edge of column 0
-    double gridTop = 0;   // pattern y shown at the top window edge of row 0
+    double gridLeft = 0;  // layout x shown at the left window edge of column 0
+    double gridTop = 0;   // layout y shown at the top window edge of row 0
 
     int TileCount() const { return rows * columns; }
-    // Pattern coordinates at the top-left window corner of tile (row, column), both from 0.
+    // Layout coordinates at the top-left window corner of tile (row, column), both from 0.
     double TileLeft(int column) const { return gridLeft + column * (windowWidth - kTileOverlapMm); }
     double TileTop(int row) const { return gridTop - row * (windowHeight - kTileOverlapMm); }
     // The part of the layout that tile (row, column) shows.
