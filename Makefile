@@ -1,29 +1,43 @@
 # The two commands: `make run` starts the program, `make test` builds and runs every test.
-# Both install missing Debian 12 packages first (tools/install-deps.sh).
+# Both install missing Debian 12 packages first (tools/install-deps.sh): `make run` only what
+# building and running need, `make test` also the test tools.
+# `make package` builds the Debian package, `make check-package` installs and checks it.
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PKG_BUILD  ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors in CI; a user's newer compiler only warns.
 WERROR     ?= $(if $(CI),ON,OFF)
 FUZZ_SECONDS ?= 30
 COMMA_LOCALE ?= de_DE.UTF-8
 
-.PHONY: all deps build run test test-main test-locale test-asan test-fuzz bench install clean
+.PHONY: all deps deps-run build build-run run test test-main test-locale test-asan test-fuzz bench \
+        install package check-package clean
 
 all: build
 
+deps-run:
+	@tools/install-deps.sh run
+
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh run test
+
+# The program alone: no test or benchmark tools needed.
+build-run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_WERROR=$(WERROR) \
+	  -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF
+	cmake --build $(BUILD) -j$(JOBS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_WERROR=$(WERROR) \
+	  -DZEM_BUILD_TESTS=ON -DZEM_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The window when there is a display, else the command-line program with the default inputs.
-run: build
+run: build-run
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  cd $(BUILD)/app && exec ./Vok_Trovelunk; \
 	else \
@@ -66,8 +80,21 @@ test-fuzz: deps
 bench: build
 	./$(BUILD)/bench/zem_bench
 
-install: build
+install: build-run
 	cmake --install $(BUILD)
 
+# The .deb in $(PKG_BUILD), built without tests or benchmarks.
+package:
+	@tools/install-deps.sh run package
+	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_WERROR=$(WERROR) \
+	  -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF
+	cmake --build $(PKG_BUILD) -j$(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+
+# Installs the package on this machine and checks it (tools/check-package.sh); not part of
+# `make test`, as it installs system-wide.
+check-package: package
+	tools/check-package.sh $(PKG_BUILD)/vok-trovelunk_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PKG_BUILD)

@@ -83,6 +83,9 @@ void FilteredEdit::focusInEvent(QFocusEvent* event)
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
+    // The focus coming back when the window is active again (a message box closed, the user
+    // came back from another program) was not placed by a click either.
+    case Qt::ActiveWindowFocusReason:
         selectAll();
         break;
     default:

@@ -18,8 +18,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // The whole text is selected when the focus comes from the keyboard or the program, not
-    // from a mouse click (a click places the cursor).
+    // The whole text is selected when the focus comes from the keyboard, the program or the
+    // window's return to activity, not from a mouse click (a click places the cursor).
     void focusInEvent(QFocusEvent* event) override;
 
 private:

@@ -4,11 +4,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QToolButton>
 
+#include <array>
 #include <filesystem>
 #include <stdexcept>
 
@@ -18,10 +22,10 @@
 #include "app/svg_picture.h"
 #include "calc/calculation.h"
 #include "calc/fp_error.h"
-#include "calc/refined.h"
-#include "output/accuracy.h"
+#include "output/atomic_file.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
@@ -136,8 +140,56 @@ std::filesystem::path FileSystemPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
+// A template of more sheets than this is asked about before it is written: printing and
+// taping together that many sheets is an afternoon's work, and a mistyped size shows itself here.
+constexpr int kTemplateSheetsAsked = 50;
+
+// The save dialog as the window opens it by default: Qt's own, not the desktop's, so that it
+// speaks Russian through the Qt translation loaded at start whatever the desktop's language.
+// The dialog itself adds the chosen filter's extension to a name without a point, so that its
+// own overwrite question asks about the file that will really be written.
+QString OpenSaveDialog(QWidget* parent, const QString& title, const QString& proposedPath,
+                       const QString& filters, QString& selectedFilter)
+{
+    QFileDialog dialog(parent, title, proposedPath, filters);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const auto suffixOf = [](const QString& filter) {
+        return QFileInfo(WithFilterExtension(QStringLiteral("x"), filter)).suffix();
+    };
+    dialog.selectNameFilter(selectedFilter);
+    dialog.setDefaultSuffix(suffixOf(selectedFilter));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
 QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
+
+// The coordinate table's variants, chosen with the file type like the paper of the template.
+struct CsvFilter {
+    QString text;
+    zem::CsvOptions options;
+};
+
+std::array<CsvFilter, 4> CsvFilters()
+{
+    using zem::CsvContent;
+    using zem::CsvSeparator;
+    return {{
+        {QStringLiteral("CSV (*.csv)"), {CsvContent::DivisionPoints, CsvSeparator::Comma}},
+        {QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::DivisionPoints, CsvSeparator::Semicolon}},
+        {QStringLiteral("CSV, весь контур реза (*.csv)"), {CsvContent::Outline, CsvSeparator::Comma}},
+        {QStringLiteral("CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"),
+         {CsvContent::Outline, CsvSeparator::Semicolon}},
+    }};
+}
 
 }  // namespace
 
@@ -181,7 +233,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
       display_(std::make_unique<WindowDisplay>(*this)),
       saveDialog_([this](const QString& title, const QString& proposedPath, const QString& filters,
                          QString& selectedFilter) {
-          return QFileDialog::getSaveFileName(this, title, proposedPath, filters, &selectedFilter);
+          return OpenSaveDialog(this, title, proposedPath, filters, selectedFilter);
       })
 {
     InitPictureResources();
@@ -247,11 +299,28 @@ void TForm1::CreateControls()
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
         picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+
+    // In the free space between the script button and New calculation, on their row and of
+    // their height; created last, so it lies over nothing and nothing lies over it. The space
+    // bar opens its menu like a click.
+    ButtonShopFiles = new QToolButton(this);
+    ButtonShopFiles->setObjectName(QStringLiteral("ButtonShopFiles"));
+    ButtonShopFiles->setGeometry(QRect(262, 510, 130, 33));
+    ButtonShopFiles->setFont(WindowFont(13, false));
+    ButtonShopFiles->setText(QStringLiteral("Файлы для цеха"));
+    ButtonShopFiles->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ButtonShopFiles->setPopupMode(QToolButton::InstantPopup);
+    ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
+    auto* shopMenu = new QMenu(ButtonShopFiles);
+    shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
+    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+    ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
+    // The designed order, and the added button after the last designed control.
     QWidget* const tabOrder[] = {EditH, EditAlfa, EditS, EditE, EditDv, EditDn,
                                  ButtonRaschetRazv, ButtonFileSCR, ButtonNewRaschet,
-                                 ButtonAboutProgram};
+                                 ButtonAboutProgram, ButtonShopFiles};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -418,7 +487,15 @@ void TForm1::ButtonRaschetRazvClick()
 
     // Locked before the calculation, so that a failure part-way leaves the window in the
     // calculated state with what was shown so far.
+    pattern_.reset();
     zem::OpredTipaRazv(state_, *display_);
+    // A development that cannot be made is reported when a shop output is asked for, not here:
+    // the described window shows no error for a calculation that succeeded.
+    try {
+        pattern_ = zem::MakePattern(state_);
+    } catch (const std::exception& error) {
+        patternError_ = error.what();
+    }
     // Only now: a calculation that failed part-way leaves the state partly of this piece and
     // partly of the previous one, nothing to cut a sheet by.
     SetDevelopmentMenu(true);
@@ -458,6 +535,7 @@ void TForm1::ButtonNewRaschetClick()
     ImageRazv1->setVisible(false);
     ImageRazv2->setVisible(false);
     SetDevelopmentMenu(false);
+    pattern_.reset();
     ButtonFileSCR->setEnabled(false);
     ButtonNewRaschet->setEnabled(false);
     EditAlfa->setEnabled(true);
@@ -488,6 +566,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     ImageRazv2->setContextMenuPolicy(policy);
     for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
         item->setEnabled(available);
+    ButtonShopFiles->setVisible(available);
 }
 
 QString TForm1::AskSavePath(const QString& title, const QString& extension,
@@ -496,33 +575,57 @@ QString TForm1::AskSavePath(const QString& title, const QString& extension,
     // Named like the script, so that all files of one piece sort together in its folder.
     const QString name =
         ShopFileName(FromUtf8(zem::ScriptFileName(CurrentInputTexts())), extension);
-    return saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+    const QString chosen = saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+    const QString path = WithFilterExtension(chosen, selectedFilter);
+    // The dialog asked about replacing the name as typed; a file under the completed name
+    // would otherwise be replaced without a word.
+    if (path != chosen && QFileInfo::exists(path)
+        && !sink_->Question(QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                                .arg(QDir::toNativeSeparators(path))))
+        return {};
+    return path;
 }
 
 void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
 {
     if (outcome.ok)
         return;
-    ShowError(QStringLiteral("Не удалось записать файл %1: %2")
-                  .arg(QDir::toNativeSeparators(path), FromUtf8(outcome.reason)));
+    ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
 }
 
-// Each item computes the refined development afresh from the state of the calculation shown:
-// it takes a moment only, and nothing can go stale between two saves.
+const zem::Pattern& TForm1::CurrentPattern() const
+{
+    if (!pattern_)
+        throw std::runtime_error(patternError_);
+    return *pattern_;
+}
+
+void TForm1::SaveOutput(const QString& path, const std::function<std::string()>& make)
+{
+    std::string bytes;
+    try {
+        bytes = make();
+    } catch (const zem::OutputError& error) {
+        ReportWrite(path, {false, error.what()});
+        return;
+    }
+    ReportWrite(path, zem::WriteFileAtomically(FileSystemPath(path), bytes));
+}
+
 void TForm1::ItemSaveDxfClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    const zem::Pattern& pattern = CurrentPattern();
     QString filter = QStringLiteral("DXF (*.dxf)");
     const QString path =
         AskSavePath(QStringLiteral("Сохранить DXF"), QStringLiteral(".dxf"), filter, filter);
     if (path.isEmpty())
         return;
-    ReportWrite(path, zem::WriteDxf(FileSystemPath(path), state_, refined));
+    SaveOutput(path, [&] { return zem::DxfBytes(pattern); });
 }
 
 void TForm1::ItemSaveTemplateClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
+    const zem::Pattern& pattern = CurrentPattern();
     // The paper is chosen with the file type: one dialog instead of a second question.
     QString selected = PdfA4Filter();
     const QString path = AskSavePath(QStringLiteral("Сохранить шаблон PDF 1:1"),
@@ -531,17 +634,34 @@ void TForm1::ItemSaveTemplateClick()
     if (path.isEmpty())
         return;
     const zem::Paper paper = selected == PdfA3Filter() ? zem::Paper::A3 : zem::Paper::A4;
-    const zem::AccuracyReport report = zem::MakeAccuracyReport(state_, refined);
-    ReportWrite(path, zem::WriteTemplatePdf(FileSystemPath(path), state_, refined, report, paper));
+    // Above the template's own limit the write refuses with its reason; no question first.
+    const int pages = zem::TemplatePageCount(pattern, paper);
+    if (pages > kTemplateSheetsAsked && pages - 1 <= zem::kMaxTemplateSheets
+        && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+                                .arg(pages)
+                                .arg(paper == zem::Paper::A3 ? QStringLiteral("A3") : QStringLiteral("A4"))))
+        return;
+    SaveOutput(path, [&] {
+        const QByteArray pdf = zem::TemplatePdfBytes(pattern, paper);
+        return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    });
 }
 
 void TForm1::ItemSaveTableClick()
 {
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(state_);
-    QString filter = QStringLiteral("CSV (*.csv)");
+    const zem::Pattern& pattern = CurrentPattern();
+    const std::array<CsvFilter, 4> filters = CsvFilters();
+    QStringList texts;
+    for (const CsvFilter& f : filters)
+        texts << f.text;
+    QString selected = filters.front().text;
     const QString path = AskSavePath(QStringLiteral("Сохранить таблицу координат"),
-                                     QStringLiteral(".csv"), filter, filter);
+                                     QStringLiteral(".csv"), texts.join(QStringLiteral(";;")), selected);
     if (path.isEmpty())
         return;
-    ReportWrite(path, zem::WriteCsv(FileSystemPath(path), refined));
+    zem::CsvOptions options;
+    for (const CsvFilter& f : filters)
+        if (f.text == selected)
+            options = f.options;
+    SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
 }

@@ -8,24 +8,29 @@
 // the error box, a silent stop ends it quietly, and nothing is thrown into Qt's event loop.
 // Every message goes through a MessageSink, which the tests replace with a recorder.
 //
-// After a complete calculation the shown development picture carries a context menu that
-// saves the refined pattern for the shop floor (DXF, 1:1 PDF template, coordinate table). The
+// After a complete calculation the refined pattern can be saved for the shop floor (DXF, 1:1
+// PDF template, coordinate table) from two places holding the same three items: the shown
+// development picture's context menu and the button ButtonShopFiles in the free area below
+// the results, last in the tab chain so that the designed controls keep their order. The
 // file dialog is reached through a replaceable function, so that tests can answer it.
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "calc/calc_state.h"
 #include "calc/inputs.h"
+#include "pattern/pattern.h"
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class FilteredEdit;
 class MessageSink;
 class SvgPicture;
@@ -61,14 +66,18 @@ public:
     QPushButton* ButtonAboutProgram;
     FilteredEdit* EditAlfa;
     FilteredEdit* EditE;
-    // The items of the development pictures' context menu.
+    // Not of the designed window: the way to the shop-floor files that a keyboard reaches too.
+    // Shown only while the three items are available.
+    QToolButton* ButtonShopFiles;
+    // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
 
     // The save dialog: title, proposed path, filter list (";;"-separated) and the selected
     // filter, which comes in as the default and goes out as the user's choice. Returns the
-    // chosen path, empty when cancelled. By default QFileDialog::getSaveFileName.
+    // chosen path, empty when cancelled; the window adds the filter's extension when the name
+    // lacks it. By default Qt's own (not the desktop's) save dialog.
     using SaveDialog = std::function<QString(const QString& title, const QString& proposedPath,
                                              const QString& filters, QString& selectedFilter)>;
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
@@ -79,6 +88,7 @@ public:
     bool FormActivated() const { return formActivated_; }
 
     const zem::CalcState& State() const { return state_; }
+    const std::optional<zem::Pattern>& CalculatedPattern() const { return pattern_; }
     const std::string& OsmodeValue() const { return osmodeValue_; }
 
     // The six character handlers: a character that may not be typed becomes null.
@@ -127,6 +137,10 @@ private:
     QString AskSavePath(const QString& title, const QString& extension, const QString& filters,
                         QString& selectedFilter);
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
+    // The pattern of the calculation shown; throws the reason it could not be made.
+    const zem::Pattern& CurrentPattern() const;
+    // Writes the bytes that make() returns; a writer's failure is reported like a write's.
+    void SaveOutput(const QString& path, const std::function<std::string()>& make);
 
     void CreateControls();
     void ConnectHandlers();
@@ -135,6 +149,10 @@ private:
     MessageSink* sink_;
     std::unique_ptr<WindowDisplay> display_;
     zem::CalcState state_;
+    // Made once after a complete calculation, cleared by New calculation; the save commands
+    // draw it instead of computing the development again.
+    std::optional<zem::Pattern> pattern_;
+    std::string patternError_;  // why pattern_ is empty after a complete calculation
     std::string osmodeValue_;
     SaveDialog saveDialog_;
     bool formActivated_ = false;

@@ -3,10 +3,14 @@
 #include <QApplication>
 
 #include "app/form1.h"
+#include "app/qt_translation.h"
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The window speaks Russian; so do the dialogs Qt draws for it, where the translation is
+    // installed.
+    InstallQtTranslation(application);
     TForm1 form;
     form.show();
     return application.exec();

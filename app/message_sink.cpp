@@ -71,3 +71,13 @@ void MessageBoxSink::Error(const QString& text)
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
+
+bool MessageBoxSink::Question(const QString& text)
+{
+    // Standard buttons, so that Qt's translation loaded at start captions them in Russian.
+    QMessageBox box(QMessageBox::Question, ApplicationTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

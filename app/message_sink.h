@@ -15,6 +15,9 @@ public:
     virtual void Information(const QString& text) = 0;
     // The error box of the top-level error handler; text already carries its full stop.
     virtual void Error(const QString& text) = 0;
+    // A question with the buttons Yes and No; true for Yes. No is the default button, so that
+    // Enter pressed by habit does not start a long or destructive action.
+    virtual bool Question(const QString& text) = 0;
 };
 
 // The real boxes: modal, titled with the application title.
@@ -22,6 +25,7 @@ class MessageBoxSink final : public MessageSink {
 public:
     void Information(const QString& text) override;
     void Error(const QString& text) override;
+    bool Question(const QString& text) override;
 };
 
 // The information box, not yet shown: the text in lines no wider than half the screen (wider

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "output/messages.h"
 
@@ -70,8 +71,8 @@ QStringList HelpLines()
         QStringLiteral("и \"Новый расчет развертки\". На изображении развертки указаны ее габаритные размеры, под ним -"),
         QStringLiteral("размеры для разметки, достаточные, чтобы начертить или разметить развертку способом засечек"),
         QStringLiteral("дугами. Под изображением перехода выводится справочная информация о площади и весе заготовки"),
-        QStringLiteral("и развертки. Щелчок правой кнопкой мыши по изображению развертки открывает меню: сохранить"),
-        QStringLiteral("развертку в файл DXF для резки, шаблон PDF в масштабе 1:1 или таблицу координат точек."),
+        QStringLiteral("и развертки. Кнопка \"Файлы для цеха\" (доступна и с клавиатуры) и щелчок правой кнопкой мыши по"),
+        QStringLiteral("изображению развертки сохраняют развертку в DXF, шаблон PDF в масштабе 1:1 или таблицу координат."),
         QStringLiteral("4. При нажатии кнопки Файл развертки \"по точкам\" в папке, где находится"),
         QStringLiteral("exe-файл программы Vok_Trovelunk, создается файл с расширением .scr,"),
         QStringLiteral("а на кнопке появляется имя созданного файла. Если выполнить этот файл"),
@@ -123,4 +124,49 @@ QString ShopFileName(const QString& scriptFileName, const QString& extension)
         }
     }
     return stem + extension;
+}
+
+QString WithFilterExtension(const QString& path, const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^\\s;)*]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    if (!match.hasMatch() || path.isEmpty())
+        return path;
+    const QString extension = match.captured(1);
+    if (path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    QString name = path;
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name + extension;
+}
+
+QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText)
+{
+    QString why;
+    switch (cause) {
+    case zem::WriteCause::NoFolder:
+        why = QStringLiteral("нет такой папки");
+        break;
+    case zem::WriteCause::Permission:
+        why = QStringLiteral("нет прав на запись в эту папку");
+        break;
+    case zem::WriteCause::ReadOnlyFile:
+        why = QStringLiteral("файл защищен от записи и оставлен без изменений");
+        break;
+    case zem::WriteCause::DiskFull:
+        why = QStringLiteral("диск заполнен");
+        break;
+    case zem::WriteCause::IsFolder:
+        why = QStringLiteral("под этим именем уже есть папка");
+        break;
+    case zem::WriteCause::NotRegular:
+        why = QStringLiteral("под этим именем есть устройство или канал, а не обычный файл; "
+                             "он оставлен без изменений");
+        break;
+    case zem::WriteCause::Other:
+        why = systemText;
+        break;
+    }
+    return QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, why);
 }

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "output/atomic_file.h"
+
 // The title of every message box, formed from the program file's path: the name without its
 // folder, cut before its first point, every letter after the first in lower case
 // ("/opt/Vok_Trovelunk.exe" gives "Vok_trovelunk").
@@ -37,3 +39,13 @@ QString ScriptButtonInitialCaption();
 // name cut to its length limit may have lost all or part of ".scr"; what is left of it
 // (".sc", ".s", ".") goes too, so the offer never ends in something like ".s.dxf".
 QString ShopFileName(const QString& scriptFileName, const QString& extension);
+
+// The path chosen in a save dialog with the extension of the chosen filter ("DXF (*.dxf)")
+// added when the file name does not already end in it, in any letter case. Another extension
+// does not count: shop names such as "400x200x300x15x0.5x20" carry points of their own, and a
+// file named "piece.b" would not open in the program its type is made for. A name ending in a
+// bare point loses it. A filter without an extension pattern leaves the path as it is.
+QString WithFilterExtension(const QString& path, const QString& filter);
+// The error box's text for a file that was not written: the user's file name as they know it
+// and the cause in Russian; the system's own text (systemText) only for a rare cause.
+QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText);

@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "calc/calculation.h"
+#include "calc/developable.h"
 #include "calc/inputs.h"
+#include "calc/rollcheck.h"
 #include "output/script.h"
 #include "output/texts.h"
 
@@ -55,5 +57,33 @@ void BM_ScriptText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScriptText);
+
+// The developable development of the default piece at n 108, where doubling n first moves no
+// named point by more than 0.05 mm (62 rulings), and at n 1440 for scale.
+void BM_DevelopableDevelopment(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        zem::DevelopableDevelopment dev = zem::DevelopDevelopable(st, n);
+        benchmark::DoNotOptimize(dev);
+    }
+}
+BENCHMARK(BM_DevelopableDevelopment)->Arg(108)->Arg(1440);
+
+// The roll check of that development.
+void BM_RollCheck(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    const zem::PieceCircles piece(st);
+    const zem::FlatStrip strip = zem::DevelopableStrip(piece, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        zem::RollCheck roll = zem::RollBack(piece, strip);
+        benchmark::DoNotOptimize(roll);
+    }
+}
+BENCHMARK(BM_RollCheck)->Arg(108)->Arg(1440);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "calc/circle.h"
+#include "calc/convergence.h"
 #include "calc/fp_error.h"
 #include "calc/strip.h"
 
@@ -24,22 +25,11 @@ PlanePoint RefinedCircleIntersection(double r1, PlanePoint c1, double r2, PlaneP
 
 namespace {
 
-// The largest distance between the division points of two developments.
-double LargestMove(const RefinedDevelopment& a, const RefinedDevelopment& b) {
-    double largest = 0;
-    for (std::size_t k = 0; k < 13; ++k) {
-        largest = std::max(largest, Distance(a.lowerDivision[k], b.lowerDivision[k]));
-        largest = std::max(largest, Distance(a.upperDivision[k], b.upperDivision[k]));
-    }
-    return largest;
+FlatStrip EqualAngleStrip(const CalcState& st, int n) {
+    return LayFlat(EqualAngleLines(PieceCircles(st), 0, std::numbers::pi, n / 2));
 }
 
-}  // namespace
-
-RefinedDevelopment DevelopRefined(const CalcState& st, int n) {
-    if (n < kRefinedMinDivisions || n % 12 != 0)
-        throw std::invalid_argument("the number of divisions must be a positive multiple of 12");
-    FlatStrip strip = LayFlat(EqualAngleLines(PieceCircles(st), 0, std::numbers::pi, n / 2));
+RefinedDevelopment FromStrip(FlatStrip strip, int n) {
     RefinedDevelopment dev;
     dev.N = n;
     dev.lower = std::move(strip.lower);
@@ -51,21 +41,30 @@ RefinedDevelopment DevelopRefined(const CalcState& st, int n) {
         dev.upperDivision[k] = dev.upper[k * perDivision];
     }
     for (std::size_t k = 1; k <= 6; ++k) {
-        dev.lowerDivision[6 + k] = {-dev.lowerDivision[k].x, dev.lowerDivision[k].y};
-        dev.upperDivision[6 + k] = {-dev.upperDivision[k].x, dev.upperDivision[k].y};
+        dev.lowerDivision[6 + k] = Mirror(dev.lowerDivision[k]);
+        dev.upperDivision[6 + k] = Mirror(dev.upperDivision[k]);
     }
     return dev;
 }
 
+}  // namespace
+
+RefinedDevelopment DevelopRefined(const CalcState& st, int n) {
+    if (n < kRefinedMinDivisions || n % 12 != 0)
+        throw std::invalid_argument("the number of divisions must be a positive multiple of 12");
+    return FromStrip(EqualAngleStrip(st, n), n);
+}
+
 RefinedDevelopment ComputeRefined(const CalcState& st) {
-    // Every multiple of 12 is tried in turn: the move falls roughly as 1/N^2, so the first N
-    // that meets the goal is found after a few dozen developments of a few hundred points.
-    for (int n = kRefinedMinDivisions;; n += 12) {
-        RefinedDevelopment dev = DevelopRefined(st, n);
-        dev.lastMove = LargestMove(dev, DevelopRefined(st, 2 * n));
-        dev.goalMet = dev.lastMove <= kRefinedGoalMm;
-        if (dev.goalMet || n >= kRefinedMaxDivisions) return dev;
-    }
+    ConvergedStrip converged =
+        Converge([&st](int n) { return EqualAngleStrip(st, n); }, std::numbers::pi * st.DnNeutral,
+                 std::numbers::pi * st.DvNeutral, 12, kRefinedMaxDivisions);
+    RefinedDevelopment dev = FromStrip(std::move(converged.strip), converged.n);
+    dev.goalMet = converged.goalMet;
+    dev.outlineDeviation = converged.outlineDeviation;
+    dev.lowerLengthError = converged.lowerLengthError;
+    dev.upperLengthError = converged.upperLengthError;
+    return dev;
 }
 
 }  // namespace zem

@@ -20,15 +20,16 @@ namespace zem {
 
 // N is a multiple of 12 so that the twelve division points are among the refined points.
 inline constexpr int kRefinedMinDivisions = 12;
-inline constexpr int kRefinedMaxDivisions = 1440;
-// N is refined until doubling it moves no division point by more than this (mm): well below
-// what a scriber or a plasma torch can hold.
-inline constexpr double kRefinedGoalMm = 0.05;
+// The edge length alone asks for N of about pi sqrt(pi D / (6 x 0.05 mm)): 720 for a 5 m
+// section, 2900 for an 80 m one. A development of 4 x 5760 lines takes a few milliseconds.
+inline constexpr int kRefinedMaxDivisions = 5760;
 
 struct RefinedDevelopment {
     int N = 0;             // divisions per circle
-    bool goalMet = false;  // doubling N moved no division point by more than kRefinedGoalMm
-    double lastMove = 0;   // the largest such move at the chosen N, mm
+    bool goalMet = false;  // both tolerances of calc/convergence.h reached
+    double outlineDeviation = 0;  // bound on the outline's distance from the converged one, mm
+    double lowerLengthError = 0;  // |whole lower edge - pi DnNeutral|, mm
+    double upperLengthError = 0;  // |whole upper edge - pi DvNeutral|, mm
     // The computed half, index 0..N/2: lower[0] is point 0, upper[0] is A, index N/2 the seam.
     std::vector<PlanePoint> lower;
     std::vector<PlanePoint> upper;
@@ -40,12 +41,12 @@ struct RefinedDevelopment {
 // The refined development with exactly n divisions per circle (n a multiple of 12, at least
 // 12; anything else is std::invalid_argument). Reads DvNeutral, DnNeutral, H, Alfa (radians)
 // and E of a completely calculated state. Circles that do not meet end it with
-// FloatingPointError(InvalidOperation); lastMove and goalMet are left at zero and false.
+// FloatingPointError(InvalidOperation). The accuracy figures are left at zero, goalMet false.
 RefinedDevelopment DevelopRefined(const CalcState& st, int n);
 
 // The refined development at the smallest N (multiple of 12, at most kRefinedMaxDivisions)
-// for which a doubling of N moves no division point by more than kRefinedGoalMm; at
-// kRefinedMaxDivisions when none does (goalMet false).
+// whose outline meets the tolerances of calc/convergence.h; at kRefinedMaxDivisions when none
+// does (goalMet false).
 RefinedDevelopment ComputeRefined(const CalcState& st);
 
 // The intersection of the circle (r1 about c1) with the circle (r2 about c2) that the

@@ -17,19 +17,21 @@
 #include <vector>
 
 #include "calc/calculation.h"
-#include "calc/refined.h"
 #include "calc/fp_error.h"
 #include "calc/inputs.h"
 #include "output/accuracy.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "output/json.h"
 #include "output/messages.h"
+#include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
 
 #ifdef ZEM_HAVE_PDF
 #include <QGuiApplication>
+#include <QtGlobal>
 
 #include "sheet/template.h"
 #endif
@@ -47,7 +49,8 @@ constexpr int kExitWriteFailed = 5;
 
 constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
-    "               [--dxf FILE] [--pdf FILE [--paper P]] [--csv FILE] [--accuracy]\n"
+    "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
+    "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -68,10 +71,18 @@ constexpr const char* kUsage =
     "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
     "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
     "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
-    "              a template of more than 50 sheets is announced as \"N sheets\"\n"
+    "              a template of more than 50 sheets is announced as \"N sheets\" (on\n"
+    "              standard error with --json or an output to '-')\n"
     "  --csv FILE  the 26 division points of the refined pattern, x and y in mm\n"
+    "  --csv-outline    the table holds every point of the cut outline in cutting order,\n"
+    "                   the named points marked, instead of the 26 division points\n"
+    "  --csv-semicolon  the table for spreadsheets in a comma locale: fields separated\n"
+    "                   by ';', decimal comma\n"
     "  --accuracy  how far the 12-division pattern is from the refined one\n"
     "  --help      print this text\n"
+    "A FILE of '-' sends that output to standard output (then nothing else is printed there).\n"
+    "Everything asked for is computed before any file is written: a run that fails writes\n"
+    "nothing.\n"
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input was rejected, 3 --scr without\n"
     "Vok_ini.txt, 4 the calculation failed, 5 a file could not be written.\n";
@@ -82,8 +93,10 @@ struct Options {
     bool scr = false;
     bool help = false;
     bool accuracy = false;
-    std::string dxf, pdf, csv;  // empty: not asked for
-    std::string paper = "A4";
+    std::string dxf, pdf, csv;  // empty: not asked for; "-": standard output
+    std::optional<std::string> paper;  // only with --pdf
+    bool csvOutline = false;
+    bool csvSemicolon = false;
 
     // The outputs that are made from the refined development and cannot be made without it.
     bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
@@ -103,90 +116,36 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--dxf") target = &opt.dxf;
         else if (a == "--pdf") target = &opt.pdf;
         else if (a == "--csv") target = &opt.csv;
-        else if (a == "--paper") target = &opt.paper;
+        else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--accuracy") { opt.accuracy = true; continue; }
+        else if (a == "--csv-outline") { opt.csvOutline = true; continue; }
+        else if (a == "--csv-semicolon") { opt.csvSemicolon = true; continue; }
         else if (a == "--json") { opt.json = true; continue; }
         else if (a == "--scr") { opt.scr = true; continue; }
         else if (a == "--help" || a == "-h") { opt.help = true; continue; }
         else return "unknown option '" + std::string(a) + "'";
-        if (i + 1 >= args.size()) return "option '" + std::string(a) + "' needs a value";
+        // "--S --json" would otherwise take the next option as the value and drop it.
+        if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+            return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
         if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv) && target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
+    if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
     // Checked here too, so that a build without the template refuses the same names.
     constexpr std::string_view kPapers[] = {"A4", "A3", "roll610", "roll914", "roll1067"};
-    if (std::find(std::begin(kPapers), std::end(kPapers), opt.paper) == std::end(kPapers))
-        return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + opt.paper + "'";
+    if (opt.paper && std::find(std::begin(kPapers), std::end(kPapers), *opt.paper) == std::end(kPapers))
+        return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + *opt.paper + "'";
+    if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
+        return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
+    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
+    if (toStdout > 1) return "only one output can go to standard output ('-')";
+    if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
     return std::nullopt;
 }
-
-// Shortest text that reads back as the same double; locale-free.
-std::string JsonNumber(double v) {
-    if (!std::isfinite(v)) return "null";
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
-std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (u < 0x20) {
-                    static const char* hex = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[u >> 4];
-                    out += hex[u & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
-// Builds the object key by key; keys keep the order they are added in.
-class JsonObject {
-public:
-    void Number(std::string_view key, double v) { Add(key, JsonNumber(v)); }
-    void Integer(std::string_view key, int v) { Add(key, std::to_string(v)); }
-    void String(std::string_view key, std::string_view v) { Add(key, JsonString(v)); }
-    template <std::size_t N>
-    void Numbers(std::string_view key, const std::array<double, N>& a, std::size_t first) {
-        std::string list = "[";
-        for (std::size_t i = first; i < N; ++i) {
-            if (i > first) list += ", ";
-            list += JsonNumber(a[i]);
-        }
-        Add(key, list + "]");
-    }
-    void Object(std::string_view key, const JsonObject& inner) {
-        std::string nested = inner.body_;
-        for (std::size_t pos = 0; (pos = nested.find('\n', pos)) != std::string::npos; pos += 3)
-            nested.replace(pos, 1, "\n  ");
-        Add(key, "{\n  " + nested + "\n  }");
-    }
-    void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
-    std::string Text() const { return "{\n" + body_ + "\n}\n"; }
-
-private:
-    void Add(std::string_view key, const std::string& value) {
-        if (!body_.empty()) body_ += ",\n";
-        body_ += "  " + JsonString(key) + ": " + value;
-    }
-    std::string body_;
-};
 
 // The texts the window would show, recorded as the display steps run.
 struct RecordingDisplay final : DisplaySteps {
@@ -200,68 +159,6 @@ struct RecordingDisplay final : DisplaySteps {
     }
     void ShowMarking(const CalcState& st) override { spravka1 = LabelSpravka1Text(st); }
 };
-
-std::string BuildJson(const CalcState& st, const CalcResults& r, const RecordingDisplay& shown,
-                      const std::optional<std::string>& error,
-                      const std::optional<std::string>& scriptName,
-                      const std::optional<AccuracyReport>& accuracy,
-                      const std::optional<std::string>& refinedError) {
-    JsonObject o;
-    if (error) o.String("error", *error);
-    o.Number("S", st.S);
-    o.Number("Dv", st.Dv);
-    o.Number("Dn", st.Dn);
-    o.Number("H", st.H);
-    o.Number("Alfa", st.Alfa);
-    o.Number("E", st.E);
-    o.Number("DvNeutral", st.DvNeutral);
-    o.Number("DnNeutral", st.DnNeutral);
-    o.Number("ChordV", st.ChordV);
-    o.Number("ChordN", st.ChordN);
-    o.Numbers("LL", st.LL, 1);
-    o.Numbers("XN", st.XN, 1);
-    o.Numbers("YN", st.YN, 1);
-    o.Numbers("XV", st.XV, 1);
-    o.Numbers("YV", st.YV, 1);
-    if (r.size) {
-        o.Integer("DevType", r.size->DevType);
-        o.Number("B1", r.size->B1);
-        o.Number("B2", r.size->B2);
-    }
-    if (r.blank) {
-        o.Number("BlankArea", r.blank->Area);
-        o.Number("BlankMassSteel", r.blank->MassSteel);
-        o.Number("BlankMassAl", r.blank->MassAl);
-        o.Number("BlankMassCu", r.blank->MassCu);
-    }
-    if (r.pattern) {
-        o.Number("PatternArea", r.pattern->Area);
-        o.Number("PatternMassSteel", r.pattern->MassSteel);
-        o.Number("PatternMassAl", r.pattern->MassAl);
-        o.Number("PatternMassCu", r.pattern->MassCu);
-    }
-    if (shown.b1) o.String("LabelB1", *shown.b1);
-    if (shown.b2) o.String("LabelB2", *shown.b2);
-    if (shown.spravka) o.String("LabelSpravka", *shown.spravka);
-    if (shown.spravka1) o.String("LabelSpravka1", *shown.spravka1);
-    if (scriptName) o.String("ScriptFileName", *scriptName);
-    if (accuracy) {
-        JsonObject refined;
-        refined.Integer("N", accuracy->N);
-        refined.Bool("GoalMet", accuracy->goalMet);
-        refined.Number("LowerNeutralLength", accuracy->lower.neutralLength);
-        refined.Number("LowerShortfall12", accuracy->lower.divisionShortfall);
-        refined.Number("LowerShortfallRefined", accuracy->lower.refinedShortfall);
-        refined.Number("UpperNeutralLength", accuracy->upper.neutralLength);
-        refined.Number("UpperShortfall12", accuracy->upper.divisionShortfall);
-        refined.Number("UpperShortfallRefined", accuracy->upper.refinedShortfall);
-        refined.Number("LargestShift", accuracy->largestShift);
-        refined.String("LargestShiftPoint", accuracy->shiftPoint);
-        o.Object("Refined", refined);
-    }
-    if (refinedError) o.String("RefinedError", *refinedError);
-    return o.Text();
-}
 
 int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
     Options opt;
@@ -313,68 +210,118 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<std::string> scriptName;
     if (opt.scr && !error) scriptName = ScriptFileName(opt.texts);
 
-    // The refined development, for the shop-floor outputs and the accuracy report. JSON
-    // carries its report when it can be made; its failure alone does not fail the run.
-    std::optional<RefinedDevelopment> refined;
-    std::optional<AccuracyReport> accuracy;
-    std::optional<std::string> refinedError;
+    // The pattern, for the shop-floor outputs and the accuracy report. JSON carries its report
+    // when it can be made; its failure alone does not fail the run.
+    std::optional<Pattern> pattern;
+    std::optional<std::string> patternError;
     if (!error && (opt.NeedsRefined() || opt.json)) {
         try {
-            refined = ComputeRefined(st);
-            accuracy = MakeAccuracyReport(st, *refined);
+            pattern = MakePattern(st);
         } catch (const FloatingPointError& e) {
-            refinedError = e.what();
+            patternError = e.what();
+        }
+    }
+
+    // Every file's bytes are made before the first is written, so that a run that fails has
+    // written nothing.
+    struct Output {
+        const char* what;
+        std::string file;
+        std::string bytes;       // empty for the script, which WriteScript makes
+        bool script = false;
+    };
+    std::vector<Output> outputs;
+    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-";
+    if (!error && !(patternError && opt.NeedsRefined())) {
+        try {
+            if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
+            if (!opt.dxf.empty()) outputs.push_back({"DXF file", opt.dxf, DxfBytes(*pattern)});
+            if (!opt.csv.empty()) {
+                CsvOptions csv;
+                if (opt.csvOutline) csv.content = CsvContent::Outline;
+                if (opt.csvSemicolon) csv.separator = CsvSeparator::Semicolon;
+                outputs.push_back({"coordinate table", opt.csv, CsvText(*pattern, csv)});
+            }
+#ifdef ZEM_HAVE_PDF
+            if (!opt.pdf.empty()) {
+                // The template is drawn without a window: the offscreen platform needs no
+                // display, and Qt's own notices (such as a missing XDG_RUNTIME_DIR) are not
+                // this program's messages.
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+                qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+                int qtArgc = 1;
+                char qtName[] = "vokrazv";
+                char* qtArgv[] = {qtName, nullptr};
+                QGuiApplication app(qtArgc, qtArgv);
+                const Paper paper = *PaperFromName(opt.paper.value_or("A4"));
+                // Said before the work of drawing them: the only place standard output is
+                // free for it is a plain run; JSON or an output on '-' own it, so it goes to
+                // standard error there.
+                const int sheets = TemplatePageCount(*pattern, paper);
+                if (sheets > kManySheets && sheets <= 1 + kMaxTemplateSheets)
+                    (opt.json || anyToStdout ? err : out) << sheets << " sheets\n";
+                const QByteArray pdf = TemplatePdfBytes(*pattern, paper);
+                outputs.push_back({"PDF template", opt.pdf,
+                                   std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))});
+            }
+#endif
+        } catch (const OutputError& e) {
+            err << "vokrazv: " << WithFullStop(e.what()) << '\n';
+            return kExitWriteFailed;
         }
     }
 
     if (opt.json) {
-        out << BuildJson(st, results, shown, error, scriptName, accuracy, refinedError);
-    } else if (!error) {
+        JsonReport json;
+        json.state = &st;
+        json.results = &results;
+        json.error = error;
+        json.labelB1 = shown.b1;
+        json.labelB2 = shown.b2;
+        json.labelSpravka = shown.spravka;
+        json.labelSpravka1 = shown.spravka1;
+        json.scriptName = scriptName;
+        json.pattern = pattern ? &*pattern : nullptr;
+        json.patternError = patternError;
+        out << JsonText(json);
+    } else if (!error && !anyToStdout) {
         out << "Development type: " << results.size->DevType << '\n'
             << "B1: " << *shown.b1 << '\n'
             << "B2: " << *shown.b2 << '\n'
             << '\n' << CrToLf(*shown.spravka) << '\n'
             << '\n' << CrToLf(*shown.spravka1) << '\n';
-        if (opt.accuracy && accuracy) out << '\n' << AccuracyText(*accuracy);
+        if (opt.accuracy && pattern) out << '\n' << AccuracyText(*pattern);
     }
     if (error) {
         err << WithFullStop(*error) << '\n';
         return kExitCalcFailed;
     }
-
-    // Every file is written whole or not at all; the first failure ends the run.
-    const auto report = [&](const char* what, const std::string& file, const WriteOutcome& w) {
-        if (!w.ok) err << "vokrazv: cannot write the " << what << " " << file << ": " << w.reason << '\n';
-        else if (!opt.json) out << "\nWritten: " << file << '\n';
-        return w.ok;
-    };
-    if (scriptName &&
-        !report("script file", *scriptName, WriteScript(std::filesystem::current_path(), *scriptName, st, osmode)))
-        return kExitWriteFailed;
-    if (refinedError && opt.NeedsRefined()) {
-        err << "vokrazv: the refined development failed: " << WithFullStop(*refinedError) << '\n';
+    if (patternError && opt.NeedsRefined()) {
+        err << "vokrazv: the refined development failed: " << WithFullStop(*patternError) << '\n';
         return kExitCalcFailed;
     }
-    if (!opt.dxf.empty() && !report("DXF file", opt.dxf, WriteDxf(opt.dxf, st, *refined)))
-        return kExitWriteFailed;
-    if (!opt.csv.empty() && !report("coordinate table", opt.csv, WriteCsv(opt.csv, *refined)))
-        return kExitWriteFailed;
-#ifdef ZEM_HAVE_PDF
-    if (!opt.pdf.empty()) {
-        // The template is drawn without a window: the offscreen platform needs no display.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        int qtArgc = 1;
-        char qtName[] = "vokrazv";
-        char* qtArgv[] = {qtName, nullptr};
-        QGuiApplication app(qtArgc, qtArgv);
-        const Paper paper = *PaperFromName(opt.paper);
-        // Said before the work of writing them; standard output carries JSON alone with --json.
-        const int sheets = TemplatePageCount(*refined, paper);
-        if (sheets > kManySheets && sheets <= 1 + kMaxTemplateSheets) (opt.json ? err : out) << sheets << " sheets\n";
-        if (!report("PDF template", opt.pdf, WriteTemplatePdf(opt.pdf, st, *refined, *accuracy, paper)))
+
+    // Every file is written whole or not at all; the first failure ends the run.
+    for (const Output& o : outputs) {
+        if (o.file == "-") {
+            out.write(o.bytes.data(), static_cast<std::streamsize>(o.bytes.size()));
+            out.flush();
+            if (!out) {
+                err << "vokrazv: cannot write the " << o.what << " to standard output\n";
+                return kExitWriteFailed;
+            }
+            continue;
+        }
+        // The script's name comes from the boxes: WriteScript checks that it is a bare name.
+        const WriteOutcome w = o.script
+                                   ? WriteScript(std::filesystem::current_path(), o.file, st, osmode)
+                                   : WriteFileAtomically(o.file, o.bytes);
+        if (!w.ok) {
+            err << "vokrazv: cannot write the " << o.what << " " << o.file << ": " << w.reason << '\n';
             return kExitWriteFailed;
+        }
+        if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
     }
-#endif
     return kExitOk;
 }
 

@@ -1,24 +1,12 @@
 #include "output/accuracy.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
+#include "calc/convergence.h"
 #include "output/format.h"
+#include "output/plural.h"
 
 namespace zem {
 
 namespace {
-
-EdgeAccuracy Edge(double neutralDiameter, double chord, const std::vector<PlanePoint>& half) {
-    EdgeAccuracy edge;
-    edge.neutralLength = std::numbers::pi * neutralDiameter;
-    edge.divisionLength = 12 * chord;
-    edge.refinedLength = 2 * PolylineLength(half);  // the other half is its mirror image
-    edge.divisionShortfall = edge.neutralLength - edge.divisionLength;
-    edge.refinedShortfall = edge.neutralLength - edge.refinedLength;
-    return edge;
-}
 
 std::string Mm(double v) { return FormatFixed(v, 9, 2); }
 
@@ -28,52 +16,35 @@ std::string EdgeLine(const char* title, const EdgeAccuracy& e) {
            Mm(e.refinedLength) + " мм (короче на " + Mm(e.refinedShortfall) + " мм)";
 }
 
+std::string SizeText(PlaneSize s) { return Mm(s.width) + " × " + Mm(s.height) + " мм"; }
+
 }  // namespace
 
-AccuracyReport MakeAccuracyReport(const CalcState& st, const RefinedDevelopment& refined) {
-    AccuracyReport report;
-    report.N = refined.N;
-    report.goalMet = refined.goalMet;
-    report.lower = Edge(st.DnNeutral, st.ChordN, refined.lower);
-    report.upper = Edge(st.DvNeutral, st.ChordV, refined.upper);
-
-    // The mirrored half lies exactly as far off, so points 0..6 and A..A6 decide.
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    const DivisionPoints division = DivisionPointsOf(st);
-    for (std::size_t k = 0; k <= 6; ++k) {
-        const double lowerShift = Distance(division.lower[k], refined.lowerDivision[k]);
-        const double upperShift = Distance(division.upper[k], refined.upperDivision[k]);
-        if (lowerShift > report.largestShift || report.shiftPoint.empty()) {
-            report.largestShift = lowerShift;
-            report.shiftPoint = lowerNames[k];
-        }
-        if (upperShift > report.largestShift) {
-            report.largestShift = upperShift;
-            report.shiftPoint = upperNames[k];
-        }
-    }
-    return report;
-}
-
-std::vector<std::string> AccuracyLines(const AccuracyReport& report) {
-    std::string first = "Точная развертка: " + std::to_string(report.N) + " делений на окружность";
+std::vector<std::string> AccuracyLines(const Pattern& pattern) {
+    const AccuracyReport& report = pattern.accuracy;
+    const std::string reached = "контур до " + Mm(report.outlineDeviation) +
+                                " мм от сходящейся развертки, длина кромок до " +
+                                Mm(report.lengthError) + " мм от πD";
+    std::string first = "Точная развертка: " + DivisionsText(report.N) + " на окружность";
     if (report.goalMet)
-        first += " (точки устойчивы до " + Mm(kRefinedGoalMm) + " мм)";
+        first += " (" + reached + "; допуск " + Mm(kOutlineToleranceMm) + " мм выдержан)";
     else
-        first += " (точность " + Mm(kRefinedGoalMm) + " мм не достигнута)";
+        first += " (допуск " + Mm(kOutlineToleranceMm) + " мм не достигнут: " + reached + ")";
     return {
         first,
         EdgeLine("Нижняя кромка", report.lower),
         EdgeLine("Верхняя кромка", report.upper),
         "Наибольшее отклонение точки 12 делений от точной развертки: " + Mm(report.largestShift) +
             " мм (точка " + report.shiftPoint + ")",
+        "Габарит по 12 делениям (B1 × B2): " + SizeText(pattern.divisionSize) +
+            "; габарит вырезаемой развертки: " + SizeText(pattern.cutSize) +
+            "; заготовка для заказа: " + SizeText(pattern.blankSize),
     };
 }
 
-std::string AccuracyText(const AccuracyReport& report) {
+std::string AccuracyText(const Pattern& pattern) {
     std::string text;
-    for (const std::string& line : AccuracyLines(report)) text += line + '\n';
+    for (const std::string& line : AccuracyLines(pattern)) text += line + '\n';
     return text;
 }
 

@@ -9,14 +9,43 @@ namespace zem {
 // the ANSI code page, turning the report of a failure into a failure of its own.
 std::string PathText(const std::filesystem::path& path);
 
-struct WriteOutcome {
-    bool ok = false;
-    std::string reason;  // empty when ok; otherwise why the file was not written
+// Why a file was not written, for a front end to word in its own language.
+enum class WriteCause {
+    NoFolder,      // the folder of the file does not exist
+    Permission,    // the user may not create files in that folder
+    ReadOnlyFile,  // the file exists and the user may not write it; it was left as it was
+    DiskFull,      // no space (or quota) left for the data
+    IsFolder,      // the name is that of a folder
+    NotRegular,    // the name is a device, a FIFO, a socket: never replaced by a file
+    Other,         // anything rarer; reason then carries the system's own text
 };
 
-// Writes bytes to target completely or not at all: a temporary file beside the target,
-// renamed over it only when every byte has been written and the file closed. On any failure
-// the temporary file is removed and an existing target is left exactly as it was.
+struct WriteOutcome {
+    bool ok = false;
+    // Empty when ok; otherwise why the file was not written, in English, naming the user's
+    // file and never the temporary one.
+    std::string reason;
+    WriteCause cause = WriteCause::Other;  // meaningful only when !ok
+};
+
+// Writes bytes to target completely or not at all, respecting what the user set up:
+// - a symbolic link is followed, and the file it names is replaced in its own folder;
+// - an existing file keeps its mode; one the user may not write is refused and left alone;
+// - a folder, device, FIFO or socket under the name is refused and left alone;
+// - the data reaches the disk before the new file takes the name, and the folder after;
+// - on Linux the data goes into an unnamed file (O_TMPFILE) that gets a name only when
+//   complete, so a crash leaves nothing behind; elsewhere a temporary file beside the target,
+//   created exclusively, and stale temporary files of this program in that folder are
+//   removed at the next write into it.
 WriteOutcome WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The prefix of this program's temporary files, hidden on Unix; exposed for the tests.
+inline constexpr std::string_view kTemporaryPrefix = ".zemmerat-tmp-";
+
+namespace detail {
+// For the tests of the fallback: true makes every write use a named temporary file, as on a
+// system without unnamed ones.
+void UseNamedTemporaryFiles(bool namedOnly);
+}  // namespace detail
 
 }  // namespace zem

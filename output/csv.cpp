@@ -1,26 +1,42 @@
 #include "output/csv.h"
 
+#include <algorithm>
+
 #include "output/format.h"
+#include "output/output_error.h"
 
 namespace zem {
 
-std::string CsvText(const RefinedDevelopment& refined) {
+std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
+    if (pattern.plates.empty() || pattern.plates.front().outline.empty())
+        throw OutputError("no pattern to tabulate");
+    const Plate& plate = pattern.plates.front();
     // CR LF like the drawing script, so both open alike in the tools a workshop uses.
     const char* eol = "\r\n";
-    std::string text = "# Refined development, N = " + std::to_string(refined.N) +
-                       ": division points, mm" + eol + "point,x,y" + eol;
-    const auto row = [&](const char* name, const PlanePoint& p) {
-        text += std::string(name) + ',' + FormatFixed(p.x, 10, 4) + ',' + FormatFixed(p.y, 10, 4) + eol;
+    const bool semicolon = options.separator == CsvSeparator::Semicolon;
+    const char sep = semicolon ? ';' : ',';
+    const auto number = [&](double v) {
+        std::string text = FormatFixed(v, 10, 4);
+        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
     };
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    for (std::size_t k = 0; k < 13; ++k) row(lowerNames[k], refined.lowerDivision[k]);
-    for (std::size_t k = 0; k < 13; ++k) row(upperNames[k], refined.upperDivision[k]);
+    const std::string head = "# Refined development, N = " + std::to_string(pattern.N);
+    std::string text;
+    if (options.content == CsvContent::DivisionPoints) {
+        text = head + ": division points, mm" + eol + "point" + sep + "x" + sep + "y" + eol;
+        for (const NamedPoint& p : plate.points)
+            text += p.name + sep + number(p.at.x) + sep + number(p.at.y) + eol;
+        return text;
+    }
+    std::vector<const std::string*> names(plate.outline.size(), nullptr);
+    for (const NamedPoint& p : plate.points)
+        if (p.outlineIndex < names.size()) names[p.outlineIndex] = &p.name;
+    text = head + ": cut outline in cutting order, mm" + eol + "index" + sep + "x" + sep + "y" +
+           sep + "point" + eol;
+    for (std::size_t i = 0; i < plate.outline.size(); ++i)
+        text += std::to_string(i) + sep + number(plate.outline[i].x) + sep +
+                number(plate.outline[i].y) + sep + (names[i] ? *names[i] : std::string()) + eol;
     return text;
-}
-
-WriteOutcome WriteCsv(const std::filesystem::path& path, const RefinedDevelopment& refined) {
-    return WriteFileAtomically(path, CsvText(refined));
 }
 
 }  // namespace zem

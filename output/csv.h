@@ -1,21 +1,35 @@
 #pragma once
-// The coordinate table of the refined development: the 26 division points of the whole
-// pattern, for marking out by hand or feeding a machine's point list.
+// The coordinate table of the pattern: by default the 26 division points, for marking out by
+// hand or feeding a machine's point list; on request the whole cut outline, every point.
 
-#include <filesystem>
 #include <string>
 
-#include "calc/refined.h"
-#include "output/atomic_file.h"
+#include "pattern/pattern.h"
 
 namespace zem {
 
-// Two header lines ("# Refined development, N = <N>: division points, mm" and "point,x,y"),
-// then one row per point (0..12, then A..A12): name, x, y with four decimals through
-// FormatFixed(v, 10, 4). Every line ends with CR LF, the last included.
-std::string CsvText(const RefinedDevelopment& refined);
+enum class CsvContent {
+    DivisionPoints,  // 0..12, A..A12
+    Outline,         // every vertex of the cut outline in cutting order, named ones marked
+};
 
-// Writes CsvText to path, all or nothing.
-WriteOutcome WriteCsv(const std::filesystem::path& path, const RefinedDevelopment& refined);
+enum class CsvSeparator {
+    Comma,      // "," between fields, "." as decimal mark: for programs
+    Semicolon,  // ";" between fields, "," as decimal mark: for spreadsheets in a comma locale
+};
+
+struct CsvOptions {
+    CsvContent content = CsvContent::DivisionPoints;
+    CsvSeparator separator = CsvSeparator::Comma;
+};
+
+// DivisionPoints: two header lines ("# Refined development, N = <N>: division points, mm" and
+// "point,x,y"), then one row per point (0..12, then A..A12): name, x, y with four decimals
+// through FormatFixed(v, 10, 4).
+// Outline: "# Refined development, N = <N>: cut outline in cutting order, mm" and
+// "index,x,y,point", then one row per outline vertex of the first plate: its index from 0,
+// x, y, and the point's name or nothing.
+// Every line ends with CR LF, the last included. Throws OutputError for a pattern without plates.
+std::string CsvText(const Pattern& pattern, const CsvOptions& options = {});
 
 }  // namespace zem

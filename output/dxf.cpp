@@ -1,184 +1,412 @@
 #include "output/dxf.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <random>
-#include <stdexcept>
+#include <charconv>
+#include <cmath>
+#include <tuple>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wconversion"
-#include <dxflib/dl_dxf.h>
-#include <dxflib/dl_writer_ascii.h>
-#pragma GCC diagnostic pop
-
 #include "output/format.h"
+#include "output/output_error.h"
 
 namespace zem {
 
 namespace {
 
-// R12: every CAD program and cutting controller reads it, and it needs no object dictionary,
-// which dxflib writes for 2000 files without the owner handles that readers check.
-constexpr DL_Codes::version kDxfVersion = DL_Codes::AC1009;
+// The group codes are written here rather than through dxflib: R12 cannot declare units, and
+// dxflib's 2000 output lacks the owner handles, block records and object dictionary that
+// readers check, which had to be patched after the fact. Written directly, every record is
+// complete, the file is built in memory and needs no scratch file on disk.
 constexpr double kNameHeight = 5;    // mm, legible on a full-size print
 constexpr double kNameOffset = 3;    // mm between a point and its name
 constexpr int kColourCut = 7;        // white/black
 constexpr int kColourMark = 3;       // green
 constexpr int kColourText = 5;       // blue
+// Room around the extents in the opening view, as a share of the drawing's size.
+constexpr double kViewMargin = 0.05;
 
-// The 12-division pattern of the calculation state, half by half as the refined one.
-std::vector<PlanePoint> DivisionOutline(const CalcState& st) {
-    std::vector<PlanePoint> lower{{0, 0}};
-    std::vector<PlanePoint> upper{{0, st.LL[1]}};
-    for (std::size_t k = 1; k <= 6; ++k) {
-        lower.push_back({st.XN[k], st.YN[k]});
-        upper.push_back({st.XV[k], st.YV[k]});
+class Writer {
+public:
+    void Code(int code, const std::string& value) {
+        text_ += std::to_string(code);
+        text_ += '\n';
+        text_ += value;
+        text_ += '\n';
     }
-    return WholeOutline(lower, upper);
-}
-
-void WriteClosedPolyline(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<PlanePoint>& points,
-                         const DL_Attributes& attributes) {
-    dxf.writePolyline(dw, DL_PolylineData(static_cast<int>(points.size()), 0, 0, 1), attributes);
-    for (const PlanePoint& p : points) dxf.writeVertex(dw, DL_VertexData(p.x, p.y, 0, 0));
-    dxf.writePolylineEnd(dw);
-}
-
-void WriteText(DL_Dxf& dxf, DL_WriterA& dw, PlanePoint at, const std::string& text, int hJust,
-               int vJust, const DL_Attributes& attributes) {
-    // With any justification other than left/baseline the alignment point is the one CAD uses.
-    dxf.writeText(dw, DL_TextData(at.x, at.y, 0, at.x, at.y, 0, kNameHeight, 1, 0, hJust, vJust,
-                                  text, "Standard", 0),
-                  attributes);
-}
-
-void WriteDrawing(DL_Dxf& dxf, DL_WriterA& dw, const CalcState& st, const RefinedDevelopment& refined) {
-    // R12 has no units variable: the drawing is in millimetres, one unit per millimetre.
-    dxf.writeHeader(dw);
-    dw.sectionEnd();
-
-    dw.sectionTables();
-    dxf.writeVPort(dw);
-    dw.tableLinetypes(3);
-    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-    dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
-    dw.tableEnd();
-    dw.tableLayers(4);
-    dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("", 7, 100, "CONTINUOUS", 1.0));
-    dxf.writeLayer(dw, DL_LayerData(kDxfCutLayer, 0), DL_Attributes("", kColourCut, 50, "CONTINUOUS", 1.0));
-    dxf.writeLayer(dw, DL_LayerData(kDxfMarkLayer, 0), DL_Attributes("", kColourMark, 18, "CONTINUOUS", 1.0));
-    dxf.writeLayer(dw, DL_LayerData(kDxfTextLayer, 0), DL_Attributes("", kColourText, 18, "CONTINUOUS", 1.0));
-    dw.tableEnd();
-    dw.tableStyle(1);
-    DL_StyleData style("Standard", 0, 0.0, 1.0, 0.0, 0, kNameHeight, "txt", "");
-    dxf.writeStyle(dw, style);
-    dw.tableEnd();
-    dxf.writeView(dw);
-    dxf.writeUcs(dw);
-    dw.tableAppid(1);
-    dxf.writeAppid(dw, "ACAD");
-    dw.tableEnd();
-    dxf.writeDimStyle(dw, 2.5, 0.625, 0.625, 0.625, 2.5);
-    dw.sectionEnd();
-
-    dw.sectionBlocks();
-    dxf.writeBlock(dw, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(dw, "*Model_Space");
-    dxf.writeBlock(dw, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(dw, "*Paper_Space");
-    dw.sectionEnd();
-
-    const DL_Attributes cut(kDxfCutLayer, 256, -1, "BYLAYER", 1.0);
-    const DL_Attributes mark(kDxfMarkLayer, 256, -1, "BYLAYER", 1.0);
-    const DL_Attributes text(kDxfTextLayer, 256, -1, "BYLAYER", 1.0);
-
-    dw.sectionEntities();
-    const std::vector<PlanePoint> outline = WholeOutline(refined.lower, refined.upper);
-    WriteClosedPolyline(dxf, dw, outline, cut);
-
-    for (std::size_t k = 0; k < 13; ++k) {
-        const PlanePoint& p = refined.lowerDivision[k];
-        const PlanePoint& q = refined.upperDivision[k];
-        dxf.writeLine(dw, DL_LineData(p.x, p.y, 0, q.x, q.y, 0), mark);
+    void Code(int code, int value) { Code(code, std::to_string(value)); }
+    // Shortest text that reads back as the same double, locale-free.
+    void Real(int code, double value) {
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value);
+        Code(code, std::string(buf, res.ptr));
     }
-    WriteClosedPolyline(dxf, dw, DivisionOutline(st), mark);
-
-    // Lower names hang below their points, upper names stand above, centred on them.
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    for (std::size_t k = 0; k < 13; ++k) {
-        const PlanePoint& p = refined.lowerDivision[k];
-        const PlanePoint& q = refined.upperDivision[k];
-        WriteText(dxf, dw, {p.x, p.y - kNameOffset}, lowerNames[k], 1, 3, text);
-        WriteText(dxf, dw, {q.x, q.y + kNameOffset}, upperNames[k], 1, 1, text);
+    void Point(int code, PlanePoint p) {
+        Real(code, p.x);
+        Real(code + 10, p.y);
+        Real(code + 20, 0);
     }
+    // A new object handle, hexadecimal as DXF writes them.
+    std::string Handle() {
+        char buf[32];
+        const auto res = std::to_chars(buf, buf + sizeof buf, next_++, 16);
+        return std::string(buf, res.ptr);
+    }
+    unsigned Next() const { return next_; }
+    std::string& Text() { return text_; }
 
-    const PlaneBox box = BoundingBox(outline);
-    const std::string size = "Size " + FormatFixed(box.Width(), 9, 2) + " x " +
-                             FormatFixed(box.Height(), 9, 2) + " mm, N = " +
-                             std::to_string(refined.N);
-    WriteText(dxf, dw, {0, box.bottom - 4 * kNameHeight}, size, 1, 2, text);
-    dw.sectionEnd();
+private:
+    std::string text_;
+    unsigned next_ = 0x20;
+};
 
-    dw.dxfEOF();
+std::string Hex(unsigned v) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, 16);
+    return std::string(buf, res.ptr);
 }
 
-// dxflib writes only to a named file, so the drawing goes to a private scratch file first and
-// reaches its target through WriteFileAtomically like every other output.
-std::filesystem::path ScratchPath() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) throw std::runtime_error("no folder for temporary files: " + ec.message());
-    return dir / ("zemmerat-" + std::to_string(random()) + "-" + std::to_string(counter++) + ".dxf");
+struct Handles {
+    // Fixed handles of the tables and the objects that others point to.
+    std::string vportTable, ltypeTable, layerTable, styleTable, viewTable, ucsTable, appidTable,
+        dimstyleTable, blockRecordTable, modelRecord, paperRecord, rootDictionary, groupDictionary,
+        layoutDictionary, modelLayout, paperLayout;
+};
+
+void Table(Writer& w, const char* name, const std::string& handle, int count) {
+    w.Code(0, "TABLE");
+    w.Code(2, name);
+    w.Code(5, handle);
+    w.Code(330, "0");
+    w.Code(100, "AcDbSymbolTable");
+    w.Code(70, count);
+}
+
+void Record(Writer& w, const char* type, const char* subclass, const std::string& owner,
+            const std::string& name) {
+    w.Code(0, type);
+    w.Code(std::string(type) == "DIMSTYLE" ? 105 : 5, w.Handle());
+    w.Code(330, owner);
+    w.Code(100, "AcDbSymbolTableRecord");
+    w.Code(100, subclass);
+    w.Code(2, name);
+    w.Code(70, 0);
+}
+
+void Layer(Writer& w, const Handles& h, const char* name, int colour, int lineweight) {
+    Record(w, "LAYER", "AcDbLayerTableRecord", h.layerTable, name);
+    w.Code(62, colour);
+    w.Code(6, "Continuous");
+    w.Code(370, lineweight);
+}
+
+void Linetype(Writer& w, const Handles& h, const char* name, const char* description) {
+    Record(w, "LTYPE", "AcDbLinetypeTableRecord", h.ltypeTable, name);
+    w.Code(3, description);
+    w.Code(72, 65);
+    w.Code(73, 0);
+    w.Real(40, 0);
+}
+
+void Header(Writer& w, const PlaneBox& extents, unsigned handseed) {
+    w.Code(0, "SECTION");
+    w.Code(2, "HEADER");
+    w.Code(9, "$ACADVER");
+    w.Code(1, "AC1015");
+    w.Code(9, "$HANDSEED");
+    w.Code(5, Hex(handseed));
+    w.Code(9, "$INSBASE");
+    w.Point(10, {0, 0});
+    w.Code(9, "$EXTMIN");
+    w.Point(10, {extents.left, extents.bottom});
+    w.Code(9, "$EXTMAX");
+    w.Point(10, {extents.right, extents.top});
+    w.Code(9, "$LIMMIN");
+    w.Real(10, extents.left);
+    w.Real(20, extents.bottom);
+    w.Code(9, "$LIMMAX");
+    w.Real(10, extents.right);
+    w.Real(20, extents.top);
+    w.Code(9, "$INSUNITS");  // 4: millimetres
+    w.Code(70, 4);
+    w.Code(9, "$MEASUREMENT");  // 1: metric
+    w.Code(70, 1);
+    w.Code(9, "$LUNITS");  // 2: decimal
+    w.Code(70, 2);
+    w.Code(9, "$TEXTSTYLE");
+    w.Code(7, "Standard");
+    w.Code(9, "$CLAYER");
+    w.Code(8, "0");
+    w.Code(0, "ENDSEC");
+}
+
+void Tables(Writer& w, const Handles& h, const PlaneBox& extents) {
+    w.Code(0, "SECTION");
+    w.Code(2, "TABLES");
+
+    // The active viewport looks at the extents, so the drawing opens fitted.
+    Table(w, "VPORT", h.vportTable, 1);
+    Record(w, "VPORT", "AcDbViewportTableRecord", h.vportTable, "*ACTIVE");
+    w.Real(10, 0);
+    w.Real(20, 0);
+    w.Real(11, 1);
+    w.Real(21, 1);
+    w.Real(12, (extents.left + extents.right) / 2);
+    w.Real(22, (extents.bottom + extents.top) / 2);
+    w.Real(13, 0);
+    w.Real(23, 0);
+    w.Real(14, 10);
+    w.Real(24, 10);
+    w.Real(15, 10);
+    w.Real(25, 10);
+    w.Real(16, 0);
+    w.Real(26, 0);
+    w.Real(36, 1);
+    w.Real(17, 0);
+    w.Real(27, 0);
+    w.Real(37, 0);
+    w.Real(40, extents.Height() * (1 + 2 * kViewMargin));
+    w.Real(41, extents.Height() > 0 ? std::max(1.0, extents.Width() / extents.Height()) : 1.0);
+    w.Real(42, 50);
+    w.Code(0, "ENDTAB");
+
+    Table(w, "LTYPE", h.ltypeTable, 3);
+    Linetype(w, h, "ByBlock", "");
+    Linetype(w, h, "ByLayer", "");
+    Linetype(w, h, "Continuous", "Solid line");
+    w.Code(0, "ENDTAB");
+
+    Table(w, "LAYER", h.layerTable, 4);
+    Layer(w, h, "0", 7, -3);
+    Layer(w, h, kDxfCutLayer, kColourCut, 50);
+    Layer(w, h, kDxfMarkLayer, kColourMark, 18);
+    Layer(w, h, kDxfTextLayer, kColourText, 18);
+    w.Code(0, "ENDTAB");
+
+    Table(w, "STYLE", h.styleTable, 1);
+    Record(w, "STYLE", "AcDbTextStyleTableRecord", h.styleTable, "Standard");
+    w.Real(40, 0);
+    w.Real(41, 1);
+    w.Real(50, 0);
+    w.Code(71, 0);
+    w.Real(42, kNameHeight);
+    w.Code(3, "txt");
+    w.Code(4, "");
+    w.Code(0, "ENDTAB");
+
+    Table(w, "VIEW", h.viewTable, 0);
+    w.Code(0, "ENDTAB");
+    Table(w, "UCS", h.ucsTable, 0);
+    w.Code(0, "ENDTAB");
+
+    Table(w, "APPID", h.appidTable, 1);
+    Record(w, "APPID", "AcDbRegAppTableRecord", h.appidTable, "ACAD");
+    w.Code(0, "ENDTAB");
+
+    Table(w, "DIMSTYLE", h.dimstyleTable, 1);
+    w.Code(100, "AcDbDimStyleTable");
+    Record(w, "DIMSTYLE", "AcDbDimStyleTableRecord", h.dimstyleTable, "Standard");
+    w.Code(0, "ENDTAB");
+
+    Table(w, "BLOCK_RECORD", h.blockRecordTable, 2);
+    for (const auto& [record, name, layout] :
+         {std::tuple{&h.modelRecord, "*Model_Space", &h.modelLayout},
+          std::tuple{&h.paperRecord, "*Paper_Space", &h.paperLayout}}) {
+        w.Code(0, "BLOCK_RECORD");
+        w.Code(5, *record);
+        w.Code(330, h.blockRecordTable);
+        w.Code(100, "AcDbSymbolTableRecord");
+        w.Code(100, "AcDbBlockTableRecord");
+        w.Code(2, name);
+        w.Code(340, *layout);
+    }
+    w.Code(0, "ENDTAB");
+    w.Code(0, "ENDSEC");
+}
+
+void Blocks(Writer& w, const Handles& h) {
+    w.Code(0, "SECTION");
+    w.Code(2, "BLOCKS");
+    for (const auto& [record, name, paper] :
+         {std::tuple{&h.modelRecord, "*Model_Space", false}, std::tuple{&h.paperRecord, "*Paper_Space", true}}) {
+        w.Code(0, "BLOCK");
+        w.Code(5, w.Handle());
+        w.Code(330, *record);
+        w.Code(100, "AcDbEntity");
+        if (paper) w.Code(67, 1);
+        w.Code(8, "0");
+        w.Code(100, "AcDbBlockBegin");
+        w.Code(2, name);
+        w.Code(70, 0);
+        w.Point(10, {0, 0});
+        w.Code(3, name);
+        w.Code(1, "");
+        w.Code(0, "ENDBLK");
+        w.Code(5, w.Handle());
+        w.Code(330, *record);
+        w.Code(100, "AcDbEntity");
+        if (paper) w.Code(67, 1);
+        w.Code(8, "0");
+        w.Code(100, "AcDbBlockEnd");
+    }
+    w.Code(0, "ENDSEC");
+}
+
+void Entity(Writer& w, const Handles& h, const char* type, const char* layer, const char* subclass) {
+    w.Code(0, type);
+    w.Code(5, w.Handle());
+    w.Code(330, h.modelRecord);
+    w.Code(100, "AcDbEntity");
+    w.Code(8, layer);
+    w.Code(100, subclass);
+}
+
+// hJust 1 centre; vJust 1 bottom, 2 middle, 3 top. The alignment point is the one CAD uses.
+void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, int hJust, int vJust) {
+    Entity(w, h, "TEXT", kDxfTextLayer, "AcDbText");
+    w.Point(10, at);
+    w.Real(40, kNameHeight);
+    w.Code(1, text);
+    w.Code(7, "Standard");
+    w.Code(72, hJust);
+    w.Point(11, at);
+    w.Code(100, "AcDbText");
+    w.Code(73, vJust);
+}
+
+void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBox& bounds) {
+    w.Code(0, "SECTION");
+    w.Code(2, "ENTITIES");
+    for (const Plate& plate : pattern.plates) {
+        Entity(w, h, "LWPOLYLINE", kDxfCutLayer, "AcDbPolyline");
+        w.Code(90, static_cast<int>(plate.outline.size()));
+        w.Code(70, 1);  // closed
+        w.Real(43, 0);
+        for (const PlanePoint& p : plate.outline) {
+            w.Real(10, p.x);
+            w.Real(20, p.y);
+        }
+        for (const Mark& mark : plate.marks) {
+            Entity(w, h, "LINE", kDxfMarkLayer, "AcDbLine");
+            w.Point(10, mark.from);
+            w.Point(11, mark.to);
+        }
+        // Lower names hang below their points, upper names stand above, centred on them.
+        for (const NamedPoint& p : plate.points) {
+            const bool upper = p.name.front() == 'A';
+            Text(w, h, {p.at.x, p.at.y + (upper ? kNameOffset : -kNameOffset)}, p.name, 1, upper ? 1 : 3);
+        }
+    }
+    const std::string size = "Size " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
+                             FormatFixed(pattern.cutSize.height, 9, 2) + " mm, blank " +
+                             FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
+                             FormatFixed(pattern.blankSize.height, 9, 0) + " mm, N = " +
+                             std::to_string(pattern.N);
+    Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 4 * kNameHeight}, size, 1, 2);
+    w.Code(0, "ENDSEC");
+}
+
+void Dictionary(Writer& w, const std::string& handle, const std::string& owner,
+                const std::vector<std::pair<const char*, const std::string*>>& entries) {
+    w.Code(0, "DICTIONARY");
+    w.Code(5, handle);
+    w.Code(330, owner);
+    w.Code(100, "AcDbDictionary");
+    w.Code(281, 1);
+    for (const auto& [name, target] : entries) {
+        w.Code(3, name);
+        w.Code(350, *target);
+    }
+}
+
+void Layout(Writer& w, const Handles& h, const std::string& handle, const char* name, int order,
+            const std::string& record, const PlaneBox& extents) {
+    w.Code(0, "LAYOUT");
+    w.Code(5, handle);
+    w.Code(330, h.layoutDictionary);
+    w.Code(100, "AcDbPlotSettings");
+    w.Code(1, "");
+    w.Code(2, "none_device");
+    w.Code(4, "");
+    w.Code(6, "");
+    for (int code : {40, 41, 42, 43, 44, 45, 46, 47, 48, 49}) w.Real(code, 0);
+    w.Real(140, 0);
+    w.Real(141, 0);
+    w.Real(142, 1);
+    w.Real(143, 1);
+    w.Code(70, 688);
+    w.Code(72, 1);
+    w.Code(73, 0);
+    w.Code(74, 5);
+    w.Code(7, "");
+    w.Code(75, 16);
+    w.Real(147, 1);
+    w.Real(148, 0);
+    w.Real(149, 0);
+    w.Code(100, "AcDbLayout");
+    w.Code(1, name);
+    w.Code(70, 1);
+    w.Code(71, order);
+    w.Real(10, 0);
+    w.Real(20, 0);
+    w.Real(11, 420);
+    w.Real(21, 297);
+    w.Point(12, {0, 0});
+    w.Point(14, {extents.left, extents.bottom});
+    w.Point(15, {extents.right, extents.top});
+    w.Real(146, 0);
+    w.Point(13, {0, 0});
+    w.Point(16, {1, 0});
+    w.Point(17, {0, 1});
+    w.Code(76, 0);
+    w.Code(330, record);
+}
+
+void Objects(Writer& w, const Handles& h, const PlaneBox& extents) {
+    w.Code(0, "SECTION");
+    w.Code(2, "OBJECTS");
+    Dictionary(w, h.rootDictionary, "0",
+               {{"ACAD_GROUP", &h.groupDictionary}, {"ACAD_LAYOUT", &h.layoutDictionary}});
+    Dictionary(w, h.groupDictionary, h.rootDictionary, {});
+    Dictionary(w, h.layoutDictionary, h.rootDictionary,
+               {{"Layout1", &h.paperLayout}, {"Model", &h.modelLayout}});
+    Layout(w, h, h.modelLayout, "Model", 0, h.modelRecord, extents);
+    Layout(w, h, h.paperLayout, "Layout1", 1, h.paperRecord, extents);
+    w.Code(0, "ENDSEC");
 }
 
 }  // namespace
 
-std::string DxfBytes(const CalcState& st, const RefinedDevelopment& refined) {
-    if (refined.lower.size() < 2 || refined.lower.size() != refined.upper.size())
-        throw std::runtime_error("no refined development to draw");
-    const std::filesystem::path scratch = ScratchPath();
-    struct Remove {
-        const std::filesystem::path& path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    } remove{scratch};
-    {
-        DL_Dxf dxf;
-        // out() also tells dxf which version its entity writers must follow.
-        const std::unique_ptr<DL_WriterA> dw(dxf.out(scratch.string().c_str(), kDxfVersion));
-        if (!dw || dw->openFailed()) throw std::runtime_error("cannot create " + PathText(scratch));
-        WriteDrawing(dxf, *dw, st, refined);
-        dw->close();
-    }
-    std::ifstream in(scratch, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read back " + PathText(scratch));
-    // dxflib does not report a failed write (a full disk): a drawing is complete only when
-    // its end-of-file record made it to the scratch file.
-    if (!bytes.ends_with("EOF\n")) throw std::runtime_error("the drawing could not be written completely");
-    return bytes;
-}
+std::string DxfBytes(const Pattern& pattern) {
+    if (pattern.plates.empty()) throw OutputError("no pattern to draw");
+    for (const Plate& plate : pattern.plates)
+        if (plate.outline.size() < 3) throw OutputError("no pattern to draw");
+    PlaneBox bounds = pattern.plates.front().bounds;
+    for (const Plate& plate : pattern.plates) bounds = Union(bounds, plate.bounds);
+    // The extents hold the names and the size line too, which stand outside the outline.
+    const double room = kNameOffset + 5 * kNameHeight;
+    const PlaneBox extents{bounds.left - room, bounds.right + room, bounds.bottom - room,
+                           bounds.top + room};
 
-WriteOutcome WriteDxf(const std::filesystem::path& path, const CalcState& st,
-                      const RefinedDevelopment& refined) {
-    std::string bytes;
-    try {
-        bytes = DxfBytes(st, refined);
-    } catch (const std::exception& e) {
-        return {false, e.what()};
-    }
-    return WriteFileAtomically(path, bytes);
+    // The body first, so that $HANDSEED can name the first handle not used.
+    Writer body;
+    Handles h;
+    for (std::string* handle :
+         {&h.vportTable, &h.ltypeTable, &h.layerTable, &h.styleTable, &h.viewTable, &h.ucsTable,
+          &h.appidTable, &h.dimstyleTable, &h.blockRecordTable, &h.modelRecord, &h.paperRecord,
+          &h.rootDictionary, &h.groupDictionary, &h.layoutDictionary, &h.modelLayout, &h.paperLayout})
+        *handle = body.Handle();
+    body.Code(0, "SECTION");
+    body.Code(2, "CLASSES");
+    body.Code(0, "ENDSEC");
+    Tables(body, h, extents);
+    Blocks(body, h);
+    Entities(body, h, pattern, bounds);
+    Objects(body, h, extents);
+    body.Code(0, "EOF");
+
+    Writer head;
+    Header(head, extents, body.Next());
+    return head.Text() + body.Text();
 }
 
 }  // namespace zem

@@ -1,14 +1,11 @@
 #pragma once
-// The refined pattern as an AutoCAD R12 DXF drawing in millimetres, for cutting machines and
-// CAD. Layers: CUT, the one closed outline; MARK, the division generators and the 12-division
-// outline for comparison; TEXT, the point names and the overall size.
+// The pattern as an AutoCAD 2000 (AC1015) DXF drawing in millimetres, for cutting machines and
+// CAD. Layers: CUT, the closed outline of each plate and nothing else; MARK, open marking lines
+// (the generators) inside the outline; TEXT, the point names and the overall size.
 
-#include <filesystem>
 #include <string>
 
-#include "calc/calc_state.h"
-#include "calc/refined.h"
-#include "output/atomic_file.h"
+#include "pattern/pattern.h"
 
 namespace zem {
 
@@ -16,16 +13,11 @@ inline constexpr const char* kDxfCutLayer = "CUT";
 inline constexpr const char* kDxfMarkLayer = "MARK";
 inline constexpr const char* kDxfTextLayer = "TEXT";
 
-// The whole DXF file. CUT holds one closed POLYLINE: the lower edge from 12 through 0 to 6,
-// then the upper edge from A6 through A to A12 (the seam edges are its closing segments).
-// MARK holds the 13 generators k-Ak of the refined pattern, k = 0..12 (6 and 12 are the seam
-// edges and lie on the outline) and a closed POLYLINE through the 26 points of the
-// 12-division pattern of st. TEXT holds the 26 point names and the overall size.
-// Throws std::runtime_error with the reason when the drawing cannot be produced.
-std::string DxfBytes(const CalcState& st, const RefinedDevelopment& refined);
-
-// Writes DxfBytes to path, all or nothing; every failure comes back with its reason.
-WriteOutcome WriteDxf(const std::filesystem::path& path, const CalcState& st,
-                      const RefinedDevelopment& refined);
+// The whole DXF file, built in memory. The header declares millimetres ($INSUNITS 4,
+// $MEASUREMENT 1) and the drawing's extents, and the active viewport shows them, so that the
+// pattern opens fitted. CUT holds one closed LWPOLYLINE per plate, in cutting order. MARK holds
+// each mark as a LINE. TEXT holds the names of the named points and the sizes.
+// Throws OutputError for a pattern without plates.
+std::string DxfBytes(const Pattern& pattern);
 
 }  // namespace zem

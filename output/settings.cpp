@@ -1,7 +1,17 @@
 #include "output/settings.h"
 
-#include <fstream>
 #include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#define ZEM_POSIX_SETTINGS 1
+#else
+#include <fstream>
+#endif
 
 namespace zem {
 
@@ -45,6 +55,7 @@ private:
     std::size_t pos_ = 0;
 };
 
+#ifndef ZEM_POSIX_SETTINGS
 class StreamSource {
 public:
     explicit StreamSource(std::streambuf& buf) : buf_(buf) {}
@@ -58,6 +69,7 @@ private:
     }
     std::streambuf& buf_;
 };
+#endif
 
 }  // namespace
 
@@ -66,37 +78,133 @@ std::string ParseOsmodeLine(std::string_view bytes) {
     return ReadFirstLine(src);
 }
 
+#ifdef ZEM_POSIX_SETTINGS
+
+namespace {
+
+// Reads the file descriptor in small pieces; a read error ends the source and is kept.
+class FdSource {
+public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    int peek() {
+        if (pos_ == size_ && !Fill()) return -1;
+        return static_cast<unsigned char>(buffer_[pos_]);
+    }
+    int next() {
+        const int c = peek();
+        if (c >= 0) ++pos_;
+        return c;
+    }
+    int error() const { return error_; }
+
+private:
+    bool Fill() {
+        if (done_) return false;
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+            if (n > 0) {
+                pos_ = 0;
+                size_ = static_cast<std::size_t>(n);
+                return true;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error_ = errno;
+            done_ = true;
+            return false;
+        }
+    }
+    int fd_;
+    // The first line is at most 10 characters; a larger piece only serves files with many
+    // lone carriage returns before them.
+    char buffer_[256];
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool done_ = false;
+    int error_ = 0;
+};
+
+std::string SystemText(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+SettingsResult ReadSettingsFile(const std::filesystem::path& path) {
+    SettingsResult result;
+    // O_NONBLOCK: a FIFO under the name opens at once instead of waiting for a writer, and is
+    // then refused as not a regular file. Links are followed: a link to a file is that file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return result;  // Missing; also a link to nothing
+        result.status = SettingsStatus::Unreadable;
+        result.reason = error == EISDIR ? "it is a folder, not a file"
+                                        : "it cannot be opened for reading: " + SystemText(error);
+        return result;
+    }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+
+    result.status = SettingsStatus::Unreadable;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        result.reason = "it cannot be examined: " + SystemText(errno);
+        return result;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        result.reason = "it is a folder, not a file";
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.reason = "it is not a regular file (a device, FIFO or socket)";
+        return result;
+    }
+    FdSource src(fd);
+    std::string osmode = ReadFirstLine(src);
+    // A file that opens but cannot be read (/proc/self/mem, a failing disk) is unreadable like
+    // any other, not an empty first line.
+    if (src.error() != 0) {
+        result.reason = "it cannot be read: " + SystemText(src.error());
+        return result;
+    }
+    result.status = SettingsStatus::Read;
+    result.osmode = std::move(osmode);
+    return result;
+}
+
+#else  // without POSIX files: the standard library's checks, which cannot see a FIFO
+
 SettingsResult ReadSettingsFile(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
     SettingsResult result;
 
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) {
-        result.status = SettingsStatus::Missing;
-        return result;
-    }
+    if (status.type() == fs::file_type::not_found) return result;
     result.status = SettingsStatus::Unreadable;
     if (ec) {
-        result.reason = "cannot access it: " + ec.message();
+        result.reason = "it cannot be examined: " + ec.message();
         return result;
     }
-    // An ifstream "opens" a directory on some systems and then reads nothing; say what it is.
     if (fs::is_directory(status)) {
         result.reason = "it is a folder, not a file";
         return result;
     }
-
+    if (!fs::is_regular_file(status)) {
+        result.reason = "it is not a regular file (a device, FIFO or socket)";
+        return result;
+    }
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open()) {
         result.reason = "it cannot be opened for reading";
         return result;
     }
-    // Byte by byte through the stream buffer: only the first line is ever read.
     StreamSource src(*in.rdbuf());
     result.status = SettingsStatus::Read;
     result.osmode = ReadFirstLine(src);
     return result;
 }
+
+#endif
 
 }  // namespace zem

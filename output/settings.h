@@ -25,7 +25,9 @@ struct SettingsResult {
     std::string reason;  // why an existing file could not be read (Unreadable only)
 };
 
-// Reads the settings file at path (normally kSettingsFileName in the current directory).
+// Reads the settings file at path (normally kSettingsFileName in the current directory). A
+// link is followed; anything but a regular file at its end (a folder, FIFO, device) and any
+// failure to open or read is Unreadable with the reason. It never waits: a FIFO is refused.
 SettingsResult ReadSettingsFile(const std::filesystem::path& path);
 
 }  // namespace zem

@@ -17,7 +17,9 @@
 
 #include "calc/calculation.h"
 #include "calc/inputs.h"
+#include "output/accuracy.h"
 #include "output/format.h"
+#include "output/output_error.h"
 
 namespace zem {
 
@@ -74,9 +76,9 @@ const QColor kCheckSquareColour(0, 0, 255);
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Mm2(double v) { return Q(FormatFixed(v, 9, 2)); }
 
-// ---- What the template draws, converted once from the inputs. Everything below uses only this.
+// ---- What the template draws, converted once from the pattern. Everything below uses only this.
 
-struct NamedPoint {
+struct TemplatePoint {
     PlanePoint at;
     PlanePoint outward;  // unit vector away from the pattern along the point's generator
     std::string name;
@@ -85,7 +87,7 @@ struct NamedPoint {
 struct TemplateGeometry {
     Polyline outline;             // closed cut outline
     std::vector<Polyline> marks;  // open marking lines inside it (the generators)
-    std::vector<NamedPoint> points;
+    std::vector<TemplatePoint> points;
     PlaneBox bounds;              // of the outline
 };
 
@@ -97,51 +99,59 @@ struct OverviewTexts {
     std::vector<QString> accuracy;
 };
 
+// The plate the template draws: the pattern's first, with its 26 named points in the order
+// 0..12, A..A12, so that point k and point 13 + k end the same generator.
+const Plate& PlateToDraw(const Pattern& pattern) {
+    if (pattern.plates.empty() || pattern.plates.front().outline.size() < 3 ||
+        pattern.plates.front().points.size() != 26)
+        throw OutputError("no pattern to draw");
+    return pattern.plates.front();
+}
+
 // A quarter turn counterclockwise: how the pattern lies across a roll when turned.
 PlanePoint Turn(PlanePoint p) { return {-p.y, p.x}; }
 PlaneBox Turn(const PlaneBox& b) { return {-b.top, -b.bottom, b.left, b.right}; }
 
-TemplateGeometry DescribeGeometry(const RefinedDevelopment& refined, bool rotated) {
+TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated) {
+    const Plate& plate = PlateToDraw(pattern);
     const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
     TemplateGeometry g;
-    for (const PlanePoint& p : WholeOutline(refined.lower, refined.upper)) g.outline.push_back(place(p));
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
+    for (const PlanePoint& p : plate.outline) g.outline.push_back(place(p));
+    for (const Mark& mark : plate.marks) g.marks.push_back({place(mark.from), place(mark.to)});
     for (std::size_t k = 0; k < 13; ++k) {
-        const PlanePoint lower = place(refined.lowerDivision[k]);
-        const PlanePoint upper = place(refined.upperDivision[k]);
-        g.marks.push_back({lower, upper});
+        const NamedPoint& lowerPoint = plate.points[k];
+        const NamedPoint& upperPoint = plate.points[13 + k];
+        const PlanePoint lower = place(lowerPoint.at);
+        const PlanePoint upper = place(upperPoint.at);
         const double length = Distance(lower, upper);
         const PlanePoint up = length > 0 ? PlanePoint{(upper.x - lower.x) / length, (upper.y - lower.y) / length}
                                          : PlanePoint{0, 1};
-        g.points.push_back({lower, {-up.x, -up.y}, lowerNames[k]});
-        g.points.push_back({upper, up, upperNames[k]});
+        g.points.push_back({lower, {-up.x, -up.y}, lowerPoint.name});
+        g.points.push_back({upper, up, upperPoint.name});
     }
     g.bounds = BoundingBox(g.outline);
     return g;
 }
 
-OverviewTexts DescribeTexts(const CalcState& st, const RefinedDevelopment& refined,
-                            const AccuracyReport& report) {
+QString SizeText(PlaneSize size) { return QStringLiteral("%1 × %2").arg(Mm2(size.width), Mm2(size.height)); }
+
+OverviewTexts DescribeTexts(const Pattern& pattern) {
+    const CalcState& st = pattern.state;
     OverviewTexts t;
-    t.N = refined.N;
+    t.N = pattern.N;
     t.inputs = QStringLiteral("Dн %1, Dв %2, H %3, α %4°, S %5, E %6 мм")
                    .arg(Mm2(st.Dn), Mm2(st.Dv), Mm2(st.H), Mm2(AlfaDegrees(st)), Mm2(st.S), Mm2(st.E));
     for (int k = 1; k <= 13; ++k)
         t.lengths.push_back(QStringLiteral("L%1 = %2").arg(k).arg(Mm2(st.LL[static_cast<std::size_t>(k)])));
-    const SizeResult size = StepTypeAndSize(st);
-    const CutSizes cut = CutSizesOf(refined);
     t.sizes = {
         QStringLiteral("хорда нижняя = %1").arg(Mm2(st.ChordN)),
         QStringLiteral("хорда верхняя = %1").arg(Mm2(st.ChordV)),
-        QStringLiteral("B1 × B2 по 12 делениям = %1 × %2").arg(Mm2(size.B1), Mm2(size.B2)),
-        QStringLiteral("габарит по резу = %1 × %2").arg(Mm2(cut.cutWidth), Mm2(cut.cutHeight)),
-        QStringLiteral("заготовка к заказу = %1 × %2").arg(Mm2(cut.blankWidth), Mm2(cut.blankHeight)),
-        QStringLiteral("(припуск %1 мм на сторону, кратно %2 мм)")
-            .arg(kBlankAllowanceMm, 0, 'f', 0)
-            .arg(kBlankRoundingMm, 0, 'f', 0),
+        QStringLiteral("B1 × B2 по 12 делениям = %1").arg(SizeText(pattern.divisionSize)),
+        QStringLiteral("габарит по резу = %1").arg(SizeText(pattern.cutSize)),
+        QStringLiteral("заготовка к заказу = %1").arg(SizeText(pattern.blankSize)),
+        QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0),
     };
-    for (const std::string& line : AccuracyLines(report)) t.accuracy.push_back(Q(line));
+    for (const std::string& line : AccuracyLines(pattern)) t.accuracy.push_back(Q(line));
     return t;
 }
 
@@ -311,7 +321,7 @@ std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& 
     const double turns[] = {0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180};
     const double gaps[] = {kNameGapMm, kNameGapMm + 4, kNameGapMm + 10};
     std::vector<PlacedLabel> placed;
-    for (const NamedPoint& point : g.points) {
+    for (const TemplatePoint& point : g.points) {
         std::optional<PlaneBox> chosen;
         for (int pass = 0; pass < 2 && !chosen; ++pass)
             for (double gap : gaps) {
@@ -329,7 +339,7 @@ std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& 
                     if (!onATile) continue;
                     const bool clear = std::none_of(placed.begin(), placed.end(), [&](const PlacedLabel& l) {
                         return Overlap(Grown(l.box, 0.5), box);
-                    }) && std::none_of(g.points.begin(), g.points.end(), [&](const NamedPoint& q) {
+                    }) && std::none_of(g.points.begin(), g.points.end(), [&](const TemplatePoint& q) {
                         return Overlap(MarkBox(q.at), box);
                     });
                     if (!clear) continue;
@@ -361,7 +371,7 @@ std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector
     std::vector<PlaneBox> taken;
     for (const PlacedLabel& l : labels)
         if (Overlap(l.box, window)) taken.push_back(l.box);
-    for (const NamedPoint& q : g.points)
+    for (const TemplatePoint& q : g.points)
         if (Contains(window, q.at)) taken.push_back(MarkBox(q.at));
 
     std::vector<double> xs, ys;
@@ -396,10 +406,10 @@ struct FullLayout {
 };
 
 // Only for a plan of at most kMaxTemplateSheets tiles.
-FullLayout LayOut(const RefinedDevelopment& refined, const TilePlan& plan) {
+FullLayout LayOut(const Pattern& pattern, const TilePlan& plan) {
     FullLayout full;
     full.layout.plan = plan;
-    full.geometry = DescribeGeometry(refined, plan.rotated);
+    full.geometry = DescribeGeometry(pattern, plan.rotated);
     const TemplateGeometry& g = full.geometry;
     full.layout.outline = g.outline;
     for (int r = 0; r < plan.rows; ++r)
@@ -496,7 +506,7 @@ void DrawPattern(Sheet& sheet, const PatternToPage& map, const TemplateGeometry&
     for (const PlanePoint& p : g.outline) outline.push_back(map.Mm(p));
     sheet.Pen(kOutlineColour, lineMm);
     sheet.Polygon(outline, true);
-    for (const NamedPoint& point : g.points) sheet.Circle(map.Mm(point.at), markRadiusMm);
+    for (const TemplatePoint& point : g.points) sheet.Circle(map.Mm(point.at), markRadiusMm);
 }
 
 void DrawName(Sheet& sheet, QPointF centreMm, const std::string& name, double capMm) {
@@ -595,7 +605,7 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
     double topmost = map.Mm({0, plan.gridTop}).y();
     double leftmost = map.Mm({plan.gridLeft, 0}).x();
-    for (const NamedPoint& point : full.geometry.points) {
+    for (const TemplatePoint& point : full.geometry.points) {
         const QPointF at = map.Mm(point.at);
         const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
                                         kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
@@ -716,6 +726,14 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
     if (square) DrawCheckSquare(sheet, map.Mm({square->left, square->top}));
 }
 
+// The reason a plan of more than kMaxTemplateSheets tiles is refused. SheetsAlong caps each
+// direction just above the limit, so a capped count is only a lower bound.
+std::string TooManySheets(const TilePlan& plan) {
+    const bool exact = plan.rows <= kMaxTemplateSheets && plan.columns <= kMaxTemplateSheets;
+    return "the 1:1 template would need " + std::string(exact ? "" : "over ") + std::to_string(plan.TileCount()) +
+           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made";
+}
+
 QPageLayout SheetLayout(Paper paper, bool landscape) {
     return QPageLayout(QPageSize(PageSizeOf(paper)),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -732,17 +750,8 @@ QPageLayout RollLayout(double width, double height) {
 
 }  // namespace
 
-CutSizes CutSizesOf(const RefinedDevelopment& refined) {
-    if (refined.lower.empty() || refined.lower.size() != refined.upper.size()) return {};
-    const PlaneBox box = BoundingBox(WholeOutline(refined.lower, refined.upper));
-    const auto blank = [](double cut) {
-        return std::ceil((cut + 2 * kBlankAllowanceMm) / kBlankRoundingMm) * kBlankRoundingMm;
-    };
-    return {box.Width(), box.Height(), blank(box.Width()), blank(box.Height())};
-}
-
-TilePlan PlanTiles(const RefinedDevelopment& refined, Paper paper) {
-    const PlaneBox box = Grown(BoundingBox(WholeOutline(refined.lower, refined.upper)), kPatternPaddingMm);
+TilePlan PlanTiles(const Pattern& pattern, Paper paper) {
+    const PlaneBox box = Grown(BoundingBox(PlateToDraw(pattern).outline), kPatternPaddingMm);
     if (IsRoll(paper)) {
         const TilePlan along = PlanOnRoll(box, RollWidthMm(paper), false);
         const TilePlan across = PlanOnRoll(box, RollWidthMm(paper), true);
@@ -756,21 +765,23 @@ TilePlan PlanTiles(const RefinedDevelopment& refined, Paper paper) {
     return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
 }
 
-TemplateLayout LayOutTemplate(const RefinedDevelopment& refined, Paper paper) {
-    return LayOut(refined, PlanTiles(refined, paper)).layout;
+TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
+    const TilePlan plan = PlanTiles(pattern, paper);
+    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
+    return LayOut(pattern, plan).layout;
 }
 
-int TemplatePageCount(const RefinedDevelopment& refined, Paper paper) {
-    const TilePlan plan = PlanTiles(refined, paper);
+int TemplatePageCount(const Pattern& pattern, Paper paper) {
+    const TilePlan plan = PlanTiles(pattern, paper);
     if (plan.TileCount() > kMaxTemplateSheets) return 1 + plan.TileCount();
-    return 1 + static_cast<int>(LayOut(refined, plan).layout.tiles.size());
+    return 1 + static_cast<int>(LayOut(pattern, plan).layout.tiles.size());
 }
 
-QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refined,
-                            const AccuracyReport& report, Paper paper) {
-    const FullLayout full = LayOut(refined, PlanTiles(refined, paper));
-    const OverviewTexts texts = DescribeTexts(st, refined, report);
-    const TilePlan& plan = full.layout.plan;
+QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
+    const TilePlan plan = PlanTiles(pattern, paper);
+    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
+    const FullLayout full = LayOut(pattern, plan);
+    const OverviewTexts texts = DescribeTexts(pattern);
     const std::vector<char> printed = Printed(full.layout);
     const int pages = 1 + static_cast<int>(full.layout.tiles.size());
 
@@ -786,7 +797,7 @@ QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refin
                                                    : SheetLayout(paper, true);
         writer.setPageLayout(overview);
         QPainter painter;
-        if (!painter.begin(&writer)) return {};
+        if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
         DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, full, paper, pages);
         for (std::size_t i = 0; i < full.layout.tiles.size(); ++i) {
@@ -797,23 +808,8 @@ QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refin
         }
         painter.end();
     }
+    if (bytes.isEmpty()) throw OutputError("the PDF could not be rendered");
     return bytes;
-}
-
-WriteOutcome WriteTemplatePdf(const std::filesystem::path& path, const CalcState& st,
-                              const RefinedDevelopment& refined, const AccuracyReport& report,
-                              Paper paper) {
-    if (refined.lower.size() < 2 || refined.lower.size() != refined.upper.size())
-        return {false, "no refined development to draw"};
-    const int sheets = PlanTiles(refined, paper).TileCount();
-    if (sheets > kMaxTemplateSheets)
-        return {false, "the 1:1 template would need " +
-                           (sheets > kMaxTemplateSheets * kMaxTemplateSheets ? std::string("over a million")
-                                                                             : std::to_string(sheets)) +
-                           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made"};
-    const QByteArray bytes = TemplatePdfBytes(st, refined, report, paper);
-    if (bytes.isEmpty()) return {false, "the PDF could not be rendered"};
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace zem

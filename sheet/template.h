@@ -10,16 +10,12 @@
 // platform when there is no display.
 
 #include <QByteArray>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "calc/calc_state.h"
-#include "calc/refined.h"
-#include "output/accuracy.h"
-#include "output/atomic_file.h"
+#include "pattern/pattern.h"
 
 namespace zem {
 
@@ -105,34 +101,15 @@ struct TemplateLayout {
 // The tiling with the fewer sheets of the two orientations (portrait on a tie), the grid
 // centred on the pattern with its names. On a roll: the turn with fewer strips, then less paper.
 // Counts every tile of the grid, empty ones included: cheap enough to refuse a huge piece.
-TilePlan PlanTiles(const RefinedDevelopment& refined, Paper paper);
+TilePlan PlanTiles(const Pattern& pattern, Paper paper);
 // The sheets that will be printed, names and check squares placed.
-TemplateLayout LayOutTemplate(const RefinedDevelopment& refined, Paper paper);
+TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
 // The number of sheets of the template: the overview and the tiles holding part of the pattern
 // (for a piece past kMaxTemplateSheets, which is refused, the whole grid plus one).
-int TemplatePageCount(const RefinedDevelopment& refined, Paper paper);
+int TemplatePageCount(const Pattern& pattern, Paper paper);
 
-// The size of the pattern as cut (the box of its cut outline) and of the rectangular blank to
-// order for it, mm.
-struct CutSizes {
-    double cutWidth = 0;
-    double cutHeight = 0;
-    double blankWidth = 0;
-    double blankHeight = 0;
-};
-// The blank gives each side this much room for squaring the sheet edge and the kerf, and is
-// rounded up to whole kBlankRoundingMm.
-inline constexpr double kBlankAllowanceMm = 5;
-inline constexpr double kBlankRoundingMm = 10;
-CutSizes CutSizesOf(const RefinedDevelopment& refined);
-
-// The whole PDF. st: the completely calculated state the refined development was made from.
-QByteArray TemplatePdfBytes(const CalcState& st, const RefinedDevelopment& refined,
-                            const AccuracyReport& report, Paper paper);
-
-// Writes TemplatePdfBytes to path, all or nothing; every failure comes back with its reason.
-WriteOutcome WriteTemplatePdf(const std::filesystem::path& path, const CalcState& st,
-                              const RefinedDevelopment& refined, const AccuracyReport& report,
-                              Paper paper);
+// The whole PDF of the pattern's first plate. Throws OutputError with the reason when it
+// cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
+QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper);
 
 }  // namespace zem

@@ -167,8 +167,11 @@ TEST_F(CliTest, ShopFloorFilesAndTheAccuracyReport) {
 TEST_F(CliTest, JsonCarriesTheRefinedReport) {
     const RunResult r = Run("--json");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"Refined\": {\n    \"N\": 120,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"Refined\": {\n    \"N\": 204,\n    \"GoalMet\": true,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"LargestShiftPoint\": \"6\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"OutlineTolerance\": 0.05,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"BlankToOrderWidth\": 1071,\n    \"BlankToOrderHeight\": 469\n  }"),
+              std::string::npos) << r.out;
 }
 
 // Points A and 0 coincide (LL1 = 0): the 12-division construction copes, the refined one
@@ -197,42 +200,132 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsReported) {
     EXPECT_NE(r.err.find("cannot write the DXF file no-such-folder/pattern.dxf: "), std::string::npos) << r.err;
 }
 
-TEST_F(CliTest, UnknownOptionIsAUsageError) {
-    const RunResult r = Run("--frobnicate");
+struct UsageCase {
+    const char* name;
+    const char* args;
+    const char* message;  // the first line on standard error
+};
+
+class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+// Exit 1, the reason and the usage text, and nothing written.
+TEST_P(CliUsage, IsAUsageError) {
+    WriteSettings("15359");
+    const RunResult r = Run(GetParam().args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("unknown option '--frobnicate'"), std::string::npos);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("vokrazv: ") + GetParam().message + "\n") << r.err;
     EXPECT_NE(r.err.find("Usage: vokrazv"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 3);  // Vok_ini.txt, out.txt, err.txt
 }
 
-TEST_F(CliTest, PaperOtherThanA4OrA3IsAUsageError) {
-    const RunResult r = Run("--pdf t.pdf --paper A5");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("vokrazv: --paper takes A4, A3, roll610, roll914 or roll1067, not 'A5'\n", 0), 0u) << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "t.pdf"));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsage,
+    ::testing::Values(
+        UsageCase{"UnknownOption", "--frobnicate", "unknown option '--frobnicate'"},
+        UsageCase{"ValueMissingAtTheEnd", "--scr --S", "option '--S' needs a value"},
+        UsageCase{"RegressionOptionTakenAsValue", "--S --json", "option '--S' needs a value"},
+        UsageCase{"FileNameIsAnOption", "--dxf --scr", "option '--dxf' needs a value"},
+        UsageCase{"EmptyFileName", "--csv ''", "option '--csv' needs a file name"},
+        UsageCase{"PaperWithoutPdf", "--scr --paper A3", "--paper is for --pdf only"},
+        UsageCase{"UnknownPaper", "--pdf t.pdf --paper A5",
+                  "--paper takes A4, A3, roll610, roll914 or roll1067, not 'A5'"},
+        UsageCase{"CsvOutlineWithoutCsv", "--csv-outline", "--csv-outline is for --csv only"},
+        UsageCase{"CsvSemicolonWithoutCsv", "--scr --csv-semicolon", "--csv-semicolon is for --csv only"},
+        UsageCase{"TwoOutputsToStandardOutput", "--dxf - --csv -",
+                  "only one output can go to standard output ('-')"},
+        UsageCase{"JsonAndStandardOutput", "--json --csv -",
+                  "--json and an output to standard output ('-') cannot be combined"}),
+    [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
+
+// Only the program's own messages reach standard error: Qt's notices (a missing
+// XDG_RUNTIME_DIR, fonts) are not passed on when the template is drawn.
+TEST_F(CliTest, PdfPrintsNoQtNotices) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const RunResult r = Run("--pdf t.pdf --paper A3");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(dir_ / "t.pdf").substr(0, 5), "%PDF-");
 }
 
-// A template of more than 50 sheets is announced ("N sheets") on standard output before it is
-// written; a smaller one is not. The roll papers are taken.
+// A negative number is a value, not an option.
+TEST_F(CliTest, NegativeValueIsNotAnOption) {
+    const RunResult r = Run("--Alfa -5 --E -3");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The piece: the calculation succeeds, the refined development cannot be made. The
+// script was once written before that failure was found; now nothing is.
+TEST_F(CliTest, RegressionFailedRunWritesNothing) {
+    WriteSettings("15359");
+    const RunResult r = Run(
+        "--S 0.11117161316803253 --Dv 0.26304618402528984 --Dn 2204832315.3206573 "
+        "--H 277448981973.64404 --Alfa -17.100238578824175 --E 947808472.5031407 --scr --csv o.csv");
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_NE(r.err.find("the refined development failed"), std::string::npos) << r.err;
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 3);  // Vok_ini.txt, out.txt, err.txt
+}
+
+// "-" sends that output, and nothing else, to standard output.
+TEST_F(CliTest, DashWritesToStandardOutput) {
+    struct Row {
+        const char* args;
+        const char* start;
+    };
+    for (const Row& row : {Row{"--csv -", "# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n"},
+                           Row{"--csv - --csv-outline --csv-semicolon",
+                               "# Refined development, N = 204: cut outline in cutting order, mm\r\n"
+                               "index;x;y;point\r\n0;-535,3025;282,5068;12\r\n"},
+                           Row{"--dxf - --accuracy", "0\nSECTION\n2\nHEADER\n"}}) {
+        const RunResult r = Run(row.args);
+        EXPECT_EQ(r.status, 0) << row.args << r.err;
+        EXPECT_EQ(r.out.rfind(row.start, 0), 0u) << row.args << "\n" << r.out.substr(0, 200);
+        EXPECT_EQ(r.out.find("Written"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A template of more than 50 sheets is announced ("N sheets") before it is written: on standard
+// output in a plain run, on standard error where JSON or the PDF itself owns standard output. A
+// smaller one is not announced. The roll papers are taken.
 TEST_F(CliTest, TemplateOfManySheetsIsAnnouncedBeforeWriting) {
+    enum class Where { Nowhere, Out, Err };
     struct Case {
         const char* args;
-        bool announced;
+        Where where;
     };
     const Case cases[] = {
-        {"--pdf t.pdf", false},
-        {"--pdf t.pdf --paper roll914", false},
-        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf", true},
+        {"--pdf t.pdf", Where::Nowhere},
+        {"--pdf t.pdf --paper roll914", Where::Nowhere},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf --paper roll610", Where::Nowhere},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf", Where::Out},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf --json", Where::Err},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf -", Where::Err},
     };
     for (const Case& c : cases) {
         const RunResult r = Run(c.args);
         if (r.err.find("no PDF support") != std::string::npos) GTEST_SKIP() << "built without the template";
         EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
-        const std::size_t at = r.out.find(" sheets\n");
-        ASSERT_EQ(at != std::string::npos, c.announced) << c.args << ": " << r.out;
-        if (!c.announced) continue;
-        const std::size_t line = r.out.rfind('\n', at) + 1;
-        EXPECT_GT(std::stoi(r.out.substr(line, at - line)), 50) << r.out;
-        EXPECT_LT(at, r.out.find("Written: t.pdf")) << r.out;
+        const std::string& stream = c.where == Where::Err ? r.err : r.out;
+        const std::size_t at = stream.find(" sheets\n");
+        ASSERT_EQ(at != std::string::npos, c.where != Where::Nowhere) << c.args << ": " << stream.substr(0, 300);
+        if (c.where == Where::Nowhere) {
+            EXPECT_EQ(r.err.find(" sheets\n"), std::string::npos) << c.args << ": " << r.err;
+            continue;
+        }
+        const std::size_t line = stream.rfind('\n', at) + 1;
+        EXPECT_GT(std::stoi(stream.substr(line, at - line)), 50) << stream;
+        if (c.where == Where::Out) {
+            EXPECT_LT(at, r.out.find("Written: t.pdf")) << r.out;
+        }
+        if (c.where == Where::Err) {
+            EXPECT_EQ(r.err, stream.substr(line, at - line) + " sheets\n");  // the notice alone
+            EXPECT_EQ(r.out.find("sheets"), std::string::npos) << c.args;
+        }
     }
 }
 
@@ -245,6 +338,10 @@ TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(r.status, 5) << r.out;
     EXPECT_NE(r.err.find("cannot write the script file 400x200x300x15x0.5x20.scr: "), std::string::npos)
         << r.err;
+    // The reason in English, naming the user's file, never a temporary one.
+    EXPECT_NE(r.err.find("400x200x300x15x0.5x20.scr is a folder; nothing was written"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(".zemmerat-tmp-"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(dir_ / "400x200x300x15x0.5x20.scr" / "keep.txt"), "old");
     // Nothing half-written is left beside it.
     int entries = 0;

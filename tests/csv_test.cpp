@@ -1,24 +1,21 @@
-// The coordinate table of the refined development.
+// The coordinate table of the pattern.
 #include "output/csv.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "calc/calculation.h"
 #include "output/format.h"
+#include "output/output_error.h"
 #include "tests/test_support.h"
 
 namespace zem {
 namespace {
 
-RefinedDevelopment Refined(double h) { return ComputeRefined(test::CalculatedDefaultWithHeight(h)); }
-
+Pattern PatternOf(double h) { return MakePattern(test::CalculatedDefaultWithHeight(h)); }
 
 std::vector<std::string> CrLfLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -30,52 +27,72 @@ std::vector<std::string> CrLfLines(const std::string& text) {
 }
 
 // Both development types: two header lines and the 26 points in order, each a name and two
-// coordinates with four decimals that are exactly the refined points as formatted.
+// coordinates with four decimals that are exactly the pattern's named points as formatted.
 TEST(Csv, HeaderAndTwentySixPointRows) {
-    struct Row {
-        const char* name;
-        double h;
-        int n;
-    };
-    for (const Row& c : {Row{"type 1", 300, 120}, Row{"type 2", 100, 84}}) {
-        const RefinedDevelopment dev = Refined(c.h);
-        const std::vector<std::string> lines = CrLfLines(CsvText(dev));
-        ASSERT_EQ(lines.size(), 28u) << c.name;
-        EXPECT_EQ(lines[0], "# Refined development, N = " + std::to_string(c.n) + ": division points, mm");
+    for (const double h : {300.0, 100.0}) {
+        const Pattern pattern = PatternOf(h);
+        const std::vector<std::string> lines = CrLfLines(CsvText(pattern));
+        ASSERT_EQ(lines.size(), 28u) << h;
+        EXPECT_EQ(lines[0], "# Refined development, N = " + std::to_string(pattern.N) + ": division points, mm");
         EXPECT_EQ(lines[1], "point,x,y");
         EXPECT_EQ(lines[2], "0,0.0000,0.0000");
-        const auto lowerNames = LowerDivisionNames();
-        const auto upperNames = UpperDivisionNames();
-        for (std::size_t k = 0; k < 13; ++k) {
-            EXPECT_EQ(lines[2 + k], std::string(lowerNames[k]) + "," + FormatFixed(dev.lowerDivision[k].x, 10, 4) +
-                                        "," + FormatFixed(dev.lowerDivision[k].y, 10, 4));
-            EXPECT_EQ(lines[15 + k], std::string(upperNames[k]) + "," + FormatFixed(dev.upperDivision[k].x, 10, 4) +
-                                         "," + FormatFixed(dev.upperDivision[k].y, 10, 4));
-        }
+        const std::vector<NamedPoint>& points = pattern.plates.front().points;
+        for (std::size_t k = 0; k < 26; ++k)
+            EXPECT_EQ(lines[2 + k], points[k].name + "," + FormatFixed(points[k].at.x, 10, 4) + "," +
+                                        FormatFixed(points[k].at.y, 10, 4));
     }
 }
 
 TEST(Csv, DefaultInputsWorkedRows) {
-    const std::vector<std::string> lines = CrLfLines(CsvText(Refined(300)));
+    const std::vector<std::string> lines = CrLfLines(CsvText(PatternOf(300)));
     ASSERT_EQ(lines.size(), 28u);
-    EXPECT_EQ(lines[8], "6,535.2760,282.4751");
-    EXPECT_EQ(lines[14], "12,-535.2760,282.4751");
+    EXPECT_EQ(lines[0], "# Refined development, N = 204: division points, mm");
+    EXPECT_EQ(lines[8], "6,535.3025,282.5068");
+    EXPECT_EQ(lines[14], "12,-535.3025,282.5068");
     EXPECT_EQ(lines[15], "A,0.0000,372.6581");
 }
 
-TEST(Csv, WritesTheFileAndReportsAMissingFolder) {
-    const RefinedDevelopment dev = Refined(300);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zem_csv_test";
-    std::filesystem::create_directories(dir);
-    const WriteOutcome ok = WriteCsv(dir / "points.csv", dev);
-    ASSERT_TRUE(ok.ok) << ok.reason;
-    std::ifstream in(dir / "points.csv", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), CsvText(dev));
-    std::filesystem::remove_all(dir);
+// The whole outline: every vertex in cutting order, the named ones carrying their name.
+TEST(Csv, OutlineInCuttingOrder) {
+    const Pattern pattern = PatternOf(300);
+    const Plate& plate = pattern.plates.front();
+    const std::vector<std::string> lines = CrLfLines(CsvText(pattern, {CsvContent::Outline, CsvSeparator::Comma}));
+    ASSERT_EQ(lines.size(), 2 + plate.outline.size());
+    EXPECT_EQ(lines[0], "# Refined development, N = 204: cut outline in cutting order, mm");
+    EXPECT_EQ(lines[1], "index,x,y,point");
+    EXPECT_EQ(lines[2], "0,-535.3025,282.5068,12");  // the left seam end first
+    EXPECT_EQ(lines[2 + 102], "102,0.0000,0.0000,0");
+    int named = 0;
+    for (std::size_t i = 0; i < plate.outline.size(); ++i) {
+        const std::string& line = lines[2 + i];
+        EXPECT_EQ(line.substr(0, line.find(',')), std::to_string(i));
+        if (line.back() != ',') ++named;
+    }
+    EXPECT_EQ(named, 26);
+}
 
-    const WriteOutcome missing = WriteCsv(dir / "no such folder" / "points.csv", dev);
-    EXPECT_FALSE(missing.ok);
-    EXPECT_FALSE(missing.reason.empty());
+// The spreadsheet variant: semicolons between fields and a decimal comma, same figures.
+TEST(Csv, SemicolonVariantForCommaLocales) {
+    const Pattern pattern = PatternOf(300);
+    for (const CsvContent content : {CsvContent::DivisionPoints, CsvContent::Outline}) {
+        const std::string comma = CsvText(pattern, {content, CsvSeparator::Comma});
+        const std::string semicolon = CsvText(pattern, {content, CsvSeparator::Semicolon});
+        std::string expected = comma;
+        // Every comma of the comma variant separates fields; every point of its body is a
+        // decimal mark (the names hold none).
+        const std::size_t body = comma.find("\r\n") + 2;
+        for (std::size_t i = body; i < expected.size(); ++i) {
+            if (expected[i] == ',') expected[i] = ';';
+            else if (expected[i] == '.') expected[i] = ',';
+        }
+        EXPECT_EQ(semicolon, expected);
+    }
+    EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;535,3025;282,5068\r\n"),
+              std::string::npos);
+}
+
+TEST(Csv, APatternWithoutPlatesIsAnOutputError) {
+    EXPECT_THROW(CsvText(Pattern{}), OutputError);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "output/atomic_file.h"
+#include "output/output_error.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -30,38 +34,39 @@ struct Entity {
     std::vector<PlanePoint> points;  // vertices of a polyline, both ends of a line
 };
 
-// The entities of the ENTITIES section; the VERTEX entities of a POLYLINE become its points.
-std::vector<Entity> ReadEntities(const std::string& dxf) {
+// The group-code pairs of the file, values without surrounding blanks.
+std::vector<std::pair<int, std::string>> ReadPairs(const std::string& dxf) {
     std::istringstream in(dxf);
     std::vector<std::pair<int, std::string>> pairs;
     std::string code, value;
     while (std::getline(in, code) && std::getline(in, value)) {
         if (!value.empty() && value.back() == '\r') value.pop_back();
-        pairs.emplace_back(std::stoi(code), value.substr(value.find_first_not_of(' ') == std::string::npos ? 0 : value.find_first_not_of(' ')));
+        const std::size_t first = value.find_first_not_of(' ');
+        pairs.emplace_back(std::stoi(code), first == std::string::npos ? "" : value.substr(first));
     }
+    return pairs;
+}
+
+// The entities of the ENTITIES section: an LWPOLYLINE's vertices, or a LINE's two ends.
+std::vector<Entity> ReadEntities(const std::string& dxf) {
     std::vector<Entity> entities;
-    bool inEntities = false, inPolyline = false;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto& [c, v] = pairs[i];
+    bool inEntities = false;
+    for (const auto& [c, v] : ReadPairs(dxf)) {
         if (c == 2 && v == "ENTITIES") inEntities = true;
         if (!inEntities) continue;
         if (c == 0) {
             if (v == "ENDSEC") break;
-            if (v == "SEQEND") { inPolyline = false; continue; }
-            if (v == "VERTEX" && inPolyline) { entities.back().points.push_back({}); continue; }
             entities.push_back({v, "", 0, "", {}});
-            inPolyline = v == "POLYLINE";
             if (v == "LINE") entities.back().points.resize(2);
             continue;
         }
         if (entities.empty()) continue;
         Entity& e = entities.back();
-        const bool vertex = inPolyline && !e.points.empty();
-        if (c == 8 && !vertex) e.layer = v;
-        if (c == 70 && !vertex) e.flags = std::stoi(v);
+        if (c == 8) e.layer = v;
+        if (c == 70) e.flags = std::stoi(v);
         if (c == 1) e.text = v;
-        if (vertex && c == 10) e.points.back().x = std::stod(v);
-        if (vertex && c == 20) e.points.back().y = std::stod(v);
+        if (e.type == "LWPOLYLINE" && c == 10) e.points.push_back({std::stod(v), 0});
+        if (e.type == "LWPOLYLINE" && c == 20) e.points.back().y = std::stod(v);
         if (e.type == "LINE" && c == 10) e.points[0].x = std::stod(v);
         if (e.type == "LINE" && c == 20) e.points[0].y = std::stod(v);
         if (e.type == "LINE" && c == 11) e.points[1].x = std::stod(v);
@@ -70,6 +75,15 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
     return entities;
 }
 
+// The value of a header variable's group code.
+std::string HeaderValue(const std::string& dxf, const std::string& variable, int code) {
+    const auto pairs = ReadPairs(dxf);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].first == 9 && pairs[i].second == variable)
+            for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 9 && pairs[j].first != 0; ++j)
+                if (pairs[j].first == code) return pairs[j].second;
+    return {};
+}
 
 bool Near(PlanePoint a, PlanePoint b) { return std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - b.y) < 1e-9; }
 
@@ -82,62 +96,78 @@ const Case kCases[] = {{"DefaultType1", 300}, {"LowH100Type2", 100}};
 class DxfCase : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        st_ = Calculated(GetParam().h);
-        dev_ = ComputeRefined(st_);
-        bytes_ = DxfBytes(st_, dev_);
+        pattern_ = MakePattern(Calculated(GetParam().h));
+        bytes_ = DxfBytes(pattern_);
     }
-    CalcState st_;
-    RefinedDevelopment dev_;
+    Pattern pattern_;
     std::string bytes_;
 };
 
-// CUT holds nothing but one closed polyline: the lower edge 12..0..6, then A6..A..A12.
-TEST_P(DxfCase, OneClosedOutlineThroughTheDivisionPoints) {
-    std::vector<Entity> cut;
-    for (const Entity& e : ReadEntities(bytes_))
-        if (e.layer == kDxfCutLayer) cut.push_back(e);
-    ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0].type, "POLYLINE");
-    EXPECT_EQ(cut[0].flags & 1, 1) << "not closed";
-    const std::size_t n = static_cast<std::size_t>(dev_.N);
-    ASSERT_EQ(cut[0].points.size(), 2 * n + 2);
-    const std::size_t step = n / 12;
-    for (std::size_t k = 0; k <= 6; ++k) {
-        EXPECT_TRUE(Near(cut[0].points[n / 2 + k * step], dev_.lowerDivision[k])) << "point " << k;
-        EXPECT_TRUE(Near(cut[0].points[n / 2 - k * step], dev_.lowerDivision[k == 0 ? 0 : 6 + k]));
-        EXPECT_TRUE(Near(cut[0].points[n + 1 + n / 2 - k * step], dev_.upperDivision[k])) << "A" << k;
-        EXPECT_TRUE(Near(cut[0].points[n + 1 + n / 2 + k * step], dev_.upperDivision[k == 0 ? 0 : 6 + k]));
+// The only closed contour is the cut outline, on CUT, vertex for vertex the plate's outline.
+// The 12-division outline a CAM program would also cut is gone.
+TEST_P(DxfCase, ExactlyOneClosedContourOnCut) {
+    int closed = 0;
+    for (const Entity& e : ReadEntities(bytes_)) {
+        if (e.type == "LWPOLYLINE" || e.type == "POLYLINE") {
+            EXPECT_EQ(e.layer, kDxfCutLayer);
+            if (e.flags & 1) ++closed;
+            const Polyline& outline = pattern_.plates.front().outline;
+            ASSERT_EQ(e.points.size(), outline.size());
+            for (std::size_t i = 0; i < outline.size(); ++i)
+                ASSERT_TRUE(Near(e.points[i], outline[i])) << i;
+        } else {
+            EXPECT_NE(e.layer, kDxfCutLayer) << e.type;
+        }
     }
+    EXPECT_EQ(closed, 1);
 }
 
-// MARK: the 13 generators k-Ak and the closed 12-division outline; TEXT: 26 names and the size.
+// MARK: the 11 interior generators as open lines; TEXT: the 26 names and the size line.
 TEST_P(DxfCase, MarksAndTexts) {
-    int lines = 0, outlines = 0, texts = 0;
+    std::size_t lines = 0;
+    int texts = 0;
     std::string names;
+    const Plate& plate = pattern_.plates.front();
     for (const Entity& e : ReadEntities(bytes_)) {
-        if (e.layer == kDxfMarkLayer && e.type == "LINE") {
-            EXPECT_TRUE(Near(e.points[0], dev_.lowerDivision[static_cast<std::size_t>(lines)]));
-            EXPECT_TRUE(Near(e.points[1], dev_.upperDivision[static_cast<std::size_t>(lines)]));
+        if (e.layer == kDxfMarkLayer) {
+            ASSERT_EQ(e.type, "LINE");
+            ASSERT_LT(lines, plate.marks.size());
+            EXPECT_TRUE(Near(e.points[0], plate.marks[lines].from));
+            EXPECT_TRUE(Near(e.points[1], plate.marks[lines].to));
             ++lines;
-        }
-        if (e.layer == kDxfMarkLayer && e.type == "POLYLINE") {
-            ++outlines;
-            EXPECT_EQ(e.flags & 1, 1);
-            ASSERT_EQ(e.points.size(), 26u);
-            EXPECT_TRUE(Near(e.points[12], {st_.XN[6], st_.YN[6]}));
-            EXPECT_TRUE(Near(e.points[19], {0, st_.LL[1]}));
         }
         if (e.layer == kDxfTextLayer && e.type == "TEXT") {
             ++texts;
             names += e.text + " ";
         }
     }
-    EXPECT_EQ(lines, 13);
-    EXPECT_EQ(outlines, 1);
+    EXPECT_EQ(lines, 11u);
     EXPECT_EQ(texts, 27);
-    EXPECT_NE(names.find("0 A 1 A1 2 A2 3 A3 4 A4 5 A5 6 A6 7 A7 8 A8 9 A9 10 A10 11 A11 12 A12 Size "),
+    EXPECT_NE(names.find("0 1 2 3 4 5 6 7 8 9 10 11 12 A A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 Size "),
               std::string::npos)
         << names;
+}
+
+// Millimetres, metric, AutoCAD 2000, and extents that hold the whole outline.
+TEST_P(DxfCase, DeclaresUnitsAndExtents) {
+    EXPECT_EQ(HeaderValue(bytes_, "$ACADVER", 1), "AC1015");
+    EXPECT_EQ(HeaderValue(bytes_, "$INSUNITS", 70), "4");
+    EXPECT_EQ(HeaderValue(bytes_, "$MEASUREMENT", 70), "1");
+    const PlaneBox box = pattern_.plates.front().bounds;
+    EXPECT_LE(std::stod(HeaderValue(bytes_, "$EXTMIN", 10)), box.left);
+    EXPECT_LE(std::stod(HeaderValue(bytes_, "$EXTMIN", 20)), box.bottom);
+    EXPECT_GE(std::stod(HeaderValue(bytes_, "$EXTMAX", 10)), box.right);
+    EXPECT_GE(std::stod(HeaderValue(bytes_, "$EXTMAX", 20)), box.top);
+    EXPECT_LT(std::stod(HeaderValue(bytes_, "$EXTMAX", 10)), box.right + 50);
+    EXPECT_TRUE(bytes_.ends_with("0\nEOF\n"));
+}
+
+// A folder of this test run's own: other builds on the machine run the same tests at the
+// same time, and a shared name let one run remove another's files.
+fs::path PrivateDir(const std::string& prefix) {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // "Case/Param": one folder, not two
+    return fs::temp_directory_path() / (prefix + name + "_" + std::to_string(getpid()));
 }
 
 // Runs a shell command; true when it exits with 0.
@@ -152,15 +182,16 @@ std::string EzdxfPython() {
 TEST_P(DxfCase, EzdxfAuditsCleanAndFindsTheOutline) {
     const std::string python = EzdxfPython();
     if (python.empty()) GTEST_SKIP() << "ezdxf is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("zem_dxf_ezdxf_" + std::string(GetParam().name));
+    const fs::path dir = PrivateDir("zem_dxf_ezdxf_");
     fs::create_directories(dir);
-    ASSERT_TRUE(WriteDxf(dir / "pattern.dxf", st_, dev_).ok);
+    ASSERT_TRUE(WriteFileAtomically(dir / "pattern.dxf", bytes_).ok);
     std::ofstream(dir / "check.py") << "import sys, ezdxf\n"
                                        "doc = ezdxf.readfile(sys.argv[1])\n"
                                        "a = doc.audit()\n"
                                        "cut = [e for e in doc.modelspace() if e.dxf.layer == 'CUT']\n"
                                        "ok = not a.errors and not a.fixes and len(cut) == 1 and cut[0].is_closed\n"
-                                       "print(len(a.errors), len(a.fixes), len(cut))\n"
+                                       "ok = ok and doc.header['$INSUNITS'] == 4 and doc.dxfversion == 'AC1015'\n"
+                                       "print(len(a.errors), len(a.fixes), len(cut), doc.header.get('$INSUNITS'), doc.dxfversion)\n"
                                        "sys.exit(0 if ok else 1)\n";
     EXPECT_TRUE(Shell(python + " " + (dir / "check.py").string() + " " + (dir / "pattern.dxf").string()));
     fs::remove_all(dir);
@@ -168,9 +199,9 @@ TEST_P(DxfCase, EzdxfAuditsCleanAndFindsTheOutline) {
 
 TEST_P(DxfCase, LibreCadRendersIt) {
     if (!Shell("command -v librecad >/dev/null 2>&1")) GTEST_SKIP() << "LibreCAD is not installed";
-    const fs::path dir = fs::temp_directory_path() / ("zem_dxf_librecad_" + std::string(GetParam().name));
+    const fs::path dir = PrivateDir("zem_dxf_librecad_");
     fs::create_directories(dir);
-    ASSERT_TRUE(WriteDxf(dir / "pattern.dxf", st_, dev_).ok);
+    ASSERT_TRUE(WriteFileAtomically(dir / "pattern.dxf", bytes_).ok);
     const fs::path pdf = dir / "pattern.pdf";
     ASSERT_TRUE(Shell("QT_QPA_PLATFORM=offscreen librecad dxf2pdf -a -o " + pdf.string() + " " +
                     (dir / "pattern.dxf").string() + " >/dev/null 2>&1"));
@@ -184,14 +215,7 @@ TEST_P(DxfCase, LibreCadRendersIt) {
 INSTANTIATE_TEST_SUITE_P(Inputs, DxfCase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(Dxf, AMissingFolderIsReported) {
-    const CalcState st = Calculated(300);
-    const WriteOutcome out = WriteDxf(fs::temp_directory_path() / "zem no such folder" / "p.dxf", st,
-                                      ComputeRefined(st));
-    EXPECT_FALSE(out.ok);
-    EXPECT_FALSE(out.reason.empty());
-    EXPECT_FALSE(WriteDxf(fs::temp_directory_path() / "p.dxf", st, RefinedDevelopment{}).ok);
-}
+TEST(Dxf, APatternWithoutPlatesIsAnOutputError) { EXPECT_THROW(DxfBytes(Pattern{}), OutputError); }
 
 }  // namespace
 }  // namespace zem

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "calc/convergence.h"
 #include "calc/fp_error.h"
-#include "output/accuracy.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -24,13 +24,13 @@ struct Case {
     const char* name;
     double H;
     int devType;    // the outline shape the case stands for
-    int expectedN;  // divisions per circle the refinement settles on
+    int expectedN;  // divisions per circle the stopping rule settles on
 };
 
 // The window's default inputs, and the same with H 100, which turns the pattern into type 2.
 const Case kCases[] = {
-    {"DefaultType1", 300, 1, 120},
-    {"LowH100Type2", 100, 2, 84},
+    {"DefaultType1", 300, 1, 204},
+    {"LowH100Type2", 100, 2, 204},
 };
 
 
@@ -109,7 +109,7 @@ TEST_P(RefinedCase, TwelveDivisionsLandOnTheWindowsPattern) {
 
 // Every refined point, at the chosen N and at the finest, against the long double evaluation.
 TEST_P(RefinedCase, MatchesLongDoubleEvaluation) {
-    for (int n : {GetParam().expectedN, kRefinedMaxDivisions}) {
+    for (int n : {GetParam().expectedN, 1440}) {
         const RefinedDevelopment dev = DevelopRefined(st_, n);
         std::vector<LongPoint> lower, upper;
         ReferenceDevelopment(st_, n, lower, upper);
@@ -125,20 +125,19 @@ TEST_P(RefinedCase, MatchesLongDoubleEvaluation) {
     }
 }
 
-// The smallest multiple of 12 whose doubling moves no division point by more than 0.05 mm.
+// The first N that meets both tolerances: the next smaller multiple of 12 does not.
 TEST_P(RefinedCase, SettlesOnTheSmallestSufficientN) {
     const RefinedDevelopment dev = ComputeRefined(st_);
     EXPECT_EQ(dev.N, GetParam().expectedN);
     EXPECT_TRUE(dev.goalMet);
-    EXPECT_LE(dev.lastMove, kRefinedGoalMm);
-    const int coarser = dev.N - 12;
-    const RefinedDevelopment a = DevelopRefined(st_, coarser);
-    const RefinedDevelopment b = DevelopRefined(st_, 2 * coarser);
-    double move = 0;
-    for (std::size_t k = 0; k < 13; ++k)
-        move = std::max({move, Gap(a.lowerDivision[k], b.lowerDivision[k]),
-                         Gap(a.upperDivision[k], b.upperDivision[k])});
-    EXPECT_GT(move, kRefinedGoalMm);
+    const auto develop = [this](int n) {
+        const RefinedDevelopment d = DevelopRefined(st_, n);
+        return FlatStrip{d.lower, d.upper, {}};
+    };
+    const ConvergedStrip coarser = Converge(develop, std::numbers::pi * st_.DnNeutral,
+                                            std::numbers::pi * st_.DvNeutral, 12, dev.N - 12);
+    EXPECT_EQ(coarser.n, dev.N - 12);
+    EXPECT_FALSE(coarser.goalMet);
 }
 
 // The division points: every N/12-th refined point, mirrored for the other half.
@@ -158,33 +157,71 @@ TEST_P(RefinedCase, DivisionPointsAreTheRefinedPointsMirrored) {
     EXPECT_EQ(WholeEdge(dev.lower).size(), static_cast<std::size_t>(dev.N + 1));
 }
 
-// The refined edges come within 0.05 % of the neutral circumference; the 12-division ones stay
-// short by 1 - 12 sin(15 deg) / pi = 1.14 %.
-TEST_P(RefinedCase, EdgesApproachTheNeutralCircumference) {
-    const AccuracyReport report = MakeAccuracyReport(st_, ComputeRefined(st_));
-    for (const EdgeAccuracy* edge : {&report.lower, &report.upper}) {
-        EXPECT_GT(edge->refinedShortfall, 0);
-        EXPECT_LT(edge->refinedShortfall, 0.0005 * edge->neutralLength);
-        EXPECT_NEAR(edge->divisionShortfall / edge->neutralLength, 0.011387, 0.000005);
-    }
-    EXPECT_NEAR(report.lower.neutralLength, std::numbers::pi * st_.DnNeutral, 1e-9);
-    EXPECT_NEAR(report.upper.divisionLength, 12 * st_.ChordV, 1e-9);
-}
-
 INSTANTIATE_TEST_SUITE_P(Inputs, RefinedCase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(AccuracyReport, DefaultInputsText) {
-    const CalcState st = Calculated(300);
-    const AccuracyReport report = MakeAccuracyReport(st, ComputeRefined(st));
-    EXPECT_EQ(report.shiftPoint, "6");
-    EXPECT_EQ(AccuracyText(report),
-              "Точная развертка: 120 делений на окружность (точки устойчивы до 0.05 мм)\n"
-              "Нижняя кромка: πD = 1255.07 мм; по 12 делениям 1240.78 мм (короче на 14.29 мм); "
-              "точная 1254.92 мм (короче на 0.14 мм)\n"
-              "Верхняя кромка: πD = 626.75 мм; по 12 делениям 619.61 мм (короче на 7.13 мм); "
-              "точная 626.68 мм (короче на 0.07 мм)\n"
-              "Наибольшее отклонение точки 12 делений от точной развертки: 6.37 мм (точка 6)\n");
+// The stopping rule on the pieces where the old rule (watching the twelve division points only)
+// stopped early: flat pieces stayed coarse polygons 14.29 mm (H 10) and 3.58 mm (H 20) short
+// of pi D. Every vertex and chord midpoint of the written outline must lie within the
+// tolerance of a converged development of the test's own (long double, refFactor x N), and
+// each whole edge within 0.05 mm of pi x its neutral diameter.
+struct StopCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E;
+    int refFactor;
+    // The reference at refFactor x N is itself off by up to 1/refFactor of the coarse error
+    // (first-order convergence at a steep seam): this much of the tolerance is kept for it.
+    double referenceAllowance;
+};
+
+const StopCase kStopCases[] = {
+    {"FlatH10StoppedAtTwelveDivisions", 0.5, 100, 400, 10, 0, 0, 8, 0.00625},
+    {"FlatH20StoppedAtTwentyFour", 0.5, 100, 400, 20, 0, 0, 8, 0.00625},
+    {"DefaultPiece", 0.5, 200, 400, 300, 15, 20, 8, 0.00625},
+    {"SteepAlfa90SeamConvergesSlowly", 0.5, 200, 400, 300, 90, 20, 8, 0.00625},
+    {"BigDn5000", 2, 2500, 5000, 3000, 15, 100, 8, 0.00625},
+};
+
+class StoppingRule : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppingRule, WrittenOutlineIsWithinToleranceOfTheConvergedDevelopment) {
+    const StopCase& c = GetParam();
+    const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+    const RefinedDevelopment dev = ComputeRefined(st);
+    ASSERT_TRUE(dev.goalMet) << "N = " << dev.N;
+    EXPECT_LE(dev.outlineDeviation, kOutlineToleranceMm);
+
+    std::vector<LongPoint> lower, upper;
+    ReferenceDevelopment(st, c.refFactor * dev.N, lower, upper);
+    const double allowed = kOutlineToleranceMm - c.referenceAllowance;
+    double worst = 0;
+    for (const auto& [edge, reference] : {std::pair{&dev.lower, &lower}, std::pair{&dev.upper, &upper}}) {
+        std::vector<PlanePoint> probes;
+        for (std::size_t i = 0; i < edge->size(); ++i) {
+            probes.push_back((*edge)[i]);
+            if (i + 1 < edge->size())
+                probes.push_back({((*edge)[i].x + (*edge)[i + 1].x) / 2, ((*edge)[i].y + (*edge)[i + 1].y) / 2});
+        }
+        Polyline chain;
+        for (const LongPoint& q : *reference) chain.push_back({static_cast<double>(q.x), static_cast<double>(q.y)});
+        for (const PlanePoint& p : probes) worst = std::max(worst, DistanceToPolyline(p, chain));
+    }
+    EXPECT_LE(worst, allowed) << "N = " << dev.N;
+
+    EXPECT_NEAR(2 * PolylineLength(dev.lower), std::numbers::pi * st.DnNeutral, kEdgeLengthToleranceMm);
+    EXPECT_NEAR(2 * PolylineLength(dev.upper), std::numbers::pi * st.DvNeutral, kEdgeLengthToleranceMm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, StoppingRule, ::testing::ValuesIn(kStopCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A piece too big for the limit: the rule stops there and says so.
+TEST(StoppingRuleLimit, GoalNotMetIsReported) {
+    const CalcState st = test::Calculated(2, 250000, 500000, 300000, 15, 100);
+    const RefinedDevelopment dev = ComputeRefined(st);
+    EXPECT_EQ(dev.N, kRefinedMaxDivisions);
+    EXPECT_FALSE(dev.goalMet);
+    EXPECT_GT(dev.lowerLengthError, kEdgeLengthToleranceMm);
 }
 
 // The intersection and its choice, on the cases that pin the 12-division routine's rule.

@@ -6,9 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <string>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
 
 namespace zem {
 namespace {
@@ -95,21 +100,67 @@ TEST_F(SettingsFolder, MissingFile) {
     EXPECT_EQ(r.osmode, "");
 }
 
-// An ifstream on a directory "opens" on Linux and reads nothing; it must not pass for an
-// empty settings file, nor for a missing one.
-TEST_F(SettingsFolder, DirectoryIsUnreadable) {
-    fs::create_directory(dir / kSettingsFileName);
-    const SettingsResult r = ReadSettingsFile(dir / kSettingsFileName);
-    EXPECT_EQ(r.status, SettingsStatus::Unreadable);
-    EXPECT_EQ(r.osmode, "");
-    EXPECT_NE(r.reason, "");
-}
-
 TEST_F(SettingsFolder, LongFileGivesOnlyTheFirstLine) {
     const SettingsResult r = ReadSettingsFile(WriteBytes("15359\r\n" + std::string(1 << 20, 'x')));
     EXPECT_EQ(r.status, SettingsStatus::Read);
     EXPECT_EQ(r.osmode, "15359");
 }
+
+// What may stand under the settings file's name besides a readable file. None of them may
+// block the start-up, pass for an empty first line, or end it with a library's exception.
+struct OddCase {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    SettingsStatus status;
+    std::string osmode;
+    std::string reasonPart;  // part of the reason, for the unreadable ones
+};
+
+void PrintTo(const OddCase& c, std::ostream* os) { *os << c.name; }
+
+class OddSettingsFile : public SettingsFolder, public ::testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddSettingsFile, ReadsAsDescribed) {
+    const OddCase& c = GetParam();
+    const fs::path file = dir / kSettingsFileName;
+    c.make(file);
+    const SettingsResult r = ReadSettingsFile(file);
+    EXPECT_EQ(r.status, c.status) << r.reason;
+    EXPECT_EQ(r.osmode, c.osmode);
+    if (c.reasonPart.empty()) {
+        EXPECT_EQ(r.reason, "");
+    } else {
+        EXPECT_NE(r.reason.find(c.reasonPart), std::string::npos) << r.reason;
+    }
+}
+
+const OddCase kOddCases[] = {
+    {"LinkToAFileReadsThatFile",
+     [](const fs::path& f) {
+         std::ofstream(f.parent_path() / "real.txt", std::ios::binary) << "4095\r\n";
+         fs::create_symlink("real.txt", f);
+     },
+     SettingsStatus::Read, "4095", ""},
+    {"LinkToNothingIsMissing", [](const fs::path& f) { fs::create_symlink("gone.txt", f); },
+     SettingsStatus::Missing, "", ""},
+    {"Folder", [](const fs::path& f) { fs::create_directory(f); }, SettingsStatus::Unreadable, "",
+     "folder"},
+#if defined(__unix__) || defined(__APPLE__)
+    // Opening a FIFO for reading waits for a writer unless told not to.
+    {"FifoDoesNotBlock", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); },
+     SettingsStatus::Unreadable, "", "not a regular file"},
+    {"LinkToDevice", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+     SettingsStatus::Unreadable, "", "not a regular file"},
+#endif
+#ifdef __linux__
+    // A regular file to stat, whose reading at offset 0 fails: an error, not an empty line.
+    {"LinkToProcessMemory", [](const fs::path& f) { fs::create_symlink("/proc/self/mem", f); },
+     SettingsStatus::Unreadable, "", "cannot be read"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddSettingsFile, ::testing::ValuesIn(kOddCases),
+                         [](const ::testing::TestParamInfo<OddCase>& p) { return std::string(p.param.name); });
 
 TEST(SettingsTexts, MissingFileMessage) {
     EXPECT_STREQ(kMissingSettingsMessage,

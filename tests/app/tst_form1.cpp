@@ -1,6 +1,7 @@
 // The window Form1 under the offscreen platform: controls, typing, the Calculate command with
 // its messages, the results, the script button, the development pictures' context menu with
-// its three files, New calculation, About, Help and start-up. Messages are recorded by a
+// its three files (also behind the button ButtonShopFiles), New calculation, About, Help and
+// start-up. Messages are recorded by a
 // MessageSink and the save dialog is answered by a stand-in, instead of opening modal boxes.
 
 #include <QtTest>
@@ -16,16 +17,22 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "app/form1.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
 #include "calc/refined.h"
+#include "pattern/pattern.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "sheet/template.h"
 
 namespace {
 
@@ -33,8 +40,15 @@ class RecordingSink final : public MessageSink {
 public:
     void Information(const QString& text) override { infos << text; }
     void Error(const QString& text) override { errors << text; }
+    bool Question(const QString& text) override
+    {
+        questions << text;
+        return answer;
+    }
     QStringList infos;
     QStringList errors;
+    QStringList questions;
+    bool answer = true;  // to every question
 };
 
 enum class Settings { Delivered, Missing, Unreadable };
@@ -119,6 +133,21 @@ public:
     // (none when none opens); chooses the item of that text as a user would, else closes it.
     QStringList RightClick(QPoint pos, const QString& choice = {})
     {
+        // Through the window, as the platform delivers it: the toolkit turns the right button
+        // into the context-menu event of the control under the pointer.
+        return InPopup(choice, [&] { QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, pos); });
+    }
+    // Opens the menu of ButtonShopFiles from the keyboard, as RightClick does the context menu.
+    QStringList KeyboardMenu(const QString& choice = {})
+    {
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+        return InPopup(choice, [&] {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+        });
+    }
+    QStringList InPopup(const QString& choice, const std::function<void()>& open)
+    {
         QStringList items;
         QTimer probe;
         probe.setSingleShot(true);
@@ -141,9 +170,7 @@ public:
         });
         // Fires inside the menu's own event loop, or right after the click when none opened.
         probe.start(0);
-        // Through the window, as the platform delivers it: the toolkit turns the right button
-        // into the context-menu event of the control under the pointer.
-        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, pos);
+        open();
         QCoreApplication::processEvents();
         return items;
     }
@@ -206,7 +233,9 @@ private slots:
     void calculation();
     void scriptFile();
     void scriptFileNameFromBoxTexts();
+    void scriptWriteFailureKeepsCaption_data();
     void scriptWriteFailureKeepsCaption();
+    void focusBackAfterAnotherWindowSelectsAll();
     void failingCalculationStaysLocked();
     void failureInAreaStepKeepsSizeShown();
     void developmentMenu_data();
@@ -214,11 +243,20 @@ private slots:
     void saveItem_data();
     void saveItem();
     void dxfAndTableHoldTheRefinedPattern();
+    void tableVariantFromFilter_data();
+    void tableVariantFromFilter();
     void templatePaperFromFilter_data();
     void templatePaperFromFilter();
     void savedNameFollowsCutScriptName();
     void saveWriteFailure_data();
     void saveWriteFailure();
+    void shopFilesButtonInTheFreeArea();
+    void shopFilesButtonLastInTabOrder();
+    void savedNameGetsFilterExtension_data();
+    void savedNameGetsFilterExtension();
+    void completedNameAsksBeforeReplacing();
+    void bigTemplateAsksFirst_data();
+    void bigTemplateAsksFirst();
     void newCalculationRestoresEntryState();
     void creditShowsAndCalculationGoesOn();
     void missingSettingsFile();
@@ -656,20 +694,65 @@ void TstForm1::scriptFileNameFromBoxTexts()
     QCOMPARE(FileLines(h.Path(name)).size(), 50);
 }
 
+void TstForm1::scriptWriteFailureKeepsCaption_data()
+{
+    // Things under the script's name that the write must leave alone, even for root; the
+    // message names the script and says why in Russian.
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("folder") << "folder" << QStringLiteral("под этим именем уже есть папка.");
+    QTest::newRow("fifo") << "fifo"
+                          << QStringLiteral("под этим именем есть устройство или канал, а не обычный "
+                                            "файл; он оставлен без изменений.");
+}
+
 void TstForm1::scriptWriteFailureKeepsCaption()
 {
+    QFETCH(QString, occupant);
+    QFETCH(QString, why);
     Harness h;
     h.Click("ButtonRaschetRazv");
     const QString name = QStringLiteral("400x200x300x15x0.5x20.scr");
-    // A folder where the file should go: the write fails even for root.
-    QVERIFY(QDir(h.Path(QString())).mkdir(name));
+    if (occupant == QLatin1String("folder"))
+        QVERIFY(QDir(h.Path(QString())).mkdir(name));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(h.Path(name)).constData(), 0644), 0);
     h.Click("ButtonFileSCR");
-    QCOMPARE(h.sink.errors.size(), 1);
-    QVERIFY2(h.sink.errors[0].startsWith(QStringLiteral("Не удалось записать файл %1: ").arg(name)),
-             qPrintable(h.sink.errors[0]));
+    QCOMPARE(h.sink.errors, QStringList{QStringLiteral("Не удалось записать файл %1: %2").arg(name, why)});
     QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
-    QVERIFY(QFileInfo(h.Path(name)).isDir());
+    const QFileInfo left(h.Path(name));
+    QVERIFY(occupant == QLatin1String("folder") ? left.isDir() : !left.isFile() && left.exists());
+    QCOMPARE(QDir(h.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                               QDir::Hidden).size(),
+             2);  // the settings file and the occupant, no temporary file
     QVERIFY(h.Button("ButtonFileSCR")->isEnabled());
+}
+
+// Clicked in a box, End pressed, then another window (a message box) had the focus: when the
+// window is active again, the box selects its whole text, as after the keyboard.
+void TstForm1::focusBackAfterAnotherWindowSelectsAll()
+{
+    Harness h;
+    if (!h.Active())
+        QSKIP("this platform does not activate windows");
+    QLineEdit* dv = h.Edit("EditDv");
+    QTest::mouseClick(dv, Qt::LeftButton, {}, QPoint(5, dv->height() / 2));
+    QTest::keyClick(dv, Qt::Key_End);
+    QVERIFY(!dv->hasSelectedText());
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.close();
+    h.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+    QCOMPARE(QApplication::focusWidget(), dv);
+    QCOMPARE(dv->selectedText(), dv->text());
+
+    // A click still only places the cursor.
+    QTest::mouseClick(dv, Qt::LeftButton, {}, QPoint(5, dv->height() / 2));
+    QVERIFY(!dv->hasSelectedText());
 }
 
 void TstForm1::failingCalculationStaysLocked()
@@ -763,6 +846,10 @@ void TstForm1::developmentMenu()
     QCOMPARE(under ? under->objectName() : QString(), underClick);
     QCOMPARE(h.RightClick(kOnDevelopment), items);
     QCOMPARE(h.RightClick(kOnPart), QStringList());
+    // The button offers the same items, and only then.
+    QCOMPARE(h.Shown("ButtonShopFiles"), !items.isEmpty());
+    if (!items.isEmpty())
+        QCOMPARE(h.KeyboardMenu(), items);
     QVERIFY(h.dialogs.isEmpty());
 }
 
@@ -773,14 +860,18 @@ void TstForm1::saveItem_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("filters");
     QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QString>("extension");  // of the written file
     QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
-                         << "DXF (*.dxf)" << QByteArray("999\ndxflib ");
+                         << "DXF (*.dxf)" << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n") << ".dxf";
     QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
                               << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
-                              << QByteArray("%PDF-");
+                              << QByteArray("%PDF-") << ".pdf";
     QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
-                           << "400x200x300x15x0.5x20.csv" << "CSV (*.csv)"
-                           << QByteArray("# Refined development, N = ");
+                           << "400x200x300x15x0.5x20.csv"
+                           << "CSV (*.csv);;CSV для таблиц: «;», десятичная запятая (*.csv);;"
+                              "CSV, весь контур реза (*.csv);;"
+                              "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
+                           << QByteArray("# Refined development, N = ") << ".csv";
 }
 
 void TstForm1::saveItem()
@@ -790,6 +881,7 @@ void TstForm1::saveItem()
     QFETCH(QString, name);
     QFETCH(QString, filters);
     QFETCH(QByteArray, start);
+    QFETCH(QString, extension);
     Harness h;
     h.Click("ButtonRaschetRazv");
     const QStringList before = h.Files();
@@ -803,17 +895,19 @@ void TstForm1::saveItem()
     QCOMPARE(h.dialogs[0].selectedFilter, filters.section(QStringLiteral(";;"), 0, 0));
     QCOMPARE(h.Files(), before);
 
-    // Saved under another name in a subfolder.
+    // Saved under another name in a subfolder, through the button from the keyboard; the
+    // typed name gets the extension.
     QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("shop")));
-    const QString chosen = h.Path(QStringLiteral("shop/piece"));
-    h.dialogAnswer = chosen;
-    h.RightClick(kOnDevelopment, item);
+    h.dialogAnswer = h.Path(QStringLiteral("shop/piece"));
+    QCOMPARE(h.KeyboardMenu(item), kMenuItems);
     QCOMPARE(h.dialogs.size(), 2);
     QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
     QVERIFY(h.sink.infos.isEmpty());
-    const QByteArray bytes = FileBytes(chosen);
+    QVERIFY(h.sink.questions.isEmpty());
+    const QByteArray bytes = FileBytes(h.Path(QStringLiteral("shop/piece") + extension));
     QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
-    QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files), QStringList{"piece"});
+    QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("piece") + extension});
     // The window stays as it was.
     QVERIFY(h.Button("ButtonNewRaschet")->isEnabled());
     QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
@@ -824,12 +918,14 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     Harness h;
     h.Edit("EditH")->setText(QStringLiteral("100"));
     h.Click("ButtonRaschetRazv");
-    const zem::RefinedDevelopment refined = zem::ComputeRefined(h.form->State());
+    // The window made its pattern once, from the calculation shown; New calculation drops it.
+    QVERIFY(h.form->CalculatedPattern().has_value());
+    const zem::Pattern refined = zem::MakePattern(h.form->State());
+    QCOMPARE(h.form->CalculatedPattern()->N, refined.N);
 
     h.dialogAnswer = h.Path(QStringLiteral("a.dxf"));
     h.RightClick(kOnDevelopment, kSaveDxf);
-    QCOMPARE(FileBytes(h.dialogAnswer),
-             QByteArray::fromStdString(zem::DxfBytes(h.form->State(), refined)));
+    QCOMPARE(FileBytes(h.dialogAnswer), QByteArray::fromStdString(zem::DxfBytes(refined)));
 
     h.dialogAnswer = h.Path(QStringLiteral("a.csv"));
     h.RightClick(kOnDevelopment, kSaveTable);
@@ -840,6 +936,36 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     QVERIFY(table.contains("\r\npoint,x,y\r\n0,"));
     QVERIFY(table.contains("\r\nA12,"));
     QVERIFY(h.sink.errors.isEmpty());
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.form->CalculatedPattern().has_value());
+}
+
+void TstForm1::tableVariantFromFilter_data()
+{
+    QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("default") << "" << QByteArray("# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n0,0.0000,");
+    QTest::newRow("semicolon") << "CSV для таблиц: «;», десятичная запятая (*.csv)"
+                               << QByteArray("# Refined development, N = 204: division points, mm\r\npoint;x;y\r\n0;0,0000;");
+    QTest::newRow("outline") << "CSV, весь контур реза (*.csv)"
+                             << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3025,");
+    QTest::newRow("outline semicolon")
+        << "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
+        << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex;x;y;point\r\n0;-535,3025;");
+}
+
+void TstForm1::tableVariantFromFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QByteArray, start);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.csv"));
+    h.dialogFilter = filter;
+    h.RightClick(kOnDevelopment, kSaveTable);
+    QVERIFY(h.sink.errors.isEmpty());
+    const QByteArray table = FileBytes(h.dialogAnswer);
+    QVERIFY2(table.startsWith(start), table.left(120).constData());
 }
 
 void TstForm1::templatePaperFromFilter_data()
@@ -889,18 +1015,21 @@ void TstForm1::savedNameFollowsCutScriptName()
 void TstForm1::saveWriteFailure_data()
 {
     QTest::addColumn<QString>("item");
-    for (const QString& item : kMenuItems)
-        QTest::newRow(qPrintable(item)) << item;
+    QTest::addColumn<QString>("name");  // of the folder in the way, with the file's extension
+    QTest::newRow("DXF") << kSaveDxf << "taken.dxf";
+    QTest::newRow("template") << kSaveTemplate << "taken.pdf";
+    QTest::newRow("table") << kSaveTable << "taken.csv";
 }
 
 void TstForm1::saveWriteFailure()
 {
     QFETCH(QString, item);
+    QFETCH(QString, name);
     Harness h;
     h.Click("ButtonRaschetRazv");
     // A folder where the file should go: the write fails even for root.
-    const QString folder = h.Path(QStringLiteral("taken"));
-    QVERIFY(QDir(h.Path(QString())).mkdir(QStringLiteral("taken")));
+    const QString folder = h.Path(name);
+    QVERIFY(QDir(h.Path(QString())).mkdir(name));
     QVERIFY(QDir(folder).mkdir(QStringLiteral("inside")));
     h.dialogAnswer = folder;
     h.RightClick(kOnDevelopment, item);
@@ -912,6 +1041,153 @@ void TstForm1::saveWriteFailure()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"inside"});
     QVERIFY(h.sink.infos.isEmpty());
+}
+
+void TstForm1::shopFilesButtonInTheFreeArea()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    auto* button = h.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), h.form.get());
+    QCOMPARE(button->geometry(), QRect(262, 510, 130, 33));
+    QCOMPARE(button->text(), QStringLiteral("Файлы для цеха"));
+    QVERIFY(button->isVisible());
+    // It covers no control of the window, shown or not, and lies within the window.
+    QVERIFY(h.form->rect().contains(button->geometry()));
+    for (const QWidget* other : h.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != button)
+            QVERIFY2(!other->geometry().intersects(button->geometry()), qPrintable(other->objectName()));
+    }
+}
+
+void TstForm1::shopFilesButtonLastInTabOrder()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    // The boxes and Calculate are locked now; the designed buttons keep their order and the
+    // added one follows the last of them.
+    h.Button("ButtonFileSCR")->setFocus(Qt::TabFocusReason);
+    const QStringList expected = {"ButtonNewRaschet", "ButtonAboutProgram", "ButtonShopFiles",
+                                  "ButtonFileSCR"};
+    for (const QString& name : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonShopFiles"));
+    // New calculation hides it, and the entry state's chain is the designed one (checked in
+    // full by startFocusAndTabOrder).
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.Shown("ButtonShopFiles"));
+    h.Button("ButtonAboutProgram")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditH"));
+}
+
+void TstForm1::savedNameGetsFilterExtension_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("filter");   // as the dialog returns it; "" leaves the default
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << kSaveDxf << "" << "a" << "a.dxf";
+    QTest::newRow("the extension") << kSaveDxf << "" << "a.dxf" << "a.dxf";
+    QTest::newRow("the extension in capitals") << kSaveDxf << "" << "a.DXF" << "a.DXF";
+    QTest::newRow("another extension") << kSaveDxf << "" << "a.b" << "a.b.dxf";
+    QTest::newRow("point of a size in the name") << kSaveDxf << "" << "400x0.5" << "400x0.5.dxf";
+    QTest::newRow("bare point at the end") << kSaveTable << "" << "a." << "a.csv";
+    QTest::newRow("template on A3") << kSaveTemplate << "PDF A3 (*.pdf)" << "t" << "t.pdf";
+    QTest::newRow("template, other case") << kSaveTemplate << "" << "t.Pdf" << "t.Pdf";
+}
+
+void TstForm1::savedNameGetsFilterExtension()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QStringList before = h.Files();
+    h.dialogAnswer = h.Path(typed);
+    h.dialogFilter = filter;
+    h.KeyboardMenu(item);
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QStringList after = h.Files();
+    for (const QString& name : before)
+        after.removeOne(name);
+    QCOMPARE(after, QStringList{written});
+    QVERIFY(h.sink.questions.isEmpty());
+}
+
+// Regression: the dialog asks about replacing the name as typed, so the file under the
+// completed name was replaced without a word.
+void TstForm1::completedNameAsksBeforeReplacing()
+{
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const QString existing = h.Path(QStringLiteral("a.b.dxf"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    h.dialogAnswer = h.Path(QStringLiteral("a.b"));
+    h.sink.answer = false;
+    h.KeyboardMenu(kSaveDxf);
+    const QString question = QStringLiteral("Файл %1 уже существует.\nЗаменить его?")
+                                 .arg(QDir::toNativeSeparators(existing));
+    QCOMPARE(h.sink.questions, QStringList{question});
+    QCOMPARE(FileBytes(existing), QByteArray("keep"));
+    h.sink.answer = true;
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(h.sink.questions.size(), 2);
+    QVERIFY(FileBytes(existing).startsWith("0\nSECTION\n2\nHEADER\n"));
+    QVERIFY(h.sink.errors.isEmpty());
+}
+
+void TstForm1::bigTemplateAsksFirst_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // S, Dv, Dn, H, Alfa, E
+    QTest::addColumn<QString>("paper");       // "A4" leaves the dialog's default
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    const QStringList delivered = {"0.5", "200", "400", "300", "15", "20"};
+    // 137 printed pages on A4 and 67 on A3 (the overview and the tiles holding part of the
+    // pattern; the empty tiles of the grid are not printed and not counted).
+    const QStringList big = {"1", "800", "2000", "800", "15", "20"};
+    QTest::newRow("few sheets, not asked") << delivered << "A4" << false << false << true;
+    QTest::newRow("many sheets, No") << big << "A4" << false << true << false;
+    QTest::newRow("many sheets, Yes") << big << "A4" << true << true << true;
+    QTest::newRow("many sheets on A3, No") << big << "A3" << false << true << false;
+}
+
+void TstForm1::bigTemplateAsksFirst()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, paper);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    Harness h;
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("t.pdf"));
+    if (paper == QLatin1String("A3"))
+        h.dialogFilter = QStringLiteral("PDF A3 (*.pdf)");
+    h.sink.answer = answer;
+    h.KeyboardMenu(kSaveTemplate);
+    // The count the window gives is the template's own count of its pages.
+    const int pages = zem::TemplatePageCount(zem::MakePattern(h.form->State()),
+                                             paper == QLatin1String("A3") ? zem::Paper::A3 : zem::Paper::A4);
+    QCOMPARE(pages > 50, asked);
+    const QString question = QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+                                 .arg(pages)
+                                 .arg(paper);
+    QCOMPARE(h.sink.questions, asked ? QStringList{question} : QStringList());
+    QCOMPARE(QFileInfo::exists(h.dialogAnswer), written);
+    QVERIFY(h.sink.errors.isEmpty());
 }
 
 void TstForm1::newCalculationRestoresEntryState()

@@ -15,6 +15,10 @@ private slots:
     void displayTextTurnsCarriageReturnsIntoLineBreaks();
     void shopFileName_data();
     void shopFileName();
+    void withFilterExtension_data();
+    void withFilterExtension();
+    void writeFailureText_data();
+    void writeFailureText();
     void aboutText();
     void helpLineCount();
     void helpQuotedLines_data();
@@ -106,6 +110,61 @@ void TstProgramTexts::shopFileName()
     QCOMPARE(ShopFileName(script, extension), offered);
 }
 
+void TstProgramTexts::withFilterExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("no extension") << "/w/a" << "DXF (*.dxf)" << "/w/a.dxf";
+    QTest::newRow("the extension") << "/w/a.dxf" << "DXF (*.dxf)" << "/w/a.dxf";
+    QTest::newRow("the extension in capitals") << "/w/a.DXF" << "DXF (*.dxf)" << "/w/a.DXF";
+    QTest::newRow("another extension") << "/w/a.b" << "DXF (*.dxf)" << "/w/a.b.dxf";
+    QTest::newRow("extension of the other type") << "/w/a.csv" << "DXF (*.dxf)" << "/w/a.csv.dxf";
+    QTest::newRow("sizes with points") << "/w/400x0.5x20" << "CSV (*.csv)" << "/w/400x0.5x20.csv";
+    QTest::newRow("point in the folder only") << "/w/v1.2/a" << "PDF A3 (*.pdf)" << "/w/v1.2/a.pdf";
+    QTest::newRow("bare point at the end") << "/w/a." << "CSV (*.csv)" << "/w/a.csv";
+    QTest::newRow("extension only inside the name") << "/w/a.dxf.bak" << "DXF (*.dxf)"
+                                                    << "/w/a.dxf.bak.dxf";
+    QTest::newRow("filter without pattern") << "/w/a" << "All (*)" << "/w/a";
+    QTest::newRow("cancelled") << "" << "DXF (*.dxf)" << "";
+}
+
+void TstProgramTexts::withFilterExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, filter);
+    QFETCH(QString, result);
+    QCOMPARE(WithFilterExtension(path, filter), result);
+}
+
+void TstProgramTexts::writeFailureText_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("text");
+    const QString f = QStringLiteral("Не удалось записать файл /дом/a.scr: ");
+    using C = zem::WriteCause;
+    QTest::newRow("no folder") << int(C::NoFolder) << f + "нет такой папки";
+    QTest::newRow("permission") << int(C::Permission) << f + "нет прав на запись в эту папку";
+    QTest::newRow("read-only file") << int(C::ReadOnlyFile)
+                                    << f + "файл защищен от записи и оставлен без изменений";
+    QTest::newRow("disk full") << int(C::DiskFull) << f + "диск заполнен";
+    QTest::newRow("folder") << int(C::IsFolder) << f + "под этим именем уже есть папка";
+    QTest::newRow("not regular") << int(C::NotRegular)
+                                 << f + "под этим именем есть устройство или канал, а не обычный файл; "
+                                        "он оставлен без изменений";
+    // Only a rare cause keeps the system's own words.
+    QTest::newRow("other") << int(C::Other) << f + "Text file busy";
+}
+
+void TstProgramTexts::writeFailureText()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, text);
+    QCOMPARE(WriteFailureText(QStringLiteral("/дом/a.scr"), static_cast<zem::WriteCause>(cause),
+                              QStringLiteral("Text file busy")),
+             text);
+}
+
 void TstProgramTexts::aboutText()
 {
     const QStringList lines = AboutLines();
@@ -192,10 +251,11 @@ void TstProgramTexts::helpPointsInOrder()
     QVERIFY(points1to4.contains(QStringLiteral("Файл развертки \"по точкам\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Новый расчет развертки\"")));
     QVERIFY(points1to4.contains(QStringLiteral("\"Tools/Run Script...\"")));
-    // Point 3 tells of the development picture's context menu and its three files.
+    // Point 3 tells of the button and the context menu that lead to the three files.
     const QString point3 = lines.mid(8, 6).join(QLatin1Char(' '));
     QVERIFY(point3.startsWith(QStringLiteral("3. ")));
-    for (const char* mention : {"правой кнопкой", "DXF", "PDF в масштабе 1:1", "таблицу координат"})
+    for (const char* mention : {"\"Файлы для цеха\"", "с клавиатуры", "правой кнопкой", "DXF",
+                                "PDF в масштабе 1:1", "таблицу координат"})
         QVERIFY2(point3.contains(QString::fromUtf8(mention)), mention);
     QVERIFY(lines[35].contains(QStringLiteral("\"Новый расчет развертки\"")));
 }

@@ -14,14 +14,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
 #include <regex>
 #include <utility>
 #include <vector>
 #include <string>
+#include <unistd.h>
 
 #include "calc/calculation.h"
+#include "output/atomic_file.h"
+#include "output/output_error.h"
 
 namespace zem {
 namespace {
@@ -30,8 +35,7 @@ namespace fs = std::filesystem;
 
 struct Inputs {
     CalcState st;
-    RefinedDevelopment dev;
-    AccuracyReport report;
+    Pattern pattern;
 };
 
 struct Piece {
@@ -51,8 +55,7 @@ Inputs Calculated(const Piece& piece) {
     s.st.E = piece.E;
     NoDisplay none;
     OpredTipaRazv(s.st, none);
-    s.dev = ComputeRefined(s.st);
-    s.report = MakeAccuracyReport(s.st, s.dev);
+    s.pattern = MakePattern(s.st);
     return s;
 }
 
@@ -93,8 +96,8 @@ class SheetCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SheetCase, PageCount) {
     const Inputs s = Calculated(GetParam().h);
-    EXPECT_EQ(TemplatePageCount(s.dev, GetParam().paper), GetParam().pages);
-    const QByteArray pdf = TemplatePdfBytes(s.st, s.dev, s.report, GetParam().paper);
+    EXPECT_EQ(TemplatePageCount(s.pattern, GetParam().paper), GetParam().pages);
+    const QByteArray pdf = TemplatePdfBytes(s.pattern, GetParam().paper);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_EQ(CountPages(pdf), GetParam().pages);
 }
@@ -102,18 +105,17 @@ TEST_P(SheetCase, PageCount) {
 // Neighbouring sheets share exactly the overlap, and together they show the whole pattern.
 TEST_P(SheetCase, TilesOverlapAndCoverThePattern) {
     const Inputs s = Calculated(GetParam().h);
-    const TilePlan plan = PlanTiles(s.dev, GetParam().paper);
+    const TilePlan plan = PlanTiles(s.pattern, GetParam().paper);
     EXPECT_NEAR(plan.TileLeft(1) - plan.TileLeft(0), plan.windowWidth - kTileOverlapMm, 1e-9);
     EXPECT_NEAR(plan.TileTop(0) - plan.TileTop(1), plan.windowHeight - kTileOverlapMm, 1e-9);
     const double right = plan.TileLeft(plan.columns - 1) + plan.windowWidth;
     const double bottom = plan.TileTop(plan.rows - 1) - plan.windowHeight;
-    for (const auto* half : {&s.dev.lower, &s.dev.upper})
-        for (const PlanePoint& p : *half) {
-            EXPECT_GT(-p.x, plan.gridLeft);
-            EXPECT_LT(p.x, right);
-            EXPECT_LT(p.y, plan.gridTop);
-            EXPECT_GT(p.y, bottom);
-        }
+    for (const PlanePoint& p : s.pattern.plates.front().outline) {
+        EXPECT_GT(p.x, plan.gridLeft);
+        EXPECT_LT(p.x, right);
+        EXPECT_LT(p.y, plan.gridTop);
+        EXPECT_GT(p.y, bottom);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SheetCase, ::testing::ValuesIn(kCases),
@@ -201,7 +203,7 @@ class Layout : public ::testing::TestWithParam<LayoutCase> {
 protected:
     void SetUp() override {
         s_ = Calculated(GetParam().piece);
-        layout_ = LayOutTemplate(s_.dev, GetParam().paper);
+        layout_ = LayOutTemplate(s_.pattern, GetParam().paper);
         samples_ = Dense(layout_.outline);
     }
     bool HoldsPattern(const PlaneBox& box) const { return zem::HoldsPattern(box, layout_.outline, samples_); }
@@ -221,7 +223,7 @@ TEST_P(Layout, PrintsTheTilesHoldingPatternAndNoOther) {
     std::vector<std::pair<int, int>> printed;
     for (const TileIndex& t : layout_.tiles) printed.emplace_back(t.row, t.column);
     EXPECT_EQ(printed, expected);
-    EXPECT_EQ(TemplatePageCount(s_.dev, GetParam().paper), 1 + static_cast<int>(printed.size()));
+    EXPECT_EQ(TemplatePageCount(s_.pattern, GetParam().paper), 1 + static_cast<int>(printed.size()));
 }
 
 // Each of the 26 names lies whole, with its point's mark, on a printed tile, beside the pattern
@@ -273,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, Layout, ::testing::ValuesIn(kLayoutCases),
 // piece on sheets renders for seconds).
 class LayoutPdf : public Layout {};
 TEST_P(LayoutPdf, HasTheOverviewAndThePrintedTiles) {
-    const QByteArray pdf = TemplatePdfBytes(s_.st, s_.dev, s_.report, GetParam().paper);
+    const QByteArray pdf = TemplatePdfBytes(s_.pattern, GetParam().paper);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_EQ(CountPages(pdf), 1 + static_cast<int>(layout_.tiles.size()));
 }
@@ -284,9 +286,9 @@ INSTANTIATE_TEST_SUITE_P(Pieces, LayoutPdf, ::testing::ValuesIn(kLayoutCases, kL
 // is still more than kManySheets (the window asks before writing it).
 TEST(BigPiece, OnA4LeavesOutItsEmptyTiles) {
     const Inputs s = Calculated(kBig);
-    const TemplateLayout layout = LayOutTemplate(s.dev, Paper::A4);
+    const TemplateLayout layout = LayOutTemplate(s.pattern, Paper::A4);
     EXPECT_LT(layout.tiles.size() + 50, static_cast<std::size_t>(layout.plan.TileCount()));
-    EXPECT_GT(TemplatePageCount(s.dev, Paper::A4), kManySheets);
+    EXPECT_GT(TemplatePageCount(s.pattern, Paper::A4), kManySheets);
 }
 
 // Page sizes in PDF points, in page order.
@@ -305,12 +307,11 @@ std::vector<std::pair<double, double>> MediaBoxes(const QByteArray& pdf) {
 TEST(Roll, OnePageOfThePatternsOwnSizeAcrossTheRoll) {
     const Inputs s = Calculated(kDefault);
     for (const Paper paper : {Paper::Roll914, Paper::Roll1067}) {
-        const TilePlan plan = PlanTiles(s.dev, paper);
+        const TilePlan plan = PlanTiles(s.pattern, paper);
         EXPECT_TRUE(plan.rotated);
         EXPECT_EQ(plan.TileCount(), 1);
-        const CutSizes cut = CutSizesOf(s.dev);
-        const double length = cut.cutWidth + 2 * 15 + 2 * kPageMarginMm + kLabelBandMm;
-        const auto sides = MediaBoxes(TemplatePdfBytes(s.st, s.dev, s.report, paper));
+        const double length = s.pattern.cutSize.width + 2 * 15 + 2 * kPageMarginMm + kLabelBandMm;
+        const auto sides = MediaBoxes(TemplatePdfBytes(s.pattern, paper));
         ASSERT_EQ(sides.size(), 2u);
         EXPECT_NEAR(sides[0].first, MmToPdfPoints(RollWidthMm(paper)), 0.5);
         EXPECT_NEAR(sides[1].first, MmToPdfPoints(RollWidthMm(paper)), 0.5);
@@ -322,10 +323,10 @@ TEST(Roll, OnePageOfThePatternsOwnSizeAcrossTheRoll) {
 // along the roll, in as few strips across it as its turn allows.
 TEST(Roll, LongPatternsGoOnSeveralPagesNoLongerThanAPdfPageMayBe) {
     const Inputs s = Calculated(kBig);
-    const TilePlan plan = PlanTiles(s.dev, Paper::Roll1067);
+    const TilePlan plan = PlanTiles(s.pattern, Paper::Roll1067);
     EXPECT_LE(plan.pageHeight, kRollMaxPageMm);
-    const CutSizes cut = CutSizesOf(s.dev);
-    const double across = std::min(cut.cutWidth, cut.cutHeight) + 30;
+    const PlaneSize cut = s.pattern.cutSize;
+    const double across = std::min(cut.width, cut.height) + 30;
     EXPECT_EQ(plan.columns, static_cast<int>(std::ceil((across - kTileOverlapMm) /
                                                         (RollWidthMm(Paper::Roll1067) - 2 * kPageMarginMm - kTileOverlapMm))));
 }
@@ -341,15 +342,31 @@ TEST(Paper, NamesOfTheCommandLine) {
     EXPECT_EQ(RollWidthMm(Paper::A3), 0);
 }
 
-// The size as cut of the H 100 piece is the box of its refined outline, larger than the
-// 12-division B1 x B2 (639.80 x 438.29); the blank adds 5 mm a side, rounded up to 10 mm.
-TEST(CutSizes, TheBoxOfTheCutOutlineAndTheBlankToOrder) {
+// The overview gives the pattern's own sizes beside the 12-division B1 x B2 (639.80 x 438.29 for
+// the H 100 piece): 641.24 x 442.09 as cut, and the blank to order, the cut size rounded up to
+// whole millimetres, 642 x 443. Page 1's text is read back by Ghostscript; its Cyrillic comes
+// out unreadable (the embedded font has no Unicode map), so the figures alone are looked for.
+TEST(Overview, GivesThePatternsCutSizeAndBlank) {
+    if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(100);
-    const CutSizes cut = CutSizesOf(s.dev);
-    EXPECT_NEAR(cut.cutWidth, 641.13, 0.05);
-    EXPECT_NEAR(cut.cutHeight, 442.04, 0.05);
-    EXPECT_EQ(cut.blankWidth, 660);
-    EXPECT_EQ(cut.blankHeight, 460);
+    EXPECT_NEAR(s.pattern.cutSize.width, 641.24, 0.005);
+    EXPECT_NEAR(s.pattern.cutSize.height, 442.09, 0.005);
+    EXPECT_EQ(s.pattern.blankSize.width, 642);
+    EXPECT_EQ(s.pattern.blankSize.height, 443);
+    const fs::path dir = UniqueTempPath("zem_sheet_overview_");
+    fs::create_directories(dir);
+    const fs::path pdf = dir / "template.pdf";
+    const fs::path txt = dir / "page1.txt";
+    const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A4);
+    ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 -sOutputFile=" +
+                                txt.string() + " " + pdf.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(txt);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* figure : {"639.80", "438.29", "641.24", "442.09", "642.00", "443.00"})
+        EXPECT_NE(text.find(figure), std::string::npos) << figure << " missing from\n" << text;
+    fs::remove_all(dir);
 }
 
 TEST(CheckSquare, HundredMillimetresInPdfPoints) {
@@ -366,7 +383,8 @@ TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     fs::create_directories(dir);
     const fs::path pdf = dir / "template.pdf";
     const fs::path png = dir / "page.png";
-    ASSERT_TRUE(WriteTemplatePdf(pdf, s.st, s.dev, s.report, Paper::A4).ok);
+    const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A4);
+    ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
     for (int page : {1, 2}) {
         const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r508 -dFirstPage=" +
                                     std::to_string(page) + " -dLastPage=" + std::to_string(page) +
@@ -395,16 +413,8 @@ TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     fs::remove_all(dir);
 }
 
-TEST(TemplatePdf, AMissingFolderIsReported) {
-    const Inputs s = Calculated(300);
-    const WriteOutcome out = WriteTemplatePdf(fs::temp_directory_path() / "zem no such folder" / "t.pdf",
-                                              s.st, s.dev, s.report, Paper::A4);
-    EXPECT_FALSE(out.ok);
-    EXPECT_FALSE(out.reason.empty());
-}
-
 // Regression: a 10 m piece (one mistyped zero) asked for some tens of thousands of sheets and
-// kept the program busy for minutes; it is refused at once, and nothing is written.
+// kept the program busy for minutes; it is refused at once.
 TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     Inputs s;
     s.st.S = 0.5;
@@ -415,17 +425,16 @@ TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     s.st.E = 20;
     NoDisplay none;
     OpredTipaRazv(s.st, none);
-    s.dev = DevelopRefined(s.st, 12);
-    s.report = MakeAccuracyReport(s.st, s.dev);
-    ASSERT_GT(PlanTiles(s.dev, Paper::A3).TileCount(), kMaxTemplateSheets);
-    const fs::path target = UniqueTempPath("zem_too_many_sheets_");
-    fs::remove(target);
+    s.pattern = MakePattern(s.st);
+    ASSERT_GT(PlanTiles(s.pattern, Paper::A3).TileCount(), kMaxTemplateSheets);
     const auto start = std::chrono::steady_clock::now();
-    const WriteOutcome out = WriteTemplatePdf(target, s.st, s.dev, s.report, Paper::A3);
+    try {
+        TemplatePdfBytes(s.pattern, Paper::A3);
+        ADD_FAILURE() << "no refusal";
+    } catch (const OutputError& e) {
+        EXPECT_NE(std::string(e.what()).find("at most 1000 are made"), std::string::npos) << e.what();
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_FALSE(out.ok);
-    EXPECT_NE(out.reason.find("at most 1000 are made"), std::string::npos) << out.reason;
-    EXPECT_FALSE(fs::exists(target));
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#include "output/json.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "calc/convergence.h"
+
+namespace zem {
+
+namespace {
+
+// Shortest text that reads back as the same double; locale-free.
+std::string JsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+std::string JsonString(std::string_view s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (u < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[u >> 4];
+                    out += hex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// Builds the object key by key; keys keep the order they are added in.
+class JsonObject {
+public:
+    void Number(std::string_view key, double v) { Add(key, JsonNumber(v)); }
+    void Integer(std::string_view key, int v) { Add(key, std::to_string(v)); }
+    void String(std::string_view key, std::string_view v) { Add(key, JsonString(v)); }
+    template <std::size_t N>
+    void Numbers(std::string_view key, const std::array<double, N>& a, std::size_t first) {
+        std::string list = "[";
+        for (std::size_t i = first; i < N; ++i) {
+            if (i > first) list += ", ";
+            list += JsonNumber(a[i]);
+        }
+        Add(key, list + "]");
+    }
+    void Object(std::string_view key, const JsonObject& inner) {
+        std::string nested = inner.body_;
+        for (std::size_t pos = 0; (pos = nested.find('\n', pos)) != std::string::npos; pos += 3)
+            nested.replace(pos, 1, "\n  ");
+        Add(key, "{\n  " + nested + "\n  }");
+    }
+    void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
+    std::string Text() const { return "{\n" + body_ + "\n}\n"; }
+
+private:
+    void Add(std::string_view key, const std::string& value) {
+        if (!body_.empty()) body_ += ",\n";
+        body_ += "  " + JsonString(key) + ": " + value;
+    }
+    std::string body_;
+};
+
+}  // namespace
+
+std::string JsonText(const JsonReport& report) {
+    const CalcState& st = *report.state;
+    const CalcResults& r = *report.results;
+    const auto& error = report.error;
+    JsonObject o;
+    if (error) o.String("error", *error);
+    o.Number("S", st.S);
+    o.Number("Dv", st.Dv);
+    o.Number("Dn", st.Dn);
+    o.Number("H", st.H);
+    o.Number("Alfa", st.Alfa);
+    o.Number("E", st.E);
+    o.Number("DvNeutral", st.DvNeutral);
+    o.Number("DnNeutral", st.DnNeutral);
+    o.Number("ChordV", st.ChordV);
+    o.Number("ChordN", st.ChordN);
+    o.Numbers("LL", st.LL, 1);
+    o.Numbers("XN", st.XN, 1);
+    o.Numbers("YN", st.YN, 1);
+    o.Numbers("XV", st.XV, 1);
+    o.Numbers("YV", st.YV, 1);
+    if (r.size) {
+        o.Integer("DevType", r.size->DevType);
+        o.Number("B1", r.size->B1);
+        o.Number("B2", r.size->B2);
+    }
+    if (r.blank) {
+        o.Number("BlankArea", r.blank->Area);
+        o.Number("BlankMassSteel", r.blank->MassSteel);
+        o.Number("BlankMassAl", r.blank->MassAl);
+        o.Number("BlankMassCu", r.blank->MassCu);
+    }
+    if (r.pattern) {
+        o.Number("PatternArea", r.pattern->Area);
+        o.Number("PatternMassSteel", r.pattern->MassSteel);
+        o.Number("PatternMassAl", r.pattern->MassAl);
+        o.Number("PatternMassCu", r.pattern->MassCu);
+    }
+    if (report.labelB1) o.String("LabelB1", *report.labelB1);
+    if (report.labelB2) o.String("LabelB2", *report.labelB2);
+    if (report.labelSpravka) o.String("LabelSpravka", *report.labelSpravka);
+    if (report.labelSpravka1) o.String("LabelSpravka1", *report.labelSpravka1);
+    if (report.scriptName) o.String("ScriptFileName", *report.scriptName);
+    if (report.pattern) {
+        const AccuracyReport* accuracy = &report.pattern->accuracy;
+        JsonObject refined;
+        refined.Integer("N", accuracy->N);
+        refined.Bool("GoalMet", accuracy->goalMet);
+        refined.Number("LowerNeutralLength", accuracy->lower.neutralLength);
+        refined.Number("LowerShortfall12", accuracy->lower.divisionShortfall);
+        refined.Number("LowerShortfallRefined", accuracy->lower.refinedShortfall);
+        refined.Number("UpperNeutralLength", accuracy->upper.neutralLength);
+        refined.Number("UpperShortfall12", accuracy->upper.divisionShortfall);
+        refined.Number("UpperShortfallRefined", accuracy->upper.refinedShortfall);
+        refined.Number("LargestShift", accuracy->largestShift);
+        refined.String("LargestShiftPoint", accuracy->shiftPoint);
+        refined.Number("OutlineDeviation", accuracy->outlineDeviation);
+        refined.Number("OutlineTolerance", kOutlineToleranceMm);
+        refined.Number("EdgeLengthError", accuracy->lengthError);
+        refined.Number("EdgeLengthTolerance", kEdgeLengthToleranceMm);
+        refined.Number("CutWidth", report.pattern->cutSize.width);
+        refined.Number("CutHeight", report.pattern->cutSize.height);
+        refined.Number("BlankToOrderWidth", report.pattern->blankSize.width);
+        refined.Number("BlankToOrderHeight", report.pattern->blankSize.height);
+        o.Object("Refined", refined);
+    }
+    if (report.patternError) o.String("RefinedError", *report.patternError);
+    return o.Text();
+}
+
+}  // namespace zem

@@ -1,0 +1,143 @@
+// The pattern model: its plate, named points, marks, sizes and accuracy figures.
+#include "pattern/pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "calc/calculation.h"
+#include "output/accuracy.h"
+#include "tests/test_support.h"
+
+namespace zem {
+namespace {
+
+struct Case {
+    const char* name;
+    double H;
+    double cutWidth, cutHeight;  // the size as cut, mm, to 0.01
+};
+
+// H 100: 639.80 x 438.29 by the 12 divisions; the 12-division figures understate the cut size.
+const Case kCases[] = {
+    {"DefaultType1", 300, 1070.61, 468.69},
+    {"LowH100Type2CutIsLargerThanB1B2", 100, 641.24, 442.09},
+};
+
+class PatternCase : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        st_ = test::CalculatedDefaultWithHeight(GetParam().H);
+        pattern_ = MakePattern(st_);
+    }
+    CalcState st_;
+    Pattern pattern_;
+};
+
+// The named points sit on the outline at the indices they claim, in the order 0..12, A..A12.
+TEST_P(PatternCase, NamedPointsAreOutlineVertices) {
+    ASSERT_EQ(pattern_.plates.size(), 1u);
+    const Plate& plate = pattern_.plates.front();
+    ASSERT_EQ(plate.outline.size(), static_cast<std::size_t>(2 * pattern_.N + 2));
+    ASSERT_EQ(plate.points.size(), 26u);
+    const auto lowerNames = LowerDivisionNames();
+    const auto upperNames = UpperDivisionNames();
+    for (std::size_t k = 0; k < 13; ++k) {
+        EXPECT_EQ(plate.points[k].name, lowerNames[k]);
+        EXPECT_EQ(plate.points[13 + k].name, upperNames[k]);
+    }
+    for (const NamedPoint& p : plate.points) {
+        ASSERT_LT(p.outlineIndex, plate.outline.size()) << p.name;
+        EXPECT_EQ(Distance(plate.outline[p.outlineIndex], p.at), 0) << p.name;
+    }
+    // The cutting order: point 0 at the origin in the middle of the lower edge, A above it.
+    EXPECT_EQ(Distance(plate.points[0].at, {0, 0}), 0);
+    EXPECT_EQ(plate.points[0].outlineIndex, static_cast<std::size_t>(pattern_.N / 2));
+    EXPECT_EQ(plate.points[13].outlineIndex, static_cast<std::size_t>(pattern_.N + 1 + pattern_.N / 2));
+}
+
+// Marks are the generators strictly inside the outline: the seam lines are cut, not marked.
+TEST_P(PatternCase, GeneratorsJoinInteriorDivisionPoints) {
+    const Plate& plate = pattern_.plates.front();
+    ASSERT_EQ(plate.marks.size(), 11u);
+    for (const Mark& m : plate.marks) {
+        EXPECT_EQ(m.kind, MarkKind::Generator);
+        EXPECT_NE(m.label, "6-A6");
+        EXPECT_NE(m.label, "12-A12");
+    }
+    EXPECT_EQ(plate.marks.front().label, "0-A");
+    EXPECT_EQ(Distance(plate.marks.front().to, plate.points[13].at), 0);
+}
+
+TEST_P(PatternCase, SizesAsCutAndToOrder) {
+    const SizeResult size = StepTypeAndSize(st_);
+    EXPECT_EQ(pattern_.divisionSize.width, size.B1);
+    EXPECT_EQ(pattern_.divisionSize.height, size.B2);
+    EXPECT_NEAR(pattern_.cutSize.width, GetParam().cutWidth, 0.005);
+    EXPECT_NEAR(pattern_.cutSize.height, GetParam().cutHeight, 0.005);
+    EXPECT_GT(pattern_.cutSize.height, pattern_.divisionSize.height);
+    EXPECT_EQ(pattern_.blankSize.width, std::ceil(pattern_.cutSize.width));
+    EXPECT_EQ(pattern_.blankSize.height, std::ceil(pattern_.cutSize.height));
+}
+
+// The refined edges come within 0.05 mm of the neutral circumference; the 12-division ones
+// stay short by 1 - 12 sin(15 deg) / pi = 1.14 %.
+TEST_P(PatternCase, EdgesApproachTheNeutralCircumference) {
+    const AccuracyReport& report = pattern_.accuracy;
+    for (const EdgeAccuracy* edge : {&report.lower, &report.upper}) {
+        EXPECT_GT(edge->refinedShortfall, 0);
+        EXPECT_LE(edge->refinedShortfall, 0.05);
+        EXPECT_NEAR(edge->divisionShortfall / edge->neutralLength, 0.011387, 0.000005);
+    }
+    EXPECT_NEAR(report.lower.neutralLength, std::numbers::pi * st_.DnNeutral, 1e-9);
+    EXPECT_NEAR(report.upper.divisionLength, 12 * st_.ChordV, 1e-9);
+    EXPECT_TRUE(report.goalMet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PatternCase, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The steps alone: the size spans every plate; the blank rounds up to whole millimetres and
+// leaves a whole size as it is.
+TEST(PatternSteps, CutSizeSpansAllPlatesAndBlankRoundsUp) {
+    Plate a, b;
+    a.bounds = {-10, 20.25, 0, 5};
+    b.bounds = {30, 40, -2.5, 3};
+    const PlaneSize cut = CutSize({a, b});
+    EXPECT_EQ(cut.width, 50);
+    EXPECT_EQ(cut.height, 7.5);
+    const PlaneSize blank = BlankSize({cut.width, cut.height});
+    EXPECT_EQ(blank.width, 50);
+    EXPECT_EQ(blank.height, 8);
+}
+
+TEST(AccuracyText, DefaultInputs) {
+    const Pattern pattern = MakePattern(test::CalculatedDefaultWithHeight(300));
+    EXPECT_EQ(pattern.accuracy.shiftPoint, "6");
+    EXPECT_EQ(AccuracyText(pattern),
+              "Точная развертка: 204 деления на окружность (контур до 0.01 мм от сходящейся развертки, "
+              "длина кромок до 0.05 мм от πD; допуск 0.05 мм выдержан)\n"
+              "Нижняя кромка: πD = 1255.07 мм; по 12 делениям 1240.78 мм (короче на 14.29 мм); "
+              "точная 1255.02 мм (короче на 0.05 мм)\n"
+              "Верхняя кромка: πD = 626.75 мм; по 12 делениям 619.61 мм (короче на 7.13 мм); "
+              "точная 626.72 мм (короче на 0.02 мм)\n"
+              "Наибольшее отклонение точки 12 делений от точной развертки: 6.41 мм (точка 6)\n"
+              "Габарит по 12 делениям (B1 × B2): 1062.79 × 466.00 мм; габарит вырезаемой развертки: "
+              "1070.61 × 468.69 мм; заготовка для заказа: 1071.00 × 469.00 мм\n");
+}
+
+TEST(AccuracyText, GoalNotMetSaysWhatWasReached) {
+    Pattern pattern = MakePattern(test::CalculatedDefaultWithHeight(300));
+    pattern.accuracy.goalMet = false;
+    pattern.accuracy.N = 5760;
+    pattern.accuracy.outlineDeviation = 0.2;
+    pattern.accuracy.lengthError = 1.5;
+    EXPECT_EQ(AccuracyLines(pattern).front(),
+              "Точная развертка: 5760 делений на окружность (допуск 0.05 мм не достигнут: контур до "
+              "0.20 мм от сходящейся развертки, длина кромок до 1.50 мм от πD)");
+}
+
+}  // namespace
+}  // namespace zem
