@@ -5,6 +5,7 @@
 // Exit status: 0 done; 1 bad command line; 2 an input was rejected; 3 --scr without the
 // settings file; 4 the calculation failed; 5 a file could not be written.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -48,7 +49,7 @@ constexpr int kExitWriteFailed = 5;
 
 constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
-    "               [--dxf FILE] [--pdf FILE [--paper A4|A3]]\n"
+    "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
@@ -68,7 +69,10 @@ constexpr const char* kUsage =
     "Shop-floor outputs, built from a refined development (N divisions per circle) rather\n"
     "than from the 12-division pattern, which comes out about 1 % short:\n"
     "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
-    "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets (--paper A3 for A3)\n"
+    "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
+    "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
+    "              a template of more than 50 sheets is announced as \"N sheets\" (on\n"
+    "              standard error with --json or an output to '-')\n"
     "  --csv FILE  the 26 division points of the refined pattern, x and y in mm\n"
     "  --csv-outline    the table holds every point of the cut outline in cutting order,\n"
     "                   the named points marked, instead of the 26 division points\n"
@@ -128,8 +132,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             return "option '" + std::string(a) + "' needs a file name";
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
-    if (opt.paper && *opt.paper != "A4" && *opt.paper != "A3")
-        return "--paper takes A4 or A3, not '" + *opt.paper + "'";
+    // Checked here too, so that a build without the template refuses the same names.
+    constexpr std::string_view kPapers[] = {"A4", "A3", "roll610", "roll914", "roll1067"};
+    if (opt.paper && std::find(std::begin(kPapers), std::end(kPapers), *opt.paper) == std::end(kPapers))
+        return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + *opt.paper + "'";
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
@@ -225,6 +231,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         bool script = false;
     };
     std::vector<Output> outputs;
+    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-";
     if (!error && !(patternError && opt.NeedsRefined())) {
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
@@ -246,7 +253,13 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 char qtName[] = "vokrazv";
                 char* qtArgv[] = {qtName, nullptr};
                 QGuiApplication app(qtArgc, qtArgv);
-                const Paper paper = opt.paper.value_or("A4") == "A3" ? Paper::A3 : Paper::A4;
+                const Paper paper = *PaperFromName(opt.paper.value_or("A4"));
+                // Said before the work of drawing them: the only place standard output is
+                // free for it is a plain run; JSON or an output on '-' own it, so it goes to
+                // standard error there.
+                const int sheets = TemplatePageCount(*pattern, paper);
+                if (sheets > kManySheets && sheets <= 1 + kMaxTemplateSheets)
+                    (opt.json || anyToStdout ? err : out) << sheets << " sheets\n";
                 const QByteArray pdf = TemplatePdfBytes(*pattern, paper);
                 outputs.push_back({"PDF template", opt.pdf,
                                    std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))});
@@ -258,7 +271,6 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         }
     }
 
-    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-";
     if (opt.json) {
         JsonReport json;
         json.state = &st;

@@ -23,13 +23,48 @@
 
 namespace zem {
 
+double RollWidthMm(Paper paper) {
+    switch (paper) {
+    case Paper::Roll610: return 610;
+    case Paper::Roll914: return 914;
+    case Paper::Roll1067: return 1067;
+    case Paper::A4:
+    case Paper::A3: break;
+    }
+    return 0;
+}
+
+bool IsRoll(Paper paper) { return RollWidthMm(paper) > 0; }
+
+std::optional<Paper> PaperFromName(std::string_view name) {
+    if (name == "A4") return Paper::A4;
+    if (name == "A3") return Paper::A3;
+    if (name == "roll610") return Paper::Roll610;
+    if (name == "roll914") return Paper::Roll914;
+    if (name == "roll1067") return Paper::Roll1067;
+    return std::nullopt;
+}
+
 namespace {
 
 // Room around the outline for the point names and the marks of the division points.
 constexpr double kPatternPaddingMm = 15;
 constexpr double kNameHeightMm = 3;
 constexpr double kPointRadiusMm = 0.8;
-constexpr double kCheckSquareInsetMm = 5;
+// The room a name takes is estimated without a font, so that the layout needs no painter:
+// DejaVu Sans advances a digit by 0.64 em and "A" by 0.68 em, and its line from descender to
+// ascender is 1.16 em; both are rounded up so that a printed name stays inside its box.
+constexpr double kEmPerCapHeight = 1.4;
+constexpr double kNameCharWidthEm = 0.7;
+constexpr double kNameLineEm = 1.2;
+constexpr double kNameGapMm = 0.7;  // between a point's mark and its name
+// The check square keeps this far from the pattern, the names and the overlap strips (whose
+// alignment crosses reach 9 mm into the window).
+constexpr double kSquareClearanceMm = 3;
+// Step of the search for a free place for the check square: finer buys nothing a fitter sees.
+constexpr double kSquareSearchStepMm = 5;
+// The overview page on a roll: the roll's width and the height of an A4 landscape page.
+constexpr double kRollOverviewHeightMm = 210;
 
 const QColor kOutlineColour(0, 0, 0);
 const QColor kGeneratorColour(120, 120, 120);
@@ -38,37 +73,155 @@ const QColor kGuideColour(170, 170, 170);
 // The check square alone is drawn in pure blue, so that it can be found on a rendered page.
 const QColor kCheckSquareColour(0, 0, 255);
 
-using Box = PlaneBox;  // pattern coordinates
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Mm2(double v) { return Q(FormatFixed(v, 9, 2)); }
 
-// What the drawing reads of the pattern: its first plate's outline and the 26 named points in
-// the order 0..12, A..A12, copied out of the model without any geometry of its own.
-struct PlateView {
-    int N = 0;
-    Polyline outline;
-    std::array<PlanePoint, 13> lowerDivision{};
-    std::array<PlanePoint, 13> upperDivision{};
+// ---- What the template draws, converted once from the pattern. Everything below uses only this.
+
+struct TemplatePoint {
+    PlanePoint at;
+    PlanePoint outward;  // unit vector away from the pattern along the point's generator
+    std::string name;
 };
 
-PlateView ViewOf(const Pattern& pattern) {
-    if (pattern.plates.empty() || pattern.plates.front().points.size() != 26)
+struct TemplateGeometry {
+    Polyline outline;             // closed cut outline
+    std::vector<Polyline> marks;  // open marking lines inside it (the generators)
+    std::vector<TemplatePoint> points;
+    PlaneBox bounds;              // of the outline
+};
+
+struct OverviewTexts {
+    int N = 0;
+    QString inputs;
+    std::vector<QString> lengths;  // L1 .. L13
+    std::vector<QString> sizes;    // chords, the 12-division size, the cut size, the blank
+    std::vector<QString> accuracy;
+};
+
+// The plate the template draws: the pattern's first, with its 26 named points in the order
+// 0..12, A..A12, so that point k and point 13 + k end the same generator.
+const Plate& PlateToDraw(const Pattern& pattern) {
+    if (pattern.plates.empty() || pattern.plates.front().outline.size() < 3 ||
+        pattern.plates.front().points.size() != 26)
         throw OutputError("no pattern to draw");
-    const Plate& plate = pattern.plates.front();
-    PlateView view;
-    view.N = pattern.N;
-    view.outline = plate.outline;
+    return pattern.plates.front();
+}
+
+// A quarter turn counterclockwise: how the pattern lies across a roll when turned.
+PlanePoint Turn(PlanePoint p) { return {-p.y, p.x}; }
+PlaneBox Turn(const PlaneBox& b) { return {-b.top, -b.bottom, b.left, b.right}; }
+
+TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated) {
+    const Plate& plate = PlateToDraw(pattern);
+    const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
+    TemplateGeometry g;
+    for (const PlanePoint& p : plate.outline) g.outline.push_back(place(p));
+    for (const Mark& mark : plate.marks) g.marks.push_back({place(mark.from), place(mark.to)});
     for (std::size_t k = 0; k < 13; ++k) {
-        view.lowerDivision[k] = plate.points[k].at;
-        view.upperDivision[k] = plate.points[13 + k].at;
+        const NamedPoint& lowerPoint = plate.points[k];
+        const NamedPoint& upperPoint = plate.points[13 + k];
+        const PlanePoint lower = place(lowerPoint.at);
+        const PlanePoint upper = place(upperPoint.at);
+        const double length = Distance(lower, upper);
+        const PlanePoint up = length > 0 ? PlanePoint{(upper.x - lower.x) / length, (upper.y - lower.y) / length}
+                                         : PlanePoint{0, 1};
+        g.points.push_back({lower, {-up.x, -up.y}, lowerPoint.name});
+        g.points.push_back({upper, up, upperPoint.name});
     }
-    return view;
+    g.bounds = BoundingBox(g.outline);
+    return g;
 }
 
-const Polyline& Outline(const PlateView& refined) { return refined.outline; }
+QString SizeText(PlaneSize size) { return QStringLiteral("%1 × %2").arg(Mm2(size.width), Mm2(size.height)); }
 
-Box PatternBox(const PlateView& refined, double padding) {
-    const Box box = BoundingBox(Outline(refined));
-    return {box.left - padding, box.right + padding, box.bottom - padding, box.top + padding};
+OverviewTexts DescribeTexts(const Pattern& pattern) {
+    const CalcState& st = pattern.state;
+    OverviewTexts t;
+    t.N = pattern.N;
+    t.inputs = QStringLiteral("Dн %1, Dв %2, H %3, α %4°, S %5, E %6 мм")
+                   .arg(Mm2(st.Dn), Mm2(st.Dv), Mm2(st.H), Mm2(AlfaDegrees(st)), Mm2(st.S), Mm2(st.E));
+    for (int k = 1; k <= 13; ++k)
+        t.lengths.push_back(QStringLiteral("L%1 = %2").arg(k).arg(Mm2(st.LL[static_cast<std::size_t>(k)])));
+    t.sizes = {
+        QStringLiteral("хорда нижняя = %1").arg(Mm2(st.ChordN)),
+        QStringLiteral("хорда верхняя = %1").arg(Mm2(st.ChordV)),
+        QStringLiteral("B1 × B2 по 12 делениям = %1").arg(SizeText(pattern.divisionSize)),
+        QStringLiteral("габарит по резу = %1").arg(SizeText(pattern.cutSize)),
+        QStringLiteral("заготовка к заказу = %1").arg(SizeText(pattern.blankSize)),
+        QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0),
+    };
+    for (const std::string& line : AccuracyLines(pattern)) t.accuracy.push_back(Q(line));
+    return t;
 }
+
+// ---- Plane tests of the layout.
+
+PlaneBox Grown(const PlaneBox& b, double d) { return {b.left - d, b.right + d, b.bottom - d, b.top + d}; }
+bool Contains(const PlaneBox& outer, const PlaneBox& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
+           inner.top <= outer.top;
+}
+bool Contains(const PlaneBox& b, PlanePoint p) {
+    return p.x >= b.left && p.x <= b.right && p.y >= b.bottom && p.y <= b.top;
+}
+bool Overlap(const PlaneBox& a, const PlaneBox& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+PlaneBox MarkBox(PlanePoint p) { return Grown({p.x, p.x, p.y, p.y}, kPointRadiusMm); }
+
+// Whether the segment ab meets the closed box (Liang-Barsky clipping of the parameter range).
+bool SegmentMeetsBox(PlanePoint a, PlanePoint b, const PlaneBox& box) {
+    double t0 = 0, t1 = 1;
+    // Keeps the part of [t0, t1] where p t <= q.
+    const auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    return clip(-dx, a.x - box.left) && clip(dx, box.right - a.x) && clip(-dy, a.y - box.bottom) &&
+           clip(dy, box.top - a.y);
+}
+
+// Even-odd test of p against the closed outline.
+bool InsideOutline(PlanePoint p, const Polyline& closed) {
+    bool inside = false;
+    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++) {
+        const PlanePoint& a = closed[i];
+        const PlanePoint& b = closed[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+using Edges = std::vector<std::pair<PlanePoint, PlanePoint>>;
+
+Edges EdgesMeeting(const Polyline& closed, const PlaneBox& box) {
+    Edges edges;
+    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++)
+        if (SegmentMeetsBox(closed[j], closed[i], box)) edges.emplace_back(closed[j], closed[i]);
+    return edges;
+}
+
+// Whether the box meets the region the outline bounds. near: the outline's edges that meet a
+// box holding this one. With no edge meeting the box it lies wholly inside or wholly outside,
+// and one corner tells which.
+bool RegionMeetsBox(const Polyline& closed, const Edges& near, const PlaneBox& box) {
+    for (const auto& [a, b] : near)
+        if (SegmentMeetsBox(a, b, box)) return true;
+    return InsideOutline({box.left, box.bottom}, closed);
+}
+
+// ---- Tiling.
 
 QPageSize::PageSizeId PageSizeOf(Paper paper) {
     return paper == Paper::A3 ? QPageSize::A3 : QPageSize::A4;
@@ -85,7 +238,22 @@ int SheetsAlong(double length, double window) {
     return sheets > kMaxTemplateSheets ? kMaxTemplateSheets + 1 : static_cast<int>(sheets);
 }
 
-TilePlan PlanFor(const Box& box, Paper paper, bool landscape) {
+double GridWidth(const TilePlan& plan) {
+    return plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
+}
+double GridHeight(const TilePlan& plan) {
+    return plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
+}
+
+// Counts the tiles over the box and centres their grid on it.
+void GridOver(TilePlan& plan, const PlaneBox& box) {
+    plan.columns = SheetsAlong(box.Width(), plan.windowWidth);
+    plan.rows = SheetsAlong(box.Height(), plan.windowHeight);
+    plan.gridLeft = box.left - (GridWidth(plan) - box.Width()) / 2;
+    plan.gridTop = box.top + (GridHeight(plan) - box.Height()) / 2;
+}
+
+TilePlan PlanOnSheets(const PlaneBox& box, Paper paper, bool landscape) {
     const QSizeF size = QPageSize(PageSizeOf(paper)).size(QPageSize::Millimeter);
     TilePlan plan;
     plan.landscape = landscape;
@@ -95,12 +263,22 @@ TilePlan PlanFor(const Box& box, Paper paper, bool landscape) {
     plan.windowTop = kPageMarginMm + kLabelBandMm;
     plan.windowWidth = plan.pageWidth - 2 * kPageMarginMm;
     plan.windowHeight = plan.pageHeight - 2 * kPageMarginMm - kLabelBandMm;
-    plan.columns = SheetsAlong(box.Width(), plan.windowWidth);
-    plan.rows = SheetsAlong(box.Height(), plan.windowHeight);
-    const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
-    const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
-    plan.gridLeft = box.left - (gridWidth - box.Width()) / 2;
-    plan.gridTop = box.top + (gridHeight - box.Height()) / 2;
+    GridOver(plan, box);
+    return plan;
+}
+
+// Strips across the roll, each page as long as the pattern (up to kRollMaxPageMm).
+TilePlan PlanOnRoll(const PlaneBox& unturned, double rollWidth, bool rotated) {
+    const PlaneBox box = rotated ? Turn(unturned) : unturned;
+    TilePlan plan;
+    plan.rotated = rotated;
+    plan.pageWidth = rollWidth;
+    plan.windowLeft = kPageMarginMm;
+    plan.windowTop = kPageMarginMm + kLabelBandMm;
+    plan.windowWidth = rollWidth - 2 * kPageMarginMm;
+    plan.windowHeight = std::min(box.Height(), kRollMaxPageMm - 2 * kPageMarginMm - kLabelBandMm);
+    GridOver(plan, box);
+    plan.pageHeight = plan.windowHeight + 2 * kPageMarginMm + kLabelBandMm;
     return plan;
 }
 
@@ -115,6 +293,138 @@ struct PatternToPage {
         return {pageLeft + (p.x - patternLeft) * scale, pageTop + (patternTop - p.y) * scale};
     }
 };
+
+// ---- Layout: which tiles are printed, where the names and the check squares go.
+
+PlaneBox NameBox(PlanePoint centre, const std::string& name, double capMm) {
+    const double halfWidth = static_cast<double>(name.size()) * kNameCharWidthEm * kEmPerCapHeight * capMm / 2;
+    const double halfHeight = kNameLineEm * kEmPerCapHeight * capMm / 2;
+    return {centre.x - halfWidth, centre.x + halfWidth, centre.y - halfHeight, centre.y + halfHeight};
+}
+
+// The centre of a name's box beside the point p in the direction d (a unit vector): the box's
+// nearest side lies `gap` beyond the point's mark.
+PlanePoint NameCentre(PlanePoint p, PlanePoint d, const std::string& name, double capMm, double markRadius,
+                      double gap) {
+    const PlaneBox box = NameBox({0, 0}, name, capMm);
+    const double reach = std::abs(d.x) * box.right + std::abs(d.y) * box.top + markRadius + gap;
+    return {p.x + d.x * reach, p.y + d.y * reach};
+}
+
+// Each name goes whole, with its point, inside one printed tile. Tried in order: along the
+// point's generator away from the pattern, then turned further and further from it, each a
+// little further off; first clear of the pattern and the other names, then, for a point with
+// no such room, over the pattern's inside.
+std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& plan,
+                                     const std::vector<TileIndex>& tiles) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double turns[] = {0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180};
+    const double gaps[] = {kNameGapMm, kNameGapMm + 4, kNameGapMm + 10};
+    std::vector<PlacedLabel> placed;
+    for (const TemplatePoint& point : g.points) {
+        std::optional<PlaneBox> chosen;
+        for (int pass = 0; pass < 2 && !chosen; ++pass)
+            for (double gap : gaps) {
+                for (double degrees : turns) {
+                    const double a = degrees * kPi / 180;
+                    const PlanePoint d{point.outward.x * std::cos(a) - point.outward.y * std::sin(a),
+                                       point.outward.x * std::sin(a) + point.outward.y * std::cos(a)};
+                    const PlaneBox box =
+                        NameBox(NameCentre(point.at, d, point.name, kNameHeightMm, kPointRadiusMm, gap),
+                                point.name, kNameHeightMm);
+                    const PlaneBox whole = Union(box, MarkBox(point.at));
+                    const bool onATile = std::any_of(tiles.begin(), tiles.end(), [&](const TileIndex& t) {
+                        return Contains(plan.TileWindow(t.row, t.column), whole);
+                    });
+                    if (!onATile) continue;
+                    const bool clear = std::none_of(placed.begin(), placed.end(), [&](const PlacedLabel& l) {
+                        return Overlap(Grown(l.box, 0.5), box);
+                    }) && std::none_of(g.points.begin(), g.points.end(), [&](const TemplatePoint& q) {
+                        return Overlap(MarkBox(q.at), box);
+                    });
+                    if (!clear) continue;
+                    if (pass == 0 && RegionMeetsBox(g.outline, EdgesMeeting(g.outline, box), box)) continue;
+                    chosen = box;
+                    break;
+                }
+                if (chosen) break;
+            }
+        if (!chosen)  // no room on any tile: beside the point as before, whole on no sheet
+            chosen = NameBox(NameCentre(point.at, point.outward, point.name, kNameHeightMm, kPointRadiusMm,
+                                        kNameGapMm),
+                             point.name, kNameHeightMm);
+        placed.push_back({point.name, point.at, *chosen});
+    }
+    return placed;
+}
+
+// The place for the check square on a tile: clear of the pattern, its names and marks, and
+// of the overlap strips, as near a corner of the tile as there is room; none when there is none.
+std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector<PlacedLabel>& labels,
+                                    const PlaneBox& window) {
+    const PlaneBox inner = Grown(window, -(kTileOverlapMm + kSquareClearanceMm));
+    const double side = kCheckSquareMm;
+    if (inner.Width() < side || inner.Height() < side) return std::nullopt;
+    const Edges near = EdgesMeeting(g.outline, window);
+    // No edge on the tile: the tile lies wholly inside or wholly outside the pattern.
+    if (near.empty() && InsideOutline({window.left, window.bottom}, g.outline)) return std::nullopt;
+    std::vector<PlaneBox> taken;
+    for (const PlacedLabel& l : labels)
+        if (Overlap(l.box, window)) taken.push_back(l.box);
+    for (const TemplatePoint& q : g.points)
+        if (Contains(window, q.at)) taken.push_back(MarkBox(q.at));
+
+    std::vector<double> xs, ys;
+    for (double x = inner.left; x < inner.right - side; x += kSquareSearchStepMm) xs.push_back(x);
+    xs.push_back(inner.right - side);
+    for (double y = inner.bottom; y < inner.top - side; y += kSquareSearchStepMm) ys.push_back(y);
+    ys.push_back(inner.top - side);
+    std::vector<PlaneBox> candidates;
+    for (double x : xs)
+        for (double y : ys) candidates.push_back({x, x + side, y, y + side});
+    // Nearest a corner first: there the square is easiest to find and least in the way.
+    const auto cornerDistance = [&](const PlaneBox& b) {
+        return std::min(b.left - inner.left, inner.right - b.right) +
+               std::min(b.bottom - inner.bottom, inner.top - b.top);
+    };
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const PlaneBox& a, const PlaneBox& b) {
+        return cornerDistance(a) < cornerDistance(b);
+    });
+    for (const PlaneBox& square : candidates) {
+        const PlaneBox room = Grown(square, kSquareClearanceMm);
+        if (std::any_of(taken.begin(), taken.end(), [&](const PlaneBox& t) { return Overlap(t, room); }))
+            continue;
+        if (RegionMeetsBox(g.outline, near, room)) continue;
+        return square;
+    }
+    return std::nullopt;
+}
+
+struct FullLayout {
+    TemplateLayout layout;
+    TemplateGeometry geometry;
+};
+
+// Only for a plan of at most kMaxTemplateSheets tiles.
+FullLayout LayOut(const Pattern& pattern, const TilePlan& plan) {
+    FullLayout full;
+    full.layout.plan = plan;
+    full.geometry = DescribeGeometry(pattern, plan.rotated);
+    const TemplateGeometry& g = full.geometry;
+    full.layout.outline = g.outline;
+    for (int r = 0; r < plan.rows; ++r)
+        for (int c = 0; c < plan.columns; ++c) {
+            const PlaneBox window = plan.TileWindow(r, c);
+            if (RegionMeetsBox(g.outline, EdgesMeeting(g.outline, window), window))
+                full.layout.tiles.push_back({r, c});
+        }
+    full.layout.labels = PlaceLabels(g, plan, full.layout.tiles);
+    for (const TileIndex& t : full.layout.tiles)
+        full.layout.squares.push_back(PlaceSquare(g, full.layout.labels, plan.TileWindow(t.row, t.column)));
+    return full;
+}
+
+// ---- Drawing.
 
 // Everything is drawn in device units of the PDF writer; these helpers take millimetres so
 // that the drawing code reads in the units of the workshop.
@@ -178,34 +488,29 @@ private:
     QPainter& p_;
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Mm2(double v) { return Q(FormatFixed(v, 9, 2)); }
+// The cap height at which a text fits the width: heightMm, or smaller where it would not fit.
+double Fitted(Sheet& sheet, const QString& text, double heightMm, double widthMm) {
+    return std::min(heightMm, heightMm * widthMm / sheet.TextWidth(text, heightMm));
+}
 
-// The refined pattern: outline, generators, division points and their names.
-void DrawPattern(Sheet& sheet, const PatternToPage& map, const PlateView& refined,
-                 double lineMm, double nameMm) {
+// The pattern without names: generators, outline and the marks of the division points.
+void DrawPattern(Sheet& sheet, const PatternToPage& map, const TemplateGeometry& g, double lineMm,
+                 double markRadiusMm) {
     sheet.Pen(kGeneratorColour, lineMm / 2);
-    for (std::size_t k = 0; k < 13; ++k)
-        sheet.Line(map.Mm(refined.lowerDivision[k]), map.Mm(refined.upperDivision[k]));
-
+    for (const Polyline& mark : g.marks) {
+        std::vector<QPointF> line;
+        for (const PlanePoint& p : mark) line.push_back(map.Mm(p));
+        sheet.Polygon(line, false);
+    }
     std::vector<QPointF> outline;
-    for (const PlanePoint& p : Outline(refined)) outline.push_back(map.Mm(p));
+    for (const PlanePoint& p : g.outline) outline.push_back(map.Mm(p));
     sheet.Pen(kOutlineColour, lineMm);
     sheet.Polygon(outline, true);
+    for (const TemplatePoint& point : g.points) sheet.Circle(map.Mm(point.at), markRadiusMm);
+}
 
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    for (std::size_t k = 0; k < 13; ++k) {
-        const QPointF lower = map.Mm(refined.lowerDivision[k]);
-        const QPointF upper = map.Mm(refined.upperDivision[k]);
-        sheet.Pen(kOutlineColour, lineMm);
-        sheet.Circle(lower, kPointRadiusMm * nameMm / kNameHeightMm);
-        sheet.Circle(upper, kPointRadiusMm * nameMm / kNameHeightMm);
-        sheet.Text(lower + QPointF(0, nameMm * 0.7), QString::fromLatin1(lowerNames[k]), nameMm,
-                   Qt::AlignHCenter | Qt::AlignTop);
-        sheet.Text(upper - QPointF(0, nameMm * 0.7), QString::fromLatin1(upperNames[k]), nameMm,
-                   Qt::AlignHCenter | Qt::AlignBottom);
-    }
+void DrawName(Sheet& sheet, QPointF centreMm, const std::string& name, double capMm) {
+    sheet.Text(centreMm, Q(name), capMm, Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
 void DrawCheckSquare(Sheet& sheet, QPointF topLeftMm) {
@@ -218,29 +523,6 @@ void DrawCheckSquare(Sheet& sheet, QPointF topLeftMm) {
                Qt::AlignHCenter | Qt::AlignTop);
 }
 
-// The window corner for the check square that covers the fewest of the drawn points.
-QPointF CheckSquareCorner(const TilePlan& plan, const std::vector<QPointF>& drawnMm) {
-    const double inset = kCheckSquareInsetMm;
-    const double s = kCheckSquareMm;
-    const double l = plan.windowLeft + inset;
-    const double r = plan.windowLeft + plan.windowWidth - inset - s;
-    const double t = plan.windowTop + inset;
-    const double b = plan.windowTop + plan.windowHeight - inset - s;
-    const std::array<QPointF, 4> corners{QPointF(l, b), QPointF(r, b), QPointF(l, t), QPointF(r, t)};
-    QPointF best = corners[0];
-    long bestCount = -1;
-    for (const QPointF& c : corners) {
-        const QRectF square(c, QSizeF(s, s));
-        const long count = std::count_if(drawnMm.begin(), drawnMm.end(),
-                                         [&](const QPointF& q) { return square.contains(q); });
-        if (bestCount < 0 || count < bestCount) {
-            bestCount = count;
-            best = c;
-        }
-    }
-    return best;
-}
-
 void DrawCross(Sheet& sheet, QPointF at) {
     sheet.Pen(kMarkColour, 0.15);
     sheet.Line(at - QPointF(4, 0), at + QPointF(4, 0));
@@ -248,42 +530,60 @@ void DrawCross(Sheet& sheet, QPointF at) {
     sheet.Circle(at, 2);
 }
 
-// A small map of the sheets with this one filled in.
-void DrawMap(Sheet& sheet, const TilePlan& plan, int row, int column, QPointF topRightMm) {
+// Which tiles of the grid are printed, row by row.
+std::vector<char> Printed(const TemplateLayout& layout) {
+    std::vector<char> printed(static_cast<std::size_t>(layout.plan.rows * layout.plan.columns), 0);
+    for (const TileIndex& t : layout.tiles)
+        printed[static_cast<std::size_t>(t.row * layout.plan.columns + t.column)] = 1;
+    return printed;
+}
+
+// A small map of the grid: the printed sheets outlined, this one filled in. Returns its width.
+double DrawMap(Sheet& sheet, const TemplateLayout& layout, TileIndex here, QPointF topRightMm) {
+    const TilePlan& plan = layout.plan;
     const double cell = std::min({3.0, 40.0 / plan.columns, (kLabelBandMm - 3) / plan.rows});
     const QPointF origin = topRightMm - QPointF(cell * plan.columns, 0);
-    sheet.Fill(QRectF(origin + QPointF(cell * column, cell * row), QSizeF(cell, cell)), kGuideColour);
+    const auto at = [&](TileIndex t) { return QRectF(origin + QPointF(cell * t.column, cell * t.row), QSizeF(cell, cell)); };
+    sheet.Fill(at(here), kGuideColour);
     sheet.Pen(Qt::black, 0.1);
-    for (int r = 0; r < plan.rows; ++r)
-        for (int c = 0; c < plan.columns; ++c)
-            sheet.Rect(QRectF(origin + QPointF(cell * c, cell * r), QSizeF(cell, cell)));
+    for (const TileIndex& t : layout.tiles) sheet.Rect(at(t));
+    return cell * plan.columns;
 }
 
 QString PageLabel(int page, int pages) {
     return QStringLiteral("Лист %1 из %2").arg(page).arg(pages);
 }
 
-void DrawOverview(Sheet& sheet, const QPageLayout& layout, const Pattern& pattern,
-                  const PlateView& refined, const TilePlan& plan, int pages) {
-    const CalcState& st = pattern.state;
-    const QSizeF page = layout.fullRect(QPageLayout::Millimeter).size();
+void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const FullLayout& full,
+                  Paper paper, int pages) {
+    const TemplateLayout& layout = full.layout;
+    const TilePlan& plan = layout.plan;
     const double m = kPageMarginMm;
-    sheet.Text({m, m + 5}, QStringLiteral("Развертка перехода — шаблон 1:1 по точной развертке (N = %1)")
-                               .arg(refined.N), 4);
-    sheet.Text({page.width() - m, m + 5}, PageLabel(1, pages) + QStringLiteral(": общий вид"), 3,
-               Qt::AlignRight | Qt::AlignBottom);
-    sheet.Text({m, m + 12},
-               QStringLiteral("Dн %1, Dв %2, H %3, α %4°, S %5, E %6 мм; листы: %7 × %8 (ряды × столбцы), перекрытие %9 мм")
-                   .arg(Mm2(st.Dn), Mm2(st.Dv), Mm2(st.H), Mm2(AlfaDegrees(st)),
-                        Mm2(st.S), Mm2(st.E))
-                   .arg(plan.rows)
-                   .arg(plan.columns)
-                   .arg(Mm2(kTileOverlapMm)),
-               3);
+    const double width = page.width() - 2 * m;
 
-    // The reduced drawing above, the check square bottom right, the tables bottom left.
+    const QString label = PageLabel(1, pages) + QStringLiteral(": общий вид");
+    sheet.Text({page.width() - m, m + 5}, label, 3, Qt::AlignRight | Qt::AlignBottom);
+    const QString title = QStringLiteral("Развертка перехода — шаблон 1:1 по точной развертке (N = %1)").arg(texts.N);
+    sheet.Text({m, m + 5}, title, Fitted(sheet, title, 4, width - sheet.TextWidth(label, 3) - 5));
+    QString sheets = IsRoll(paper) ? QStringLiteral("рулон %1 мм, полос × страниц вдоль: %2 × %3")
+                                         .arg(RollWidthMm(paper), 0, 'f', 0)
+                                         .arg(plan.columns)
+                                         .arg(plan.rows)
+                                   : QStringLiteral("листы: сетка %1 × %2 (ряды × столбцы)").arg(plan.rows).arg(plan.columns);
+    sheets += QStringLiteral(", печатается %1, перекрытие %2 мм").arg(layout.tiles.size()).arg(Mm2(kTileOverlapMm));
+    if (plan.rotated) sheets += QStringLiteral(", развертка повернута на 90°");
+    const QString inputs = texts.inputs + QStringLiteral("; ") + sheets;
+    sheet.Text({m, m + 11}, inputs, Fitted(sheet, inputs, 3, width));
+    const QString legend = QStringLiteral(
+        "Каждый лист подписан рядом (сверху вниз) и столбцом (слева направо) сетки; листы без части развертки не печатаются.");
+    sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
+
+    // The reduced drawing above, its grid numbered outside it; the check square bottom right,
+    // the tables bottom left.
     const QPointF square(page.width() - m - kCheckSquareMm, page.height() - m - kCheckSquareMm);
-    const QRectF drawing(QPointF(m, m + 16), QPointF(page.width() - m, square.y() - 5));
+    // Left of and above the grid, for its row and column numbers and the names reaching out of it.
+    constexpr double kNumberBandMm = 10;
+    const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm), QPointF(page.width() - m, square.y() - 4));
     const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
     const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
     PatternToPage map;
@@ -292,143 +592,198 @@ void DrawOverview(Sheet& sheet, const QPageLayout& layout, const Pattern& patter
     map.patternTop = plan.gridTop;
     map.pageLeft = drawing.center().x() - gridWidth * map.scale / 2;
     map.pageTop = drawing.top();
-    const double nameMm = std::max(1.5, std::min(kNameHeightMm, 300 * map.scale));
-    DrawPattern(sheet, map, refined, 0.25, nameMm);
-    int number = 2;
-    for (int r = 0; r < plan.rows; ++r)
-        for (int c = 0; c < plan.columns; ++c, ++number) {
-            const QPointF tl = map.Mm({plan.TileLeft(c), plan.TileTop(r)});
-            const QRectF tile(tl, QSizeF(plan.windowWidth * map.scale, plan.windowHeight * map.scale));
-            sheet.Pen(kMarkColour, 0.15, Qt::DashLine);
-            sheet.Rect(tile);
-            sheet.Text(tile.topLeft() + QPointF(1, 1), QString::number(number), 2.5,
-                       Qt::AlignLeft | Qt::AlignTop, kMarkColour);
-        }
+    // Names as large as the room between neighbouring points lets them be without touching: a
+    // three-character name is about 2.9 cap heights wide. Never below 1.2 mm, still legible.
+    double spacing = kNameHeightMm * 3;
+    const auto& points = full.geometry.points;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j)
+            spacing = std::min(spacing, Distance(points[i].at, points[j].at) * map.scale);
+    const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
+    const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
+    DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
+    // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
+    double topmost = map.Mm({0, plan.gridTop}).y();
+    double leftmost = map.Mm({plan.gridLeft, 0}).x();
+    for (const TemplatePoint& point : full.geometry.points) {
+        const QPointF at = map.Mm(point.at);
+        const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
+                                        kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
+        const PlaneBox box = NameBox(c, point.name, nameMm);  // bottom is the page's upper side here
+        topmost = std::min(topmost, box.bottom);
+        leftmost = std::min(leftmost, box.left);
+        DrawName(sheet, {c.x, c.y}, point.name, nameMm);
+    }
+    sheet.Pen(kMarkColour, 0.15, Qt::DashLine);
+    for (const TileIndex& t : layout.tiles) {
+        const QPointF tl = map.Mm({plan.TileLeft(t.column), plan.TileTop(t.row)});
+        sheet.Rect(QRectF(tl, QSizeF(plan.windowWidth * map.scale, plan.windowHeight * map.scale)));
+    }
+    // Row and column numbers, every one where they fit, else every second, third...: the
+    // numbers of a big piece's many narrow tiles would run into each other.
+    const double cellWidth = (plan.windowWidth - kTileOverlapMm) * map.scale;
+    const double cellHeight = (plan.windowHeight - kTileOverlapMm) * map.scale;
+    const double numberMm = 2.2;
+    const double numberWidth = sheet.TextWidth(QString::number(std::max(plan.rows, plan.columns)), numberMm) + 1;
+    const int columnStep = static_cast<int>(std::ceil(numberWidth / cellWidth));
+    const int rowStep = static_cast<int>(std::ceil(numberMm * kEmPerCapHeight * kNameLineEm / cellHeight));
+    for (int c = 0; c < plan.columns; c += columnStep) {
+        const double x = map.Mm({plan.TileLeft(c) + plan.windowWidth / 2, 0}).x();
+        sheet.Text({x, topmost - 0.5}, QString::number(c + 1), numberMm, Qt::AlignHCenter | Qt::AlignBottom, kMarkColour);
+    }
+    for (int r = 0; r < plan.rows; r += rowStep) {
+        const double y = map.Mm({0, plan.TileTop(r) - plan.windowHeight / 2}).y();
+        sheet.Text({leftmost - 0.5, y}, QString::number(r + 1), numberMm, Qt::AlignRight | Qt::AlignVCenter, kMarkColour);
+    }
 
     double y = square.y() + 4;
     const double line = 5;
-    sheet.Text({m, y}, QStringLiteral("Размеры для разметки по 12 делениям, мм:"), 3);
-    for (int k = 1; k <= 13; ++k) {
-        const int column = (k - 1) / 7;
-        const double ty = y + line * (1 + (k - 1) % 7);
-        sheet.Text({m + column * 40, ty}, QStringLiteral("L%1 = %2").arg(k).arg(Mm2(st.LL[static_cast<std::size_t>(k)])), 3);
+    sheet.Text({m, y}, QStringLiteral("Размеры для разметки по 12 делениям и габариты, мм:"), 3);
+    for (std::size_t k = 0; k < texts.lengths.size(); ++k) {
+        const double ty = y + line * static_cast<double>(1 + k % 7);
+        sheet.Text({m + static_cast<double>(k / 7) * 40, ty}, texts.lengths[k], 3);
     }
-    const SizeResult size = StepTypeAndSize(st);
-    const std::array<QString, 4> extra{
-        QStringLiteral("хорда нижняя = %1").arg(Mm2(st.ChordN)),
-        QStringLiteral("хорда верхняя = %1").arg(Mm2(st.ChordV)),
-        QStringLiteral("B1 = %1").arg(Mm2(size.B1)),
-        QStringLiteral("B2 = %1").arg(Mm2(size.B2)),
-    };
-    for (std::size_t i = 0; i < extra.size(); ++i)
-        sheet.Text({m + 80, y + line * static_cast<double>(i + 1)}, extra[i], 3);
+    const double sizesLeft = m + 80;
+    const double sizesWidth = square.x() - 5 - sizesLeft;
+    double sizesMm = 3;
+    for (const QString& text : texts.sizes) sizesMm = Fitted(sheet, text, sizesMm, sizesWidth);
+    for (std::size_t i = 0; i < texts.sizes.size(); ++i)
+        sheet.Text({sizesLeft, y + line * static_cast<double>(i + 1)}, texts.sizes[i], sizesMm);
 
     y += line * 8 + 4;
     const double textWidth = square.x() - m - 5;
-    const std::vector<std::string> lines = AccuracyLines(pattern);
     // The report's lines are long; they are set smaller where the page is narrow.
     double accuracyMm = 2.5;
-    for (const std::string& text : lines)
-        accuracyMm = std::min(accuracyMm, 2.5 * textWidth / sheet.TextWidth(Q(text), 2.5));
-    for (const std::string& text : lines) {
-        sheet.Text({m, y}, Q(text), accuracyMm);
+    for (const QString& text : texts.accuracy) accuracyMm = Fitted(sheet, text, accuracyMm, textWidth);
+    for (const QString& text : texts.accuracy) {
+        sheet.Text({m, y}, text, accuracyMm);
         y += accuracyMm * 2;
     }
     DrawCheckSquare(sheet, square);
 }
 
-void DrawTile(Sheet& sheet, const TilePlan& plan, const PlateView& refined, int row,
-              int column, int page, int pages) {
+void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& printed, std::size_t index,
+              int page, int pages) {
+    const TemplateLayout& layout = full.layout;
+    const TilePlan& plan = layout.plan;
+    const TileIndex tile = layout.tiles[index];
+    const PlaneBox shown = plan.TileWindow(tile.row, tile.column);
     const QRectF window(plan.windowLeft, plan.windowTop, plan.windowWidth, plan.windowHeight);
     PatternToPage map;
-    map.patternLeft = plan.TileLeft(column);
-    map.patternTop = plan.TileTop(row);
+    map.patternLeft = shown.left;
+    map.patternTop = shown.top;
     map.pageLeft = plan.windowLeft;
     map.pageTop = plan.windowTop;
 
     sheet.Clip(window);
-    DrawPattern(sheet, map, refined, 0.3, kNameHeightMm);
+    DrawPattern(sheet, map, full.geometry, 0.3, kPointRadiusMm);
     sheet.NoClip();
+    // Only the names that are whole on this sheet: a cut name misreads ("A12" as "A1").
+    for (const PlacedLabel& l : layout.labels)
+        if (Contains(shown, Union(l.box, MarkBox(l.point))))
+            DrawName(sheet, map.Mm({(l.box.left + l.box.right) / 2, (l.box.bottom + l.box.top) / 2}), l.name,
+                     kNameHeightMm);
+
+    const auto isPrinted = [&](int r, int c) {
+        return r >= 0 && c >= 0 && r < plan.rows && c < plan.columns &&
+               printed[static_cast<std::size_t>(r * plan.columns + c)] != 0;
+    };
+    const bool left = isPrinted(tile.row, tile.column - 1);
+    const bool right = isPrinted(tile.row, tile.column + 1);
+    const bool above = isPrinted(tile.row - 1, tile.column);
+    const bool below = isPrinted(tile.row + 1, tile.column);
 
     // The window edge: cut along it on the left and at the top, where this sheet is laid over
     // its neighbour's overlap; the other edges only show where the print ends.
     sheet.Pen(kGuideColour, 0.1);
     sheet.Rect(window);
     sheet.Pen(kMarkColour, 0.2, Qt::DashLine);
-    if (column > 0) sheet.Line(window.topLeft(), window.bottomLeft());
-    if (row > 0) sheet.Line(window.topLeft(), window.topRight());
+    if (left) sheet.Line(window.topLeft(), window.bottomLeft());
+    if (above) sheet.Line(window.topLeft(), window.topRight());
 
-    // Alignment crosses in the middle of every overlap strip, at the same pattern points on
-    // both sheets that share the strip.
+    // Alignment crosses in the middle of every overlap strip shared with a printed neighbour,
+    // at the same pattern points on both sheets.
     const double half = kTileOverlapMm / 2;
     for (double share : {0.25, 0.75}) {
         const double y = window.top() + share * window.height();
         const double x = window.left() + share * window.width();
-        if (column > 0) DrawCross(sheet, {window.left() + half, y});
-        if (column + 1 < plan.columns) DrawCross(sheet, {window.right() - half, y});
-        if (row > 0) DrawCross(sheet, {x, window.top() + half});
-        if (row + 1 < plan.rows) DrawCross(sheet, {x, window.bottom() - half});
+        if (left) DrawCross(sheet, {window.left() + half, y});
+        if (right) DrawCross(sheet, {window.right() - half, y});
+        if (above) DrawCross(sheet, {x, window.top() + half});
+        if (below) DrawCross(sheet, {x, window.bottom() - half});
     }
 
-    sheet.Text({plan.windowLeft, kPageMarginMm + 7},
-               PageLabel(page, pages) + QStringLiteral(" — ряд %1 из %2, столбец %3 из %4; ")
-                                            .arg(row + 1)
-                                            .arg(plan.rows)
-                                            .arg(column + 1)
-                                            .arg(plan.columns) +
-                   (column > 0 || row > 0 ? QStringLiteral("обрезать по пунктиру, совместить кресты")
-                                          : QStringLiteral("первый лист")),
-               3);
-    DrawMap(sheet, plan, row, column, {plan.windowLeft + plan.windowWidth, kPageMarginMm});
-
-    // The square goes where it hides least: the outline and points along the generators.
-    std::vector<QPointF> drawn;
-    for (const PlanePoint& p : Outline(refined)) drawn.push_back(map.Mm(p));
-    for (std::size_t k = 0; k < 13; ++k)
-        for (int i = 0; i <= 50; ++i) {
-            const double t = i / 50.0;
-            const PlanePoint& a = refined.lowerDivision[k];
-            const PlanePoint& b = refined.upperDivision[k];
-            drawn.push_back(map.Mm({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}));
-        }
-    DrawCheckSquare(sheet, CheckSquareCorner(plan, drawn));
+    const double mapWidth = DrawMap(sheet, layout, tile, {plan.windowLeft + plan.windowWidth, kPageMarginMm});
+    QString header = PageLabel(page, pages) + QStringLiteral(" — ряд %1 из %2, столбец %3 из %4")
+                                                  .arg(tile.row + 1)
+                                                  .arg(plan.rows)
+                                                  .arg(tile.column + 1)
+                                                  .arg(plan.columns);
+    if (left || above) header += QStringLiteral("; обрезать по пунктиру, совместить кресты");
+    const std::optional<PlaneBox>& square = layout.squares[index];
+    if (!square) header += QStringLiteral("; квадрат 100 мм — на листе 1");
+    sheet.Text({plan.windowLeft, kPageMarginMm + 7}, header, Fitted(sheet, header, 3, plan.windowWidth - mapWidth - 3));
+    if (square) DrawCheckSquare(sheet, map.Mm({square->left, square->top}));
 }
 
-QPageLayout LayoutFor(Paper paper, bool landscape) {
+// The reason a plan of more than kMaxTemplateSheets tiles is refused. SheetsAlong caps each
+// direction just above the limit, so a capped count is only a lower bound.
+std::string TooManySheets(const TilePlan& plan) {
+    const bool exact = plan.rows <= kMaxTemplateSheets && plan.columns <= kMaxTemplateSheets;
+    return "the 1:1 template would need " + std::string(exact ? "" : "over ") + std::to_string(plan.TileCount()) +
+           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made";
+}
+
+QPageLayout SheetLayout(Paper paper, bool landscape) {
     return QPageLayout(QPageSize(PageSizeOf(paper)),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// A page of any size, for the roll.
+QPageLayout RollLayout(double width, double height) {
+    const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, width > height ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 }  // namespace
 
-namespace {
-
-TilePlan PlanTilesOf(const PlateView& refined, Paper paper) {
-    const Box box = PatternBox(refined, kPatternPaddingMm);
-    const TilePlan portrait = PlanFor(box, paper, false);
-    const TilePlan landscape = PlanFor(box, paper, true);
+TilePlan PlanTiles(const Pattern& pattern, Paper paper) {
+    const PlaneBox box = Grown(BoundingBox(PlateToDraw(pattern).outline), kPatternPaddingMm);
+    if (IsRoll(paper)) {
+        const TilePlan along = PlanOnRoll(box, RollWidthMm(paper), false);
+        const TilePlan across = PlanOnRoll(box, RollWidthMm(paper), true);
+        const auto paperLength = [](const TilePlan& p) { return p.TileCount() * p.pageHeight; };
+        const bool turn = across.TileCount() < along.TileCount() ||
+                          (across.TileCount() == along.TileCount() && paperLength(across) < paperLength(along));
+        return turn ? across : along;
+    }
+    const TilePlan portrait = PlanOnSheets(box, paper, false);
+    const TilePlan landscape = PlanOnSheets(box, paper, true);
     return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
 }
 
-}  // namespace
-
-TilePlan PlanTiles(const Pattern& pattern, Paper paper) { return PlanTilesOf(ViewOf(pattern), paper); }
+TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
+    const TilePlan plan = PlanTiles(pattern, paper);
+    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
+    return LayOut(pattern, plan).layout;
+}
 
 int TemplatePageCount(const Pattern& pattern, Paper paper) {
-    return 1 + PlanTiles(pattern, paper).TileCount();
+    const TilePlan plan = PlanTiles(pattern, paper);
+    if (plan.TileCount() > kMaxTemplateSheets) return 1 + plan.TileCount();
+    return 1 + static_cast<int>(LayOut(pattern, plan).layout.tiles.size());
 }
 
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
-    const PlateView refined = ViewOf(pattern);
-    const TilePlan plan = PlanTilesOf(refined, paper);
-    const int sheets = plan.TileCount();
-    if (sheets > kMaxTemplateSheets)
-        throw OutputError("the 1:1 template would need " +
-                          (sheets > kMaxTemplateSheets * kMaxTemplateSheets ? std::string("over a million")
-                                                                            : std::to_string(sheets)) +
-                          " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made");
-    const int pages = 1 + plan.TileCount();
+    const TilePlan plan = PlanTiles(pattern, paper);
+    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
+    const FullLayout full = LayOut(pattern, plan);
+    const OverviewTexts texts = DescribeTexts(pattern);
+    const std::vector<char> printed = Printed(full.layout);
+    const int pages = 1 + static_cast<int>(full.layout.tiles.size());
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -438,19 +793,19 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
         writer.setResolution(kPdfResolution);
         writer.setCreator(QStringLiteral("Zemmerat"));
         writer.setTitle(QStringLiteral("Шаблон развертки 1:1"));
-        const QPageLayout overview = LayoutFor(paper, true);
+        const QPageLayout overview = IsRoll(paper) ? RollLayout(RollWidthMm(paper), kRollOverviewHeightMm)
+                                                   : SheetLayout(paper, true);
         writer.setPageLayout(overview);
         QPainter painter;
         if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
-        DrawOverview(sheet, overview, pattern, refined, plan, pages);
-        int page = 2;
-        for (int r = 0; r < plan.rows; ++r)
-            for (int c = 0; c < plan.columns; ++c, ++page) {
-                writer.setPageLayout(LayoutFor(paper, plan.landscape));
-                writer.newPage();
-                DrawTile(sheet, plan, refined, r, c, page, pages);
-            }
+        DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, full, paper, pages);
+        for (std::size_t i = 0; i < full.layout.tiles.size(); ++i) {
+            writer.setPageLayout(IsRoll(paper) ? RollLayout(plan.pageWidth, plan.pageHeight)
+                                               : SheetLayout(paper, plan.landscape));
+            writer.newPage();
+            DrawTile(sheet, full, printed, i, static_cast<int>(i) + 2, pages);
+        }
         painter.end();
     }
     if (bytes.isEmpty()) throw OutputError("the PDF could not be rendered");

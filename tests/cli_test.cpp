@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FileNameIsAnOption", "--dxf --scr", "option '--dxf' needs a value"},
         UsageCase{"EmptyFileName", "--csv ''", "option '--csv' needs a file name"},
         UsageCase{"PaperWithoutPdf", "--scr --paper A3", "--paper is for --pdf only"},
-        UsageCase{"PaperOtherThanA4OrA3", "--pdf t.pdf --paper A5", "--paper takes A4 or A3, not 'A5'"},
+        UsageCase{"UnknownPaper", "--pdf t.pdf --paper A5",
+                  "--paper takes A4, A3, roll610, roll914 or roll1067, not 'A5'"},
         UsageCase{"CsvOutlineWithoutCsv", "--csv-outline", "--csv-outline is for --csv only"},
         UsageCase{"CsvSemicolonWithoutCsv", "--scr --csv-semicolon", "--csv-semicolon is for --csv only"},
         UsageCase{"TwoOutputsToStandardOutput", "--dxf - --csv -",
@@ -285,6 +286,46 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
         EXPECT_EQ(r.out.rfind(row.start, 0), 0u) << row.args << "\n" << r.out.substr(0, 200);
         EXPECT_EQ(r.out.find("Written"), std::string::npos);
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// A template of more than 50 sheets is announced ("N sheets") before it is written: on standard
+// output in a plain run, on standard error where JSON or the PDF itself owns standard output. A
+// smaller one is not announced. The roll papers are taken.
+TEST_F(CliTest, TemplateOfManySheetsIsAnnouncedBeforeWriting) {
+    enum class Where { Nowhere, Out, Err };
+    struct Case {
+        const char* args;
+        Where where;
+    };
+    const Case cases[] = {
+        {"--pdf t.pdf", Where::Nowhere},
+        {"--pdf t.pdf --paper roll914", Where::Nowhere},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf --paper roll610", Where::Nowhere},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf", Where::Out},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf t.pdf --json", Where::Err},
+        {"--Dv 600 --Dn 1200 --H 600 --pdf -", Where::Err},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        if (r.err.find("no PDF support") != std::string::npos) GTEST_SKIP() << "built without the template";
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        const std::string& stream = c.where == Where::Err ? r.err : r.out;
+        const std::size_t at = stream.find(" sheets\n");
+        ASSERT_EQ(at != std::string::npos, c.where != Where::Nowhere) << c.args << ": " << stream.substr(0, 300);
+        if (c.where == Where::Nowhere) {
+            EXPECT_EQ(r.err.find(" sheets\n"), std::string::npos) << c.args << ": " << r.err;
+            continue;
+        }
+        const std::size_t line = stream.rfind('\n', at) + 1;
+        EXPECT_GT(std::stoi(stream.substr(line, at - line)), 50) << stream;
+        if (c.where == Where::Out) {
+            EXPECT_LT(at, r.out.find("Written: t.pdf")) << r.out;
+        }
+        if (c.where == Where::Err) {
+            EXPECT_EQ(r.err, stream.substr(line, at - line) + " sheets\n");  // the notice alone
+            EXPECT_EQ(r.out.find("sheets"), std::string::npos) << c.args;
+        }
     }
 }
 

@@ -1154,8 +1154,9 @@ void TstForm1::bigTemplateAsksFirst_data()
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("written");
     const QStringList delivered = {"0.5", "200", "400", "300", "15", "20"};
-    // 111 sheets of A4 and 56 of A3 with today's tiling.
-    const QStringList big = {"1", "600", "1500", "600", "15", "20"};
+    // 137 printed pages on A4 and 67 on A3 (the overview and the tiles holding part of the
+    // pattern; the empty tiles of the grid are not printed and not counted).
+    const QStringList big = {"1", "800", "2000", "800", "15", "20"};
     QTest::newRow("few sheets, not asked") << delivered << "A4" << false << false << true;
     QTest::newRow("many sheets, No") << big << "A4" << false << true << false;
     QTest::newRow("many sheets, Yes") << big << "A4" << true << true << true;

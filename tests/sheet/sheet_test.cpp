@@ -6,11 +6,21 @@
 #include <QByteArray>
 #include <QColor>
 #include <QGuiApplication>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QSizeF>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
+#include <random>
+#include <regex>
+#include <utility>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -28,18 +38,37 @@ struct Inputs {
     Pattern pattern;
 };
 
-Inputs Calculated(double h) {
+struct Piece {
+    double S, Dv, Dn, H, AlfaDegrees, E;
+};
+// The window's default piece, and a 5 m piece of some five hundred A4 sheets.
+constexpr Piece kDefault{0.5, 200, 400, 300, 15, 20};
+constexpr Piece kBig{5, 2500, 5000, 500, 25, 500};
+
+Inputs Calculated(const Piece& piece) {
     Inputs s;
-    s.st.S = 0.5;
-    s.st.Dv = 200;
-    s.st.Dn = 400;
-    s.st.H = h;
-    s.st.Alfa = 15 * std::numbers::pi / 180;
-    s.st.E = 20;
+    s.st.S = piece.S;
+    s.st.Dv = piece.Dv;
+    s.st.Dn = piece.Dn;
+    s.st.H = piece.H;
+    s.st.Alfa = piece.AlfaDegrees * std::numbers::pi / 180;
+    s.st.E = piece.E;
     NoDisplay none;
     OpredTipaRazv(s.st, none);
     s.pattern = MakePattern(s.st);
     return s;
+}
+
+Inputs Calculated(double h) {
+    Piece piece = kDefault;
+    piece.H = h;
+    return Calculated(piece);
+}
+
+// A name of its own in the temporary folder: other builds on the machine run these tests at
+// the same time, and a shared name let one run delete the other's files.
+fs::path UniqueTempPath(const std::string& prefix) {
+    return fs::temp_directory_path() / (prefix + std::to_string(std::random_device{}()));
 }
 
 // Page objects of the PDF ("/Type /Page" not followed by "s").
@@ -92,6 +121,254 @@ TEST_P(SheetCase, TilesOverlapAndCoverThePattern) {
 INSTANTIATE_TEST_SUITE_P(Cases, SheetCase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// ---- The layout rules, checked against the cut outline by plane tests of the test's own.
+
+// The outline sampled every millimetre or closer, so that "no sample inside a box" means the
+// outline keeps out of the box to within half a millimetre.
+Polyline Dense(const Polyline& closed) {
+    Polyline samples;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const PlanePoint a = closed[i];
+        const PlanePoint b = closed[(i + 1) % closed.size()];
+        const int steps = 1 + static_cast<int>(Distance(a, b));
+        for (int k = 0; k < steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            samples.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return samples;
+}
+
+// Winding number of the closed outline about p, non-zero inside.
+bool InsidePattern(PlanePoint p, const Polyline& closed) {
+    int winding = 0;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const PlanePoint a = closed[i];
+        const PlanePoint b = closed[(i + 1) % closed.size()];
+        const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+        if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
+        if (a.y > p.y && b.y <= p.y && side < 0) --winding;
+    }
+    return winding != 0;
+}
+
+bool In(const PlaneBox& b, PlanePoint p) { return p.x >= b.left && p.x <= b.right && p.y >= b.bottom && p.y <= b.top; }
+bool Within(const PlaneBox& outer, const PlaneBox& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom && inner.top <= outer.top;
+}
+bool Overlapping(const PlaneBox& a, const PlaneBox& b) {
+    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
+}
+PlaneBox Grow(const PlaneBox& b, double d) { return {b.left - d, b.right + d, b.bottom - d, b.top + d}; }
+
+// Whether the box holds any part of the pattern: a sample of the outline, or (a box wholly
+// inside the outline) one of its corners.
+bool HoldsPattern(const PlaneBox& box, const Polyline& closed, const Polyline& samples) {
+    return std::any_of(samples.begin(), samples.end(), [&](PlanePoint p) { return In(box, p); }) ||
+           InsidePattern({box.left, box.bottom}, closed);
+}
+
+// The size of a name as the PDF sets it, mm: DejaVu Sans, 3 mm capitals (an em of 4.2 mm),
+// measured on a device of the PDF's resolution.
+QSizeF PrintedNameSize(const std::string& name) {
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(static_cast<int>(kPdfResolution / 0.0254));
+    device.setDotsPerMeterY(static_cast<int>(kPdfResolution / 0.0254));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(MmToPdfPoints(3 * 1.4));
+    const QFontMetricsF metrics(font, &device);
+    const double mmPerUnit = 25.4 / kPdfResolution;
+    return {metrics.horizontalAdvance(QString::fromStdString(name)) * mmPerUnit, metrics.height() * mmPerUnit};
+}
+
+struct LayoutCase {
+    const char* name;
+    Piece piece;
+    Paper paper;
+};
+const LayoutCase kLayoutCases[] = {
+    {"DefaultA4", kDefault, Paper::A4},
+    {"DefaultA3", kDefault, Paper::A3},
+    {"LowH100A4", {0.5, 200, 400, 100, 15, 20}, Paper::A4},
+    {"DefaultRoll610", kDefault, Paper::Roll610},
+    {"Big5mRoll1067", kBig, Paper::Roll1067},
+    {"Big5mA4", kBig, Paper::A4},
+    // Point A11 lies where its name, set straight outward, would cross a sheet edge on every
+    // sheet that shows the point.
+    {"NameAtATileEdgeA4", {0.5, 500, 1000, 353, 15, 20}, Paper::A4},
+    {"Big5mA3", kBig, Paper::A3},
+};
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    void SetUp() override {
+        s_ = Calculated(GetParam().piece);
+        layout_ = LayOutTemplate(s_.pattern, GetParam().paper);
+        samples_ = Dense(layout_.outline);
+    }
+    bool HoldsPattern(const PlaneBox& box) const { return zem::HoldsPattern(box, layout_.outline, samples_); }
+    Inputs s_;
+    TemplateLayout layout_;
+    Polyline samples_;
+};
+
+// Every tile holding part of the pattern is printed, in rows from the top, and no other: the
+// 5 m piece's grid has tiles beside its arc that hold nothing.
+TEST_P(Layout, PrintsTheTilesHoldingPatternAndNoOther) {
+    const TilePlan& plan = layout_.plan;
+    std::vector<std::pair<int, int>> expected;
+    for (int r = 0; r < plan.rows; ++r)
+        for (int c = 0; c < plan.columns; ++c)
+            if (HoldsPattern(plan.TileWindow(r, c))) expected.emplace_back(r, c);
+    std::vector<std::pair<int, int>> printed;
+    for (const TileIndex& t : layout_.tiles) printed.emplace_back(t.row, t.column);
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(TemplatePageCount(s_.pattern, GetParam().paper), 1 + static_cast<int>(printed.size()));
+}
+
+// Each of the 26 names lies whole, with its point's mark, on a printed tile, beside the pattern
+// (not over it) and clear of the other names: none is cut in two at a sheet edge.
+TEST_P(Layout, EveryNameWholeWithItsPointOnAPrintedTile) {
+    ASSERT_EQ(layout_.labels.size(), 26u);
+    for (std::size_t i = 0; i < layout_.labels.size(); ++i) {
+        const PlacedLabel& l = layout_.labels[i];
+        const PlaneBox whole{std::min(l.box.left, l.point.x - 0.8), std::max(l.box.right, l.point.x + 0.8),
+                             std::min(l.box.bottom, l.point.y - 0.8), std::max(l.box.top, l.point.y + 0.8)};
+        EXPECT_TRUE(std::any_of(layout_.tiles.begin(), layout_.tiles.end(), [&](const TileIndex& t) {
+            return Within(layout_.plan.TileWindow(t.row, t.column), whole);
+        })) << l.name;
+        EXPECT_FALSE(HoldsPattern(l.box)) << l.name << " lies over the pattern";
+        EXPECT_GE(l.box.Width(), PrintedNameSize(l.name).width()) << l.name;
+        EXPECT_GE(l.box.Height(), PrintedNameSize(l.name).height()) << l.name;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(Overlapping(l.box, layout_.labels[j].box)) << l.name << " over " << layout_.labels[j].name;
+    }
+}
+
+// The check square, where a tile has one, is whole on the tile outside its overlap strips and
+// covers no part of the pattern, no name and no point.
+TEST_P(Layout, CheckSquaresCoverNothing) {
+    ASSERT_EQ(layout_.squares.size(), layout_.tiles.size());
+    int squares = 0;
+    for (std::size_t i = 0; i < layout_.tiles.size(); ++i) {
+        if (!layout_.squares[i]) continue;
+        ++squares;
+        const PlaneBox& sq = *layout_.squares[i];
+        const TileIndex t = layout_.tiles[i];
+        EXPECT_NEAR(sq.Width(), kCheckSquareMm, 1e-9);
+        EXPECT_NEAR(sq.Height(), kCheckSquareMm, 1e-9);
+        EXPECT_TRUE(Within(Grow(layout_.plan.TileWindow(t.row, t.column), -kTileOverlapMm), sq))
+            << "tile " << t.row << "," << t.column;
+        EXPECT_FALSE(HoldsPattern(Grow(sq, 1))) << "tile " << t.row << "," << t.column;
+        for (const PlacedLabel& l : layout_.labels) {
+            EXPECT_FALSE(Overlapping(sq, l.box)) << l.name;
+            EXPECT_FALSE(In(Grow(sq, 1), l.point)) << l.name;
+        }
+    }
+    EXPECT_GT(squares, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, Layout, ::testing::ValuesIn(kLayoutCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The PDF holds the overview and exactly the printed tiles (the pieces of few pages; the 5 m
+// piece on sheets renders for seconds).
+class LayoutPdf : public Layout {};
+TEST_P(LayoutPdf, HasTheOverviewAndThePrintedTiles) {
+    const QByteArray pdf = TemplatePdfBytes(s_.pattern, GetParam().paper);
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_EQ(CountPages(pdf), 1 + static_cast<int>(layout_.tiles.size()));
+}
+INSTANTIATE_TEST_SUITE_P(Pieces, LayoutPdf, ::testing::ValuesIn(kLayoutCases, kLayoutCases + 5),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The 5 m piece on A4: many of its grid's tiles hold nothing and are left out, and what is left
+// is still more than kManySheets (the window asks before writing it).
+TEST(BigPiece, OnA4LeavesOutItsEmptyTiles) {
+    const Inputs s = Calculated(kBig);
+    const TemplateLayout layout = LayOutTemplate(s.pattern, Paper::A4);
+    EXPECT_LT(layout.tiles.size() + 50, static_cast<std::size_t>(layout.plan.TileCount()));
+    EXPECT_GT(TemplatePageCount(s.pattern, Paper::A4), kManySheets);
+}
+
+// Page sizes in PDF points, in page order.
+std::vector<std::pair<double, double>> MediaBoxes(const QByteArray& pdf) {
+    std::vector<std::pair<double, double>> sides;
+    const std::string text = pdf.toStdString();
+    const std::regex box(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), box); it != std::sregex_iterator(); ++it)
+        sides.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    return sides;
+}
+
+// On a roll the default piece (1070 x 469 mm as cut) lies across it turned a quarter, on one
+// page as wide as the roll and as long as the pattern with its margins; the overview is as
+// wide as the roll too. Qt writes page sides in whole points (0.35 mm).
+TEST(Roll, OnePageOfThePatternsOwnSizeAcrossTheRoll) {
+    const Inputs s = Calculated(kDefault);
+    for (const Paper paper : {Paper::Roll914, Paper::Roll1067}) {
+        const TilePlan plan = PlanTiles(s.pattern, paper);
+        EXPECT_TRUE(plan.rotated);
+        EXPECT_EQ(plan.TileCount(), 1);
+        const double length = s.pattern.cutSize.width + 2 * 15 + 2 * kPageMarginMm + kLabelBandMm;
+        const auto sides = MediaBoxes(TemplatePdfBytes(s.pattern, paper));
+        ASSERT_EQ(sides.size(), 2u);
+        EXPECT_NEAR(sides[0].first, MmToPdfPoints(RollWidthMm(paper)), 0.5);
+        EXPECT_NEAR(sides[1].first, MmToPdfPoints(RollWidthMm(paper)), 0.5);
+        EXPECT_NEAR(sides[1].second, MmToPdfPoints(length), 0.5);
+    }
+}
+
+// The 5 m piece is longer than a PDF page may be: it goes on pages of at most kRollMaxPageMm
+// along the roll, in as few strips across it as its turn allows.
+TEST(Roll, LongPatternsGoOnSeveralPagesNoLongerThanAPdfPageMayBe) {
+    const Inputs s = Calculated(kBig);
+    const TilePlan plan = PlanTiles(s.pattern, Paper::Roll1067);
+    EXPECT_LE(plan.pageHeight, kRollMaxPageMm);
+    const PlaneSize cut = s.pattern.cutSize;
+    const double across = std::min(cut.width, cut.height) + 30;
+    EXPECT_EQ(plan.columns, static_cast<int>(std::ceil((across - kTileOverlapMm) /
+                                                        (RollWidthMm(Paper::Roll1067) - 2 * kPageMarginMm - kTileOverlapMm))));
+}
+
+TEST(Paper, NamesOfTheCommandLine) {
+    EXPECT_EQ(PaperFromName("A4"), Paper::A4);
+    EXPECT_EQ(PaperFromName("A3"), Paper::A3);
+    EXPECT_EQ(PaperFromName("roll610"), Paper::Roll610);
+    EXPECT_EQ(PaperFromName("roll914"), Paper::Roll914);
+    EXPECT_EQ(PaperFromName("roll1067"), Paper::Roll1067);
+    EXPECT_EQ(PaperFromName("a4"), std::nullopt);
+    EXPECT_EQ(PaperFromName("roll600"), std::nullopt);
+    EXPECT_EQ(RollWidthMm(Paper::A3), 0);
+}
+
+// The overview gives the pattern's own sizes beside the 12-division B1 x B2 (639.80 x 438.29 for
+// the H 100 piece): 641.24 x 442.09 as cut, and the blank to order, the cut size rounded up to
+// whole millimetres, 642 x 443. Page 1's text is read back by Ghostscript; its Cyrillic comes
+// out unreadable (the embedded font has no Unicode map), so the figures alone are looked for.
+TEST(Overview, GivesThePatternsCutSizeAndBlank) {
+    if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
+    const Inputs s = Calculated(100);
+    EXPECT_NEAR(s.pattern.cutSize.width, 641.24, 0.005);
+    EXPECT_NEAR(s.pattern.cutSize.height, 442.09, 0.005);
+    EXPECT_EQ(s.pattern.blankSize.width, 642);
+    EXPECT_EQ(s.pattern.blankSize.height, 443);
+    const fs::path dir = UniqueTempPath("zem_sheet_overview_");
+    fs::create_directories(dir);
+    const fs::path pdf = dir / "template.pdf";
+    const fs::path txt = dir / "page1.txt";
+    const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A4);
+    ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 -sOutputFile=" +
+                                txt.string() + " " + pdf.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(txt);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* figure : {"639.80", "438.29", "641.24", "442.09", "642.00", "443.00"})
+        EXPECT_NE(text.find(figure), std::string::npos) << figure << " missing from\n" << text;
+    fs::remove_all(dir);
+}
+
 TEST(CheckSquare, HundredMillimetresInPdfPoints) {
     EXPECT_NEAR(MmToPdfPoints(kCheckSquareMm), 283.4646, 0.0001);
     EXPECT_NEAR(MmToPdfDevice(kCheckSquareMm), 4724.4094, 0.0001);
@@ -102,8 +379,7 @@ TEST(CheckSquare, HundredMillimetresInPdfPoints) {
 TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(300);
-    // Named for this run: other builds on the machine run the same test at the same time.
-    const fs::path dir = fs::temp_directory_path() / ("zem_sheet_square_" + std::to_string(getpid()));
+    const fs::path dir = UniqueTempPath("zem_sheet_square_");
     fs::create_directories(dir);
     const fs::path pdf = dir / "template.pdf";
     const fs::path png = dir / "page.png";
