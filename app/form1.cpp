@@ -511,7 +511,7 @@ void TForm1::ButtonRaschetRazvClick()
 
 void TForm1::ShowPatternNote()
 {
-    // The described results stay as they are; a pattern that folds over itself gets its
+    // The results stay as they are shown; a pattern that folds over itself gets its
     // warning, and its shop files are not offered.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
         for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})

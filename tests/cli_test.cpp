@@ -225,6 +225,11 @@ TEST_F(CliTest, NoSmoothBandSaysSoWhenFilesAreWritten) {
     EXPECT_NE(report.out.find("Гладкой развертываемой поверхности между окружностями нет"), std::string::npos);
     const RunResult smooth = Run("--dxf q.dxf");
     EXPECT_EQ(smooth.err, "");
+    const RunResult json = Run("--Alfa 70 --json");
+    EXPECT_NE(json.out.find("\"Developable\": {\n    \"Smooth\": false,\n    \"CutFrom\": \"equal-angle refined "
+                            "(fallback)\",\n    \"CutRollMiss\": 172.3"),
+              std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("BendAngles"), std::string::npos);
 }
 
 // --bend-step adds bend lines to the DXF's MARK layer: every 10 degrees, 35 lines with 0..11's.

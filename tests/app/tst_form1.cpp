@@ -1065,7 +1065,7 @@ void TstForm1::shopFilesButtonInTheFreeArea()
 }
 
 // The note beside the results: a warning for a pattern that folds over itself (its shop files
-// then not offered), a plain word for the equal-angle fallback, nothing otherwise. The described
+// then not offered), a plain word for the equal-angle fallback, nothing otherwise. The window's
 // results are shown as ever; the note touches no control and goes with New calculation.
 void TstForm1::patternNote_data()
 {
