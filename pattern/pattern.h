@@ -122,7 +122,9 @@ struct CutDevelopment {
     double outlineDeviation = 0;
     double lowerLengthError = 0;
     double upperLengthError = 0;
-    FlatStrip strip;  // the half; lines carry their angles on both circles
+    // The half. Its lines carry their angles on both circles; the developable one's also their
+    // points in space, the equal-angle one's (CutDevelopmentOf) only the angles.
+    FlatStrip strip;
     std::array<std::size_t, 7> lowerIndex{};  // points 0..6 in strip.lower
     std::array<std::size_t, 7> upperIndex{};  // points A..A6 in strip.upper
     std::array<PlanePoint, 13> lowerDivision{};  // 0..12 (7..12 mirror 1..6)
