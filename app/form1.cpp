@@ -21,6 +21,7 @@
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
 #include "calc/calculation.h"
+#include "calc/foldover.h"
 #include "calc/fp_error.h"
 #include "output/atomic_file.h"
 #include "output/csv.h"
@@ -300,6 +301,12 @@ void TForm1::CreateControls()
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
         picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
 
+    // In the free space right of Calculate, below the reference text and above the shop-files
+    // button: it touches no control, shown or not.
+    LabelPatternNote = MakeLabel(this, "LabelPatternNote", QRect(258, 463, 148, 43), QString(), 11,
+                                 false, true);
+    LabelPatternNote->setVisible(false);
+
     // In the free space between the script button and New calculation, on their row and of
     // their height; created last, so it lies over nothing and nothing lies over it. The space
     // bar opens its menu like a click.
@@ -499,6 +506,25 @@ void TForm1::ButtonRaschetRazvClick()
     // Only now: a calculation that failed part-way leaves the state partly of this piece and
     // partly of the previous one, nothing to cut a sheet by.
     SetDevelopmentMenu(true);
+    ShowPatternNote();
+}
+
+void TForm1::ShowPatternNote()
+{
+    // The results stay as they are shown; a pattern that folds over itself gets its
+    // warning, and its shop files are not offered.
+    if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
+        for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
+            item->setEnabled(false);
+        ButtonShopFiles->setEnabled(false);
+        LabelPatternNote->setText(FoldOverNoteText());
+        LabelPatternNote->setVisible(true);
+        return;
+    }
+    if (pattern_ && pattern_->equalAngleFallback) {
+        LabelPatternNote->setText(FallbackNoteText());
+        LabelPatternNote->setVisible(true);
+    }
 }
 
 zem::InputTexts TForm1::CurrentInputTexts() const
@@ -535,6 +561,7 @@ void TForm1::ButtonNewRaschetClick()
     ImageRazv1->setVisible(false);
     ImageRazv2->setVisible(false);
     SetDevelopmentMenu(false);
+    LabelPatternNote->setVisible(false);
     pattern_.reset();
     ButtonFileSCR->setEnabled(false);
     ButtonNewRaschet->setEnabled(false);
@@ -567,6 +594,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
         item->setEnabled(available);
     ButtonShopFiles->setVisible(available);
+    ButtonShopFiles->setEnabled(available);
 }
 
 QString TForm1::AskSavePath(const QString& title, const QString& extension,
@@ -609,7 +637,12 @@ void TForm1::SaveOutput(const QString& path, const std::function<std::string()>&
         ReportWrite(path, {false, error.what()});
         return;
     }
-    ReportWrite(path, zem::WriteFileAtomically(FileSystemPath(path), bytes));
+    const zem::WriteOutcome outcome = zem::WriteFileAtomically(FileSystemPath(path), bytes);
+    ReportWrite(path, outcome);
+    // Saved from the equal-angle fallback: the file is not one a sheet rolls onto unforced.
+    if (outcome.ok && pattern_ && pattern_->equalAngleFallback)
+        sink_->Information(FallbackSavedText(pattern_->developable.cutRoll.upperMiss,
+                                             pattern_->developable.cutRoll.bendLinesCross));
 }
 
 void TForm1::ItemSaveDxfClick()

@@ -8,11 +8,14 @@
 // the error box, a silent stop ends it quietly, and nothing is thrown into Qt's event loop.
 // Every message goes through a MessageSink, which the tests replace with a recorder.
 //
-// After a complete calculation the refined pattern can be saved for the shop floor (DXF, 1:1
+// After a complete calculation the pattern that is cut can be saved for the shop floor (DXF, 1:1
 // PDF template, coordinate table) from two places holding the same three items: the shown
 // development picture's context menu and the button ButtonShopFiles in the free area below
 // the results, last in the tab chain so that the designed controls keep their order. The
 // file dialog is reached through a replaceable function, so that tests can answer it.
+// LabelPatternNote, in the free area beside Calculate, says when the pattern folds over itself
+// (the three items are then disabled: no sheet can be cut to it) or when no smooth developable
+// band exists (the files then hold the equal-angle pattern, and saving says how far it misses).
 
 #include <QWidget>
 
@@ -69,6 +72,9 @@ public:
     // Not of the designed window: the way to the shop-floor files that a keyboard reaches too.
     // Shown only while the three items are available.
     QToolButton* ButtonShopFiles;
+    // Not of the designed window: the plain note beside the results about the pattern that is
+    // cut; hidden in the entry state and while there is nothing to say.
+    QLabel* LabelPatternNote;
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveTemplate;
@@ -141,6 +147,8 @@ private:
     const zem::Pattern& CurrentPattern() const;
     // Writes the bytes that make() returns; a writer's failure is reported like a write's.
     void SaveOutput(const QString& path, const std::function<std::string()>& make);
+    // The note and the availability of the shop files for the calculation just made.
+    void ShowPatternNote();
 
     void CreateControls();
     void ConnectHandlers();

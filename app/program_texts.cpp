@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "output/format.h"
 #include "output/messages.h"
 
 QString ApplicationTitleFrom(const QString& programFilePath)
@@ -169,4 +170,26 @@ QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const Q
         break;
     }
     return QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, why);
+}
+
+QString FoldOverNoteText()
+{
+    return QStringLiteral("Развертка накладывается сама на себя: вырезать ее нельзя.");
+}
+
+QString FallbackNoteText()
+{
+    return QStringLiteral("Гладко лист не раскатать: файлы для цеха — равноугольная развертка.");
+}
+
+QString FallbackSavedText(double rollMissMm, bool bendLinesCross)
+{
+    QString text = QStringLiteral(
+                       "Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
+                       "равноугольная развертка. Лист по ней без усилия не раскатать: при раскатке "
+                       "верхняя кромка отходит от верхней окружности на %1 мм")
+                       .arg(DisplayText(zem::FormatFixed(rollMissMm, 9, 2)));
+    if (bendLinesCross)
+        text += QStringLiteral(", линии гиба листа пересекаются");
+    return text + QLatin1Char('.');
 }

@@ -48,4 +48,12 @@ QString ShopFileName(const QString& scriptFileName, const QString& extension);
 QString WithFilterExtension(const QString& path, const QString& filter);
 // The error box's text for a file that was not written: the user's file name as they know it
 // and the cause in Russian; the system's own text (systemText) only for a rare cause.
+// The note beside the results when the pattern folds over itself, and when no smooth developable
+// band joins the circles (the shop files then hold the equal-angle pattern).
+QString FoldOverNoteText();
+QString FallbackNoteText();
+// Said after a shop file of the equal-angle fallback was saved: what it is and how far its upper
+// edge lands from the upper circle when rolled (mm, the window's number rule).
+QString FallbackSavedText(double rollMissMm, bool bendLinesCross);
+
 QString WriteFailureText(const QString& fileName, zem::WriteCause cause, const QString& systemText);

@@ -6,6 +6,7 @@
 #include "calc/inputs.h"
 #include "calc/rollcheck.h"
 #include "output/script.h"
+#include "pattern/pattern.h"
 #include "output/texts.h"
 
 namespace {
@@ -58,8 +59,8 @@ void BM_ScriptText(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptText);
 
-// The developable development of the default piece at n 108, where doubling n first moves no
-// named point by more than 0.05 mm (62 rulings), and at n 1440 for scale.
+// The developable development of the default piece at n 180, the N the stopping rule chooses for
+// what is cut, and at n 1440 for scale.
 void BM_DevelopableDevelopment(benchmark::State& state) {
     zem::CalcState st = DefaultInputs();
     zem::NoDisplay display;
@@ -70,7 +71,33 @@ void BM_DevelopableDevelopment(benchmark::State& state) {
         benchmark::DoNotOptimize(dev);
     }
 }
-BENCHMARK(BM_DevelopableDevelopment)->Arg(108)->Arg(1440);
+BENCHMARK(BM_DevelopableDevelopment)->Arg(180)->Arg(1440);
+
+// The develop step as the shop outputs run it: the stopping rule's search for N (a dozen
+// developments at n and 4 n) and the development at the N found.
+void BM_DevelopStep(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    for (auto _ : state) {
+        zem::CutDevelopment dev = zem::DevelopPattern(st);
+        benchmark::DoNotOptimize(dev);
+    }
+}
+BENCHMARK(BM_DevelopStep)->Unit(benchmark::kMillisecond);
+
+// The whole pattern: the develop step, the equal-angle development to compare, both roll
+// checks at 1440 divisions, the bend lines and the accuracy figures.
+void BM_WholePattern(benchmark::State& state) {
+    zem::CalcState st = DefaultInputs();
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    for (auto _ : state) {
+        zem::Pattern pattern = zem::MakePattern(st);
+        benchmark::DoNotOptimize(pattern);
+    }
+}
+BENCHMARK(BM_WholePattern)->Unit(benchmark::kMillisecond);
 
 // The roll check of that development.
 void BM_RollCheck(benchmark::State& state) {

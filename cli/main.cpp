@@ -3,7 +3,8 @@
 // same messages); the outputs are the window's texts, a JSON object, and the drawing script.
 //
 // Exit status: 0 done; 1 bad command line; 2 an input was rejected; 3 --scr without the
-// settings file; 4 the calculation failed; 5 a file could not be written.
+// settings file; 4 the calculation failed, or a shop output was asked for a pattern that folds
+// over itself; 5 a file could not be written.
 
 #include <algorithm>
 #include <array>
@@ -17,11 +18,13 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "calc/foldover.h"
 #include "calc/fp_error.h"
 #include "calc/inputs.h"
 #include "output/accuracy.h"
 #include "output/csv.h"
 #include "output/dxf.h"
+#include "output/format.h"
 #include "output/json.h"
 #include "output/messages.h"
 #include "output/output_error.h"
@@ -51,6 +54,7 @@ constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
+    "               [--bend-step DEG]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -66,26 +70,33 @@ constexpr const char* kUsage =
     "  --scr       write the AutoCAD drawing script into the current directory, with the\n"
     "              object-snap value from Vok_ini.txt in the current directory\n"
     "\n"
-    "Shop-floor outputs, built from a refined development (N divisions per circle) rather\n"
-    "than from the 12-division pattern, which comes out about 1 % short:\n"
+    "Shop-floor outputs, built from the developable development (the shape a rolled sheet\n"
+    "really takes, N divisions per circle, marked with its true bend lines) rather than from\n"
+    "the 12-division pattern, which comes out about 1 % short. Where no smooth developable\n"
+    "band joins the two sections they hold the refined equal-angle development instead, and\n"
+    "say so. A pattern that folds over itself gets no shop output:\n"
     "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
     "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
     "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
     "              a template of more than 50 sheets is announced as \"N sheets\" (on\n"
     "              standard error with --json or an output to '-')\n"
-    "  --csv FILE  the 26 division points of the refined pattern, x and y in mm\n"
+    "  --csv FILE  the 26 division points of the pattern that is cut, x and y in mm\n"
     "  --csv-outline    the table holds every point of the cut outline in cutting order,\n"
     "                   the named points marked, instead of the 26 division points\n"
     "  --csv-semicolon  the table for spreadsheets in a comma locale: fields separated\n"
     "                   by ';', decimal comma\n"
-    "  --accuracy  how far the 12-division pattern is from the refined one\n"
+    "  --accuracy  how far the 12-division and the equal-angle patterns are from the one\n"
+    "              that is cut, and how far each lands from the upper circle when rolled\n"
+    "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
+    "              besides the ones through the division points 0..11\n"
     "  --help      print this text\n"
     "A FILE of '-' sends that output to standard output (then nothing else is printed there).\n"
     "Everything asked for is computed before any file is written: a run that fails writes\n"
     "nothing.\n"
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input was rejected, 3 --scr without\n"
-    "Vok_ini.txt, 4 the calculation failed, 5 a file could not be written.\n";
+    "Vok_ini.txt, 4 the calculation failed or the pattern folds over itself (shop outputs),\n"
+    "5 a file could not be written.\n";
 
 struct Options {
     InputTexts texts;
@@ -97,6 +108,8 @@ struct Options {
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
+    std::optional<std::string> bendStep;  // text of --bend-step
+    PatternOptions pattern;
 
     // The outputs that are made from the refined development and cannot be made without it.
     bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
@@ -117,6 +130,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--pdf") target = &opt.pdf;
         else if (a == "--csv") target = &opt.csv;
         else if (a == "--paper") target = &opt.paper.emplace();
+        else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--accuracy") { opt.accuracy = true; continue; }
         else if (a == "--csv-outline") { opt.csvOutline = true; continue; }
         else if (a == "--csv-semicolon") { opt.csvSemicolon = true; continue; }
@@ -138,6 +152,16 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + *opt.paper + "'";
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
+    if (opt.bendStep) {
+        // Locale-free, the whole text a number: "10", "7.5".
+        const std::string& text = *opt.bendStep;
+        double step = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), step);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(step) ||
+            step < kMinBendStepDeg)
+            return "--bend-step takes a number of degrees of at least 0.1, not '" + text + "'";
+        opt.pattern.bendStepDeg = step;
+    }
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
@@ -145,6 +169,29 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
     return std::nullopt;
+}
+
+// Why a pattern folds over itself, in plain words; nothing when it does not.
+std::optional<std::string> FoldOverReason(FoldOver fold) {
+    switch (fold) {
+        case FoldOver::None: return std::nullopt;
+        case FoldOver::NonPositiveWidth: return "its width B1 is not positive";
+        case FoldOver::NonPositiveArea: return "its area is not positive";
+        case FoldOver::SelfIntersecting: return "its outline crosses itself";
+    }
+    return "its outline is not a simple shape";
+}
+
+// The equal-angle fallback, said when a file made from it is written.
+std::string FallbackNote(const Pattern& pattern) {
+    const RollFigure& roll = pattern.developable.cutRoll;
+    std::string note =
+        "vokrazv: note: no smooth developable surface joins the two sections (the plane of one section "
+        "passes through the other's disc), so no sheet takes this shape without being forced. The shop "
+        "outputs hold the refined equal-angle pattern instead; rolled with its lower edge on the lower "
+        "section, its upper edge lands " + FormatFixed(roll.upperMiss, 9, 2) + " mm from the upper section";
+    if (roll.bendLinesCross) note += ", and its own bend lines cross";
+    return note + ".\n";
 }
 
 // The texts the window would show, recorded as the display steps run.
@@ -207,6 +254,17 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         error = e.what();
     }
 
+    // A pattern that folds over itself: the texts and the script as ever, with the warning; no
+    // shop output, since no sheet can be cut to it.
+    std::optional<std::string> foldOver;
+    if (!error) foldOver = FoldOverReason(FoldOverOf(st));
+    if (foldOver) err << "vokrazv: warning: the pattern folds over itself (" << *foldOver << ") and cannot be cut\n";
+    if (foldOver && opt.NeedsRefined()) {
+        err << "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern that folds "
+               "over itself; nothing was written\n";
+        return kExitCalcFailed;
+    }
+
     std::optional<std::string> scriptName;
     if (opt.scr && !error) scriptName = ScriptFileName(opt.texts);
 
@@ -216,7 +274,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<std::string> patternError;
     if (!error && (opt.NeedsRefined() || opt.json)) {
         try {
-            pattern = MakePattern(st);
+            pattern = MakePattern(st, opt.pattern);
         } catch (const FloatingPointError& e) {
             patternError = e.what();
         }
@@ -283,6 +341,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         json.scriptName = scriptName;
         json.pattern = pattern ? &*pattern : nullptr;
         json.patternError = patternError;
+        json.foldOver = foldOver;
         out << JsonText(json);
     } else if (!error && !anyToStdout) {
         out << "Development type: " << results.size->DevType << '\n'
@@ -300,6 +359,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         err << "vokrazv: the refined development failed: " << WithFullStop(*patternError) << '\n';
         return kExitCalcFailed;
     }
+
+    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty();
+    if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
     // Every file is written whole or not at all; the first failure ends the run.
     for (const Output& o : outputs) {

@@ -18,6 +18,42 @@ std::string EdgeLine(const char* title, const EdgeAccuracy& e) {
 
 std::string SizeText(PlaneSize s) { return Mm(s.width) + " × " + Mm(s.height) + " мм"; }
 
+// A difference with its sign always written: "+6.70", "-0.12".
+std::string Signed(double v) {
+    const std::string text = Mm(v);
+    return text.front() == '-' ? text : "+" + text;
+}
+
+std::string DistanceText(const DistanceFromDevelopable& d) {
+    return " отстоит от нее до " + Mm(d.namedPoints) + " мм в точке " + d.namedPoint +
+           ", кромки до " + Mm(d.edge) + " мм, габарит " + SizeText(d.size) + " (" + Signed(d.widthDifference) +
+           " × " + Signed(d.heightDifference) + " мм)";
+}
+
+std::string RollText(const RollFigure& roll) {
+    std::string text = Mm(roll.upperMiss) + " мм";
+    if (roll.bendLinesCross) text += " (линии гиба листа пересекаются: без усилия лист не раскатать)";
+    return text;
+}
+
+std::vector<std::string> DevelopableLines(const DevelopableReport& d) {
+    if (!d.smooth)
+        return {
+            "Гладкой развертываемой поверхности между окружностями нет: вырезается равноугольная "
+            "точная развертка, и лист по ней без усилия не раскатать",
+            "Проверка раскаткой (верхняя кромка от верхней окружности): " + RollText(d.cutRoll),
+        };
+    return {
+        "Развертываемая поверхность (по ней вырезается развертка): развертка по 12 делениям" +
+            DistanceText(d.division),
+        "Равноугольная точная развертка" + DistanceText(d.refined),
+        "Наибольший угол между линией разметки k–Ak и линией гиба из k: " + FormatFixed(d.markedLineDeviationDeg, 9, 2) +
+            "°",
+        "Проверка раскаткой (верхняя кромка от верхней окружности): вырезаемая развертка " + RollText(d.cutRoll) +
+            "; равноугольная " + RollText(d.refinedRoll),
+    };
+}
+
 }  // namespace
 
 std::vector<std::string> AccuracyLines(const Pattern& pattern) {
@@ -30,7 +66,7 @@ std::vector<std::string> AccuracyLines(const Pattern& pattern) {
         first += " (" + reached + "; допуск " + Mm(kOutlineToleranceMm) + " мм выдержан)";
     else
         first += " (допуск " + Mm(kOutlineToleranceMm) + " мм не достигнут: " + reached + ")";
-    return {
+    std::vector<std::string> lines{
         first,
         EdgeLine("Нижняя кромка", report.lower),
         EdgeLine("Верхняя кромка", report.upper),
@@ -40,6 +76,8 @@ std::vector<std::string> AccuracyLines(const Pattern& pattern) {
             "; габарит вырезаемой развертки: " + SizeText(pattern.cutSize) +
             "; заготовка для заказа: " + SizeText(pattern.blankSize),
     };
+    for (std::string& line : DevelopableLines(pattern.developable)) lines.push_back(std::move(line));
+    return lines;
 }
 
 std::string AccuracyText(const Pattern& pattern) {

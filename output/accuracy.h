@@ -1,6 +1,8 @@
 #pragma once
-// The accuracy report of a pattern as Russian text: which tolerance the refined development
-// reached, how far the 12-division pattern is from it, and the pattern's sizes.
+// The accuracy report of a pattern as Russian text: which tolerance the development that is cut
+// reached, how far the 12-division pattern is from it, the pattern's sizes, and the row of the
+// developable development: how far the 12-division and the equal-angle patterns are from it, the
+// marked lines' angle to the bend lines and the roll checks (or that no smooth band exists).
 
 #include <string>
 #include <vector>

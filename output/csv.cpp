@@ -20,7 +20,10 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
         if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
         return text;
     };
-    const std::string head = "# Refined development, N = " + std::to_string(pattern.N);
+    const std::string head = std::string(pattern.equalAngleFallback
+                                             ? "# Refined equal-angle development (no developable band)"
+                                             : "# Developable development") +
+                             ", N = " + std::to_string(pattern.N);
     std::string text;
     if (options.content == CsvContent::DivisionPoints) {
         text = head + ": division points, mm" + eol + "point" + sep + "x" + sep + "y" + eol;

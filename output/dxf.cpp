@@ -290,6 +290,10 @@ void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBo
             w.Point(10, mark.from);
             w.Point(11, mark.to);
         }
+        // A bend line's number stands at its middle, where no point name is.
+        for (const Mark& mark : plate.marks)
+            if (mark.kind == MarkKind::BendLine)
+                Text(w, h, {(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, mark.label, 1, 2);
         // Lower names hang below their points, upper names stand above, centred on them.
         for (const NamedPoint& p : plate.points) {
             const bool upper = p.name.front() == 'A';
@@ -300,7 +304,9 @@ void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBo
                              FormatFixed(pattern.cutSize.height, 9, 2) + " mm, blank " +
                              FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
                              FormatFixed(pattern.blankSize.height, 9, 0) + " mm, N = " +
-                             std::to_string(pattern.N);
+                             std::to_string(pattern.N) +
+                             (pattern.equalAngleFallback ? ", equal-angle development (no developable band)"
+                                                         : ", developable development");
     Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 4 * kNameHeight}, size, 1, 2);
     w.Code(0, "ENDSEC");
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "calc/convergence.h"
 
@@ -65,6 +66,17 @@ public:
         Add(key, "{\n  " + nested + "\n  }");
     }
     void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
+    // An array of small objects, one per line, each written on one line.
+    void Rows(std::string_view key, const std::vector<JsonObject>& rows) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::string row = rows[i].body_;
+            for (std::size_t pos = 0; (pos = row.find(",\n  ", pos)) != std::string::npos;)
+                row.replace(pos, 4, ", ");
+            list += (i ? ",\n    {" : "\n    {") + row.substr(2) + "}";
+        }
+        Add(key, list + (rows.empty() ? "]" : "\n  ]"));
+    }
     std::string Text() const { return "{\n" + body_ + "\n}\n"; }
 
 private:
@@ -74,6 +86,41 @@ private:
     }
     std::string body_;
 };
+
+void AddDistance(JsonObject& o, const std::string& prefix, const DistanceFromDevelopable& d) {
+    o.Number(prefix + "NamedPointDistance", d.namedPoints);
+    o.String(prefix + "NamedPoint", d.namedPoint);
+    o.Number(prefix + "EdgeDistance", d.edge);
+    o.Number(prefix + "Width", d.size.width);
+    o.Number(prefix + "Height", d.size.height);
+    o.Number(prefix + "WidthDifference", d.widthDifference);
+    o.Number(prefix + "HeightDifference", d.heightDifference);
+}
+
+JsonObject DevelopableObject(const DevelopableReport& d) {
+    JsonObject o;
+    o.Bool("Smooth", d.smooth);
+    o.String("CutFrom", d.smooth ? "developable" : "equal-angle refined (fallback)");
+    if (d.smooth) {
+        AddDistance(o, "Division12", d.division);
+        AddDistance(o, "Refined", d.refined);
+        o.Number("MarkedLineDeviationDeg", d.markedLineDeviationDeg);
+    }
+    o.Number("CutRollMiss", d.cutRoll.upperMiss);
+    o.Bool("CutBendLinesCross", d.cutRoll.bendLinesCross);
+    o.Number("RefinedRollMiss", d.refinedRoll.upperMiss);
+    o.Bool("RefinedBendLinesCross", d.refinedRoll.bendLinesCross);
+    std::vector<JsonObject> rows;
+    for (const BendAngle& b : d.bendAngles) {
+        JsonObject row;
+        row.Integer("From", b.from);
+        row.Integer("To", b.to);
+        row.Number("Degrees", b.degrees);
+        rows.push_back(row);
+    }
+    if (d.smooth) o.Rows("BendAngles", rows);
+    return o;
+}
 
 }  // namespace
 
@@ -120,6 +167,7 @@ std::string JsonText(const JsonReport& report) {
     if (report.labelSpravka) o.String("LabelSpravka", *report.labelSpravka);
     if (report.labelSpravka1) o.String("LabelSpravka1", *report.labelSpravka1);
     if (report.scriptName) o.String("ScriptFileName", *report.scriptName);
+    if (report.foldOver) o.String("FoldOver", *report.foldOver);
     if (report.pattern) {
         const AccuracyReport* accuracy = &report.pattern->accuracy;
         JsonObject refined;
@@ -143,6 +191,7 @@ std::string JsonText(const JsonReport& report) {
         refined.Number("BlankToOrderHeight", report.pattern->blankSize.height);
         o.Object("Refined", refined);
     }
+    if (report.pattern) o.Object("Developable", DevelopableObject(report.pattern->developable));
     if (report.patternError) o.String("RefinedError", *report.patternError);
     return o.Text();
 }

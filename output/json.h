@@ -19,6 +19,7 @@ struct JsonReport {
     std::optional<std::string> scriptName;
     const Pattern* pattern = nullptr;         // the refined pattern, when it was made
     std::optional<std::string> patternError;  // why it could not be made
+    std::optional<std::string> foldOver;      // why the pattern folds over itself, when it does
 };
 
 // One object, two-space indent, keys in a fixed order, numbers as the shortest text that

@@ -4,14 +4,23 @@
 // window keeps the pattern of its calculation and saves from it.
 //
 // MakePattern builds it in named steps, each a pure function that can be run and tested alone:
-//   DevelopPattern -> PlateOf -> MakeAccuracyReport -> CutSize -> BlankSize.
+//   DevelopPattern -> PlateOf -> BendLinesOf -> MakeAccuracyReport -> MakeDevelopableReport
+//   -> CutSize -> BlankSize.
+//
+// What is cut: the developable development (the surface a rolled sheet really takes) whenever a
+// smooth developable band joins the two circles; otherwise the refined equal-angle development,
+// marked as the fallback. The 12-division pattern stays the window's marking-out pattern.
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/developable.h"
 #include "calc/plane.h"
 #include "calc/refined.h"
+#include "calc/rollcheck.h"
 
 namespace zem {
 
@@ -24,7 +33,7 @@ enum class MarkKind {
 // An open line marked on the plate, never cut.
 struct Mark {
     MarkKind kind = MarkKind::Generator;
-    std::string label;  // "0-A", "1-A1", ...
+    std::string label;  // a generator "0-A", "1-A1", ...; a bend line its number "1", "2", ...
     PlanePoint from;
     PlanePoint to;
 };
@@ -69,11 +78,79 @@ struct AccuracyReport {
     std::string shiftPoint;    // the name of that point ("6", "A6", ...)
 };
 
+// How far another pattern lies from the developable development, both laid in the same frame.
+struct DistanceFromDevelopable {
+    double namedPoints = 0;  // largest distance of a named point from its developable place, mm
+    std::string namedPoint;  // the name of that point
+    double edge = 0;  // largest distance of a vertex or chord midpoint of its edges from the developable edges, mm
+    PlaneSize size;   // its own overall size (of its outline), mm
+    double widthDifference = 0;   // its width less the developable's, mm
+    double heightDifference = 0;  // its height less the developable's, mm
+};
+
+// The pattern rolled back onto the piece: how far its upper edge lands from the upper circle.
+struct RollFigure {
+    double upperMiss = 0;  // mm
+    bool bendLinesCross = false;  // no smooth roll exists; upperMiss only says "far off"
+};
+
+// The angle between the surface's tangent planes at two neighbouring bend lines: what a press
+// brake is set to between them.
+struct BendAngle {
+    int from = 0;  // bend line numbers, as labelled on the plate
+    int to = 0;
+    double degrees = 0;
+};
+
+// The row of the accuracy report that compares with the developable development.
+struct DevelopableReport {
+    bool smooth = false;  // a smooth developable band exists: the figures below the roll check are set
+    DistanceFromDevelopable division;  // the 12-division pattern
+    DistanceFromDevelopable refined;   // the refined equal-angle pattern
+    double markedLineDeviationDeg = 0;  // largest angle between a marked line k-Ak and the bend line from k
+    RollFigure cutRoll;      // the pattern that is cut
+    RollFigure refinedRoll;  // the refined equal-angle pattern (the same as cutRoll in the fallback)
+    std::vector<BendAngle> bendAngles;  // between successive bend lines, left seam to right seam
+};
+
+// The development a pattern is cut from, of either kind, as its computed half (index 0 on the
+// symmetry line, the last at the seam) and the places of the named points in it.
+struct CutDevelopment {
+    bool developable = false;  // false: the refined equal-angle development, the fallback
+    int N = 0;                 // divisions per circle at which the stopping rule stopped
+    bool goalMet = false;
+    double outlineDeviation = 0;
+    double lowerLengthError = 0;
+    double upperLengthError = 0;
+    // The half. Its lines carry their angles on both circles; the developable one's also their
+    // points in space, the equal-angle one's (CutDevelopmentOf) only the angles.
+    FlatStrip strip;
+    std::array<std::size_t, 7> lowerIndex{};  // points 0..6 in strip.lower
+    std::array<std::size_t, 7> upperIndex{};  // points A..A6 in strip.upper
+    std::array<PlanePoint, 13> lowerDivision{};  // 0..12 (7..12 mirror 1..6)
+    std::array<PlanePoint, 13> upperDivision{};  // A..A12
+};
+
+// What the pattern is built with beyond the calculated state.
+struct PatternOptions {
+    // A bend line every this many degrees of the lower circle, from point 0, besides the ones
+    // through the named lower points; 0: none.
+    double bendStepDeg = 0;
+};
+
+// The smallest bend-line step taken: 0.1 degree puts lines under a millimetre apart on a 0.5 m
+// circle, already finer than a press brake works; more would only fill the drawing.
+inline constexpr double kMinBendStepDeg = 0.1;
+
 struct Pattern {
     CalcState state;  // the completely calculated state it was made from (inputs, L1..L13)
-    int N = 0;        // divisions per circle of the refined development
+    int N = 0;        // divisions per circle of the development that is cut
+    // No smooth developable band joins the circles: the refined equal-angle development is cut
+    // instead, and it cannot be rolled without forcing the sheet.
+    bool equalAngleFallback = false;
     std::vector<Plate> plates;
     AccuracyReport accuracy;
+    DevelopableReport developable;
     PlaneSize divisionSize;  // B1 x B2: the overall size by the 12 divisions, as the window shows
     PlaneSize cutSize;       // the bounding box of everything that is cut
     PlaneSize blankSize;     // the rectangle to order, cutSize rounded up to whole millimetres
@@ -82,20 +159,35 @@ struct Pattern {
 // The blank is ordered in whole millimetres; no trimming allowance is added here.
 inline constexpr double kBlankRoundingMm = 1;
 
-// Step 1: the refined development that meets the stopping rule (ComputeRefined).
-RefinedDevelopment DevelopPattern(const CalcState& st);
-// Step 2: the whole plate of a refined development: the outline (lower edge from the left seam
-// end through 0 to the right one, then the upper edge back through A), the 26 division points
-// and the 11 generators k-Ak inside the outline (the seam lines 6-A6 and 12-A12 are cut edges).
-Plate PlateOf(const RefinedDevelopment& refined);
-// Step 3: st a completely calculated state, refined made from it.
-AccuracyReport MakeAccuracyReport(const CalcState& st, const RefinedDevelopment& refined);
+// Step 1: the development that is cut: the developable one at the N the stopping rule of
+// calc/convergence.h chooses when its band is Smooth, else the refined equal-angle one.
+CutDevelopment DevelopPattern(const CalcState& st);
+// The same for a refined equal-angle development (used for the fallback and for comparison).
+CutDevelopment CutDevelopmentOf(const RefinedDevelopment& refined);
+// Step 2: the whole plate: the outline (lower edge from the left seam end through 0 to the
+// right one, then the upper edge back through A), the 26 named points and the 11 generators
+// k-Ak inside the outline (the seam lines 6-A6 and 12-A12 are cut edges).
+Plate PlateOf(const CutDevelopment& dev);
+// Step 2b, for a developable development only: the true bend lines, the rulings through the
+// named lower points 0..5, 7..11 and one every bendStepDeg degrees of the lower circle, as
+// BendLine marks numbered 1.. from the left seam end to the right one; they replace the
+// generators of plate. Returns the angles between successive ones. bendStepDeg below
+// kMinBendStepDeg (other than 0) or not finite: std::invalid_argument.
+std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& dev,
+                                   double bendStepDeg, Plate& plate);
+// Step 3: st a completely calculated state, dev made from it.
+AccuracyReport MakeAccuracyReport(const CalcState& st, const CutDevelopment& dev);
+// Step 3b: the comparison with the developable development and the roll checks. dev is the
+// development that is cut; refined is the refined equal-angle one (the same as dev in the
+// fallback).
+DevelopableReport MakeDevelopableReport(const CalcState& st, const CutDevelopment& dev,
+                                        const CutDevelopment& refined);
 // Step 4: the size of the bounding box of all plates (at least one).
 PlaneSize CutSize(const std::vector<Plate>& plates);
 // Step 5: the rectangle to order.
 PlaneSize BlankSize(PlaneSize cut);
 
 // All steps. Throws FloatingPointError when the development cannot be made.
-Pattern MakePattern(const CalcState& st);
+Pattern MakePattern(const CalcState& st, const PatternOptions& options = {});
 
 }  // namespace zem

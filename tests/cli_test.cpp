@@ -167,11 +167,78 @@ TEST_F(CliTest, ShopFloorFilesAndTheAccuracyReport) {
 TEST_F(CliTest, JsonCarriesTheRefinedReport) {
     const RunResult r = Run("--json");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"Refined\": {\n    \"N\": 204,\n    \"GoalMet\": true,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"Refined\": {\n    \"N\": 180,\n    \"GoalMet\": true,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"LargestShiftPoint\": \"6\""), std::string::npos);
     EXPECT_NE(r.out.find("\"OutlineTolerance\": 0.05,"), std::string::npos);
     EXPECT_NE(r.out.find("\"BlankToOrderWidth\": 1071,\n    \"BlankToOrderHeight\": 469\n  }"),
               std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"Developable\": {\n    \"Smooth\": true,\n    \"CutFrom\": \"developable\","),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"BendAngles\": [\n      {\"From\": 1, \"To\": 2, \"Degrees\": 28.83"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\"FoldOver\""), std::string::npos);
+}
+
+// The piece of the fold-over report: B1 -203.30, a negative blank area. Every shop output is
+// refused with exit 4 and the reason, and nothing is written, the script included; without a
+// shop output the texts and the script are made as ever, with the warning.
+constexpr const char* kFoldOverPiece = "--S 0.5 --Dv 10 --Dn 400 --H 5 --Alfa 0 --E -190";
+constexpr const char* kFoldOverWarning =
+    "vokrazv: warning: the pattern folds over itself (its width B1 is not positive) and cannot be cut\n";
+
+TEST_F(CliTest, FoldOverGetsNoShopOutput) {
+    WriteSettings("15359");
+    for (const char* shop : {"--dxf f.dxf", "--pdf f.pdf", "--csv f.csv", "--accuracy", "--scr --json --dxf f.dxf"}) {
+        const RunResult r = Run(std::string(kFoldOverPiece) + " " + shop);
+        EXPECT_EQ(r.status, 4) << shop;
+        EXPECT_EQ(r.err, std::string(kFoldOverWarning) +
+                             "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern "
+                             "that folds over itself; nothing was written\n")
+            << shop;
+        EXPECT_EQ(r.out, "") << shop;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+        EXPECT_EQ(entries, 3) << shop;  // Vok_ini.txt, out.txt, err.txt
+    }
+    const RunResult plain = Run(std::string(kFoldOverPiece) + " --scr --json");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, kFoldOverWarning);
+    EXPECT_NE(plain.out.find("\"B1\": -203.30"), std::string::npos);
+    EXPECT_NE(plain.out.find("\"FoldOver\": \"its width B1 is not positive\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "400x10x5x0x0.5x-190.scr"));
+}
+
+// No smooth developable band (Alfa 70 at H 300): the files hold the equal-angle pattern and the
+// run says so, with its roll check; the texts and the report alone say nothing on stderr.
+TEST_F(CliTest, NoSmoothBandSaysSoWhenFilesAreWritten) {
+    const RunResult saved = Run("--Alfa 70 --dxf p.dxf --csv p.csv");
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.err.rfind("vokrazv: note: no smooth developable surface joins the two sections", 0), 0u)
+        << saved.err;
+    EXPECT_NE(saved.err.find("its upper edge lands 172.32 mm from the upper section, and its own bend lines cross.\n"),
+              std::string::npos) << saved.err;
+    EXPECT_NE(ReadAll(dir_ / "p.csv").find("# Refined equal-angle development (no developable band)"),
+              std::string::npos);
+    const RunResult report = Run("--Alfa 70 --accuracy");
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.err, "");
+    EXPECT_NE(report.out.find("Гладкой развертываемой поверхности между окружностями нет"), std::string::npos);
+    const RunResult smooth = Run("--dxf q.dxf");
+    EXPECT_EQ(smooth.err, "");
+    const RunResult json = Run("--Alfa 70 --json");
+    EXPECT_NE(json.out.find("\"Developable\": {\n    \"Smooth\": false,\n    \"CutFrom\": \"equal-angle refined "
+                            "(fallback)\",\n    \"CutRollMiss\": 172.3"),
+              std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("BendAngles"), std::string::npos);
+}
+
+// --bend-step adds bend lines to the DXF's MARK layer: every 10 degrees, 35 lines with 0..11's.
+TEST_F(CliTest, BendStepAddsBendLines) {
+    const RunResult r = Run("--bend-step 10 --dxf -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int lines = 0;
+    for (std::size_t pos = 0; (pos = r.out.find("\nLINE\n", pos)) != std::string::npos; ++pos) ++lines;
+    EXPECT_EQ(lines, 35);
 }
 
 // Points A and 0 coincide (LL1 = 0): the 12-division construction copes, the refined one
@@ -187,10 +254,14 @@ TEST_F(CliTest, RefinedFailureDoesNotFailJsonOrTheScript) {
     EXPECT_TRUE(fs::exists(dir_ / "100x30x29x-90x1x-49.5.scr"));
 }
 
+// That piece's 12-division pattern also folds over itself (B1 is not positive): the outputs that
+// need the development are refused for that reason first, with exit 4 and nothing written.
 TEST_F(CliTest, RefinedFailureFailsTheOutputsThatNeedIt) {
     const RunResult r = Run(std::string("--dxf p.dxf ") + kNoRefinedPiece);
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, "vokrazv: the refined development failed: Invalid floating point operation.\n");
+    EXPECT_EQ(r.err, "vokrazv: warning: the pattern folds over itself (its width B1 is not positive) and cannot be cut\n"
+                     "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern that folds "
+                     "over itself; nothing was written\n");
     EXPECT_FALSE(fs::exists(dir_ / "p.dxf"));
 }
 
@@ -237,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TwoOutputsToStandardOutput", "--dxf - --csv -",
                   "only one output can go to standard output ('-')"},
         UsageCase{"JsonAndStandardOutput", "--json --csv -",
-                  "--json and an output to standard output ('-') cannot be combined"}),
+                  "--json and an output to standard output ('-') cannot be combined"},
+        UsageCase{"BendStepBelowATenth", "--bend-step 0.05", "--bend-step takes a number of degrees of at least 0.1, not '0.05'"},
+        UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
+        UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
+        UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // Only the program's own messages reach standard error: Qt's notices (a missing
@@ -276,10 +351,10 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
         const char* args;
         const char* start;
     };
-    for (const Row& row : {Row{"--csv -", "# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n"},
+    for (const Row& row : {Row{"--csv -", "# Developable development, N = 180: division points, mm\r\npoint,x,y\r\n"},
                            Row{"--csv - --csv-outline --csv-semicolon",
-                               "# Refined development, N = 204: cut outline in cutting order, mm\r\n"
-                               "index;x;y;point\r\n0;-535,3025;282,5068;12\r\n"},
+                               "# Developable development, N = 180: cut outline in cutting order, mm\r\n"
+                               "index;x;y;point\r\n0;-535,3021;282,5092;12\r\n"},
                            Row{"--dxf - --accuracy", "0\nSECTION\n2\nHEADER\n"}}) {
         const RunResult r = Run(row.args);
         EXPECT_EQ(r.status, 0) << row.args << r.err;

@@ -33,7 +33,7 @@ TEST(Csv, HeaderAndTwentySixPointRows) {
         const Pattern pattern = PatternOf(h);
         const std::vector<std::string> lines = CrLfLines(CsvText(pattern));
         ASSERT_EQ(lines.size(), 28u) << h;
-        EXPECT_EQ(lines[0], "# Refined development, N = " + std::to_string(pattern.N) + ": division points, mm");
+        EXPECT_EQ(lines[0], "# Developable development, N = " + std::to_string(pattern.N) + ": division points, mm");
         EXPECT_EQ(lines[1], "point,x,y");
         EXPECT_EQ(lines[2], "0,0.0000,0.0000");
         const std::vector<NamedPoint>& points = pattern.plates.front().points;
@@ -46,9 +46,9 @@ TEST(Csv, HeaderAndTwentySixPointRows) {
 TEST(Csv, DefaultInputsWorkedRows) {
     const std::vector<std::string> lines = CrLfLines(CsvText(PatternOf(300)));
     ASSERT_EQ(lines.size(), 28u);
-    EXPECT_EQ(lines[0], "# Refined development, N = 204: division points, mm");
-    EXPECT_EQ(lines[8], "6,535.3025,282.5068");
-    EXPECT_EQ(lines[14], "12,-535.3025,282.5068");
+    EXPECT_EQ(lines[0], "# Developable development, N = 180: division points, mm");
+    EXPECT_EQ(lines[8], "6,535.3021,282.5092");
+    EXPECT_EQ(lines[14], "12,-535.3021,282.5092");
     EXPECT_EQ(lines[15], "A,0.0000,372.6581");
 }
 
@@ -58,10 +58,12 @@ TEST(Csv, OutlineInCuttingOrder) {
     const Plate& plate = pattern.plates.front();
     const std::vector<std::string> lines = CrLfLines(CsvText(pattern, {CsvContent::Outline, CsvSeparator::Comma}));
     ASSERT_EQ(lines.size(), 2 + plate.outline.size());
-    EXPECT_EQ(lines[0], "# Refined development, N = 204: cut outline in cutting order, mm");
+    EXPECT_EQ(lines[0], "# Developable development, N = 180: cut outline in cutting order, mm");
     EXPECT_EQ(lines[1], "index,x,y,point");
-    EXPECT_EQ(lines[2], "0,-535.3025,282.5068,12");  // the left seam end first
-    EXPECT_EQ(lines[2 + 102], "102,0.0000,0.0000,0");
+    EXPECT_EQ(lines[2], "0,-535.3021,282.5092,12");  // the left seam end first
+    // Point 0 in the middle of the lower edge, which holds half the outline's vertices.
+    const std::size_t zero = (plate.outline.size() / 2 - 1) / 2;
+    EXPECT_EQ(lines[2 + zero], std::to_string(zero) + ",0.0000,0.0000,0");
     int named = 0;
     for (std::size_t i = 0; i < plate.outline.size(); ++i) {
         const std::string& line = lines[2 + i];
@@ -87,8 +89,16 @@ TEST(Csv, SemicolonVariantForCommaLocales) {
         }
         EXPECT_EQ(semicolon, expected);
     }
-    EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;535,3025;282,5068\r\n"),
+    EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;535,3021;282,5092\r\n"),
               std::string::npos);
+}
+
+// Without a smooth developable band the table says it holds the equal-angle fallback.
+TEST(Csv, FallbackSaysSoInItsHeader) {
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, 300, 70, 20));
+    EXPECT_EQ(CrLfLines(CsvText(pattern)).front(),
+              "# Refined equal-angle development (no developable band), N = " + std::to_string(pattern.N) +
+                  ": division points, mm");
 }
 
 TEST(Csv, APatternWithoutPlatesIsAnOutputError) {

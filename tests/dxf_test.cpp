@@ -67,6 +67,8 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
         if (c == 1) e.text = v;
         if (e.type == "LWPOLYLINE" && c == 10) e.points.push_back({std::stod(v), 0});
         if (e.type == "LWPOLYLINE" && c == 20) e.points.back().y = std::stod(v);
+        if (e.type == "TEXT" && c == 10) e.points.push_back({std::stod(v), 0});
+        if (e.type == "TEXT" && c == 20) e.points.back().y = std::stod(v);
         if (e.type == "LINE" && c == 10) e.points[0].x = std::stod(v);
         if (e.type == "LINE" && c == 20) e.points[0].y = std::stod(v);
         if (e.type == "LINE" && c == 11) e.points[1].x = std::stod(v);
@@ -122,31 +124,62 @@ TEST_P(DxfCase, ExactlyOneClosedContourOnCut) {
     EXPECT_EQ(closed, 1);
 }
 
-// MARK: the 11 interior generators as open lines; TEXT: the 26 names and the size line.
-TEST_P(DxfCase, MarksAndTexts) {
+// MARK: the marks as open lines, in order; TEXT: each bend line's number at its middle, then the
+// 26 names and the size line with the kind of development.
+struct MarkCase {
+    const char* name;
+    double h, alfa, bendStep;
+    std::size_t marks;
+    MarkKind kind;
+};
+
+class DxfMarks : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(DxfMarks, ReadBackAsOpenLinesWithTheirNumbers) {
+    const MarkCase& c = GetParam();
+    PatternOptions options;
+    options.bendStepDeg = c.bendStep;
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, c.h, c.alfa, 20), options);
+    const Plate& plate = pattern.plates.front();
+    ASSERT_EQ(plate.marks.size(), c.marks);
     std::size_t lines = 0;
-    int texts = 0;
-    std::string names;
-    const Plate& plate = pattern_.plates.front();
-    for (const Entity& e : ReadEntities(bytes_)) {
+    std::vector<Entity> texts;
+    for (const Entity& e : ReadEntities(DxfBytes(pattern))) {
         if (e.layer == kDxfMarkLayer) {
             ASSERT_EQ(e.type, "LINE");
             ASSERT_LT(lines, plate.marks.size());
+            EXPECT_EQ(plate.marks[lines].kind, c.kind);
             EXPECT_TRUE(Near(e.points[0], plate.marks[lines].from));
             EXPECT_TRUE(Near(e.points[1], plate.marks[lines].to));
             ++lines;
         }
-        if (e.layer == kDxfTextLayer && e.type == "TEXT") {
-            ++texts;
-            names += e.text + " ";
-        }
+        if (e.layer == kDxfTextLayer && e.type == "TEXT") texts.push_back(e);
     }
-    EXPECT_EQ(lines, 11u);
-    EXPECT_EQ(texts, 27);
-    EXPECT_NE(names.find("0 1 2 3 4 5 6 7 8 9 10 11 12 A A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 Size "),
+    EXPECT_EQ(lines, c.marks);
+    const std::size_t numbers = c.kind == MarkKind::BendLine ? c.marks : 0;
+    ASSERT_EQ(texts.size(), numbers + 27);
+    for (std::size_t j = 0; j < numbers; ++j) {
+        const Mark& m = plate.marks[j];
+        EXPECT_EQ(texts[j].text, std::to_string(j + 1));
+        ASSERT_EQ(texts[j].points.size(), 1u);
+        EXPECT_LT(Distance(texts[j].points[0], {(m.from.x + m.to.x) / 2, (m.from.y + m.to.y) / 2}), 1e-6);
+    }
+    std::string names;
+    for (std::size_t j = numbers; j < texts.size(); ++j) names += texts[j].text + " ";
+    EXPECT_EQ(names.find("0 1 2 3 4 5 6 7 8 9 10 11 12 A A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 Size "), 0u)
+        << names;
+    EXPECT_NE(names.find(c.kind == MarkKind::BendLine ? ", developable development"
+                                                      : ", equal-angle development (no developable band)"),
               std::string::npos)
         << names;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, DxfMarks,
+    ::testing::Values(MarkCase{"DefaultBendLinesThroughNamedPoints", 300, 15, 0, 11, MarkKind::BendLine},
+                      MarkCase{"LowH100BendLineEveryTenDegrees", 100, 15, 10, 35, MarkKind::BendLine},
+                      MarkCase{"Alfa70NoBandGeneratorsOfTheFallback", 300, 70, 0, 11, MarkKind::Generator}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Millimetres, metric, AutoCAD 2000, and extents that hold the whole outline.
 TEST_P(DxfCase, DeclaresUnitsAndExtents) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "calc/calculation.h"
 #include "output/accuracy.h"
+#include "output/format.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -22,8 +25,8 @@ struct Case {
 
 // H 100: 639.80 x 438.29 by the 12 divisions; the 12-division figures understate the cut size.
 const Case kCases[] = {
-    {"DefaultType1", 300, 1070.61, 468.69},
-    {"LowH100Type2CutIsLargerThanB1B2", 100, 641.24, 442.09},
+    {"DefaultType1", 300, 1070.60, 468.70},
+    {"LowH100Type2CutIsLargerThanB1B2", 100, 641.07, 442.13},
 };
 
 class PatternCase : public ::testing::TestWithParam<Case> {
@@ -40,7 +43,8 @@ protected:
 TEST_P(PatternCase, NamedPointsAreOutlineVertices) {
     ASSERT_EQ(pattern_.plates.size(), 1u);
     const Plate& plate = pattern_.plates.front();
-    ASSERT_EQ(plate.outline.size(), static_cast<std::size_t>(2 * pattern_.N + 2));
+    ASSERT_EQ(plate.outline.size() % 2, 0u);
+    const std::size_t half = plate.outline.size() / 2;
     ASSERT_EQ(plate.points.size(), 26u);
     const auto lowerNames = LowerDivisionNames();
     const auto upperNames = UpperDivisionNames();
@@ -54,21 +58,37 @@ TEST_P(PatternCase, NamedPointsAreOutlineVertices) {
     }
     // The cutting order: point 0 at the origin in the middle of the lower edge, A above it.
     EXPECT_EQ(Distance(plate.points[0].at, {0, 0}), 0);
-    EXPECT_EQ(plate.points[0].outlineIndex, static_cast<std::size_t>(pattern_.N / 2));
-    EXPECT_EQ(plate.points[13].outlineIndex, static_cast<std::size_t>(pattern_.N + 1 + pattern_.N / 2));
+    // Each whole edge has half vertices, point 0 and A in their middles.
+    EXPECT_EQ(plate.points[0].outlineIndex, (half - 1) / 2);
+    EXPECT_EQ(plate.points[13].outlineIndex, half + (half - 1) / 2);
+    // The seam ends: 6 last on the lower edge, A6 first on the upper one, 12 and A12 the other ends.
+    EXPECT_EQ(plate.points[6].outlineIndex, half - 1);
+    EXPECT_EQ(plate.points[19].outlineIndex, half);
+    EXPECT_EQ(plate.points[12].outlineIndex, 0u);
+    EXPECT_EQ(plate.points[25].outlineIndex, 2 * half - 1);
 }
 
-// Marks are the generators strictly inside the outline: the seam lines are cut, not marked.
-TEST_P(PatternCase, GeneratorsJoinInteriorDivisionPoints) {
+// The developable pattern is marked with its true bend lines, numbered from the left seam end:
+// the rulings from 11, 10, .., 7, 0, 1, .., 5 (the seam lines are cut, not marked). The one from
+// 0 is the symmetry line 0-A itself.
+TEST_P(PatternCase, BendLinesThroughTheNamedLowerPoints) {
     const Plate& plate = pattern_.plates.front();
+    ASSERT_FALSE(pattern_.equalAngleFallback);
     ASSERT_EQ(plate.marks.size(), 11u);
-    for (const Mark& m : plate.marks) {
-        EXPECT_EQ(m.kind, MarkKind::Generator);
-        EXPECT_NE(m.label, "6-A6");
-        EXPECT_NE(m.label, "12-A12");
+    const std::size_t lowerPoint[] = {11, 10, 9, 8, 7, 0, 1, 2, 3, 4, 5};
+    for (std::size_t j = 0; j < 11; ++j) {
+        const Mark& m = plate.marks[j];
+        EXPECT_EQ(m.kind, MarkKind::BendLine);
+        EXPECT_EQ(m.label, std::to_string(j + 1));
+        EXPECT_LT(Distance(m.from, plate.points[lowerPoint[j]].at), 1e-9) << m.label;
     }
-    EXPECT_EQ(plate.marks.front().label, "0-A");
-    EXPECT_EQ(Distance(plate.marks.front().to, plate.points[13].at), 0);
+    EXPECT_LT(Distance(plate.marks[5].to, plate.points[13].at), 1e-9);
+    ASSERT_EQ(pattern_.developable.bendAngles.size(), 10u);
+    EXPECT_EQ(pattern_.developable.bendAngles.front().from, 1);
+    EXPECT_EQ(pattern_.developable.bendAngles.back().to, 11);
+    // Mirror images bend alike.
+    for (std::size_t j = 0; j < 5; ++j)
+        EXPECT_NEAR(pattern_.developable.bendAngles[j].degrees, pattern_.developable.bendAngles[9 - j].degrees, 1e-12);
 }
 
 TEST_P(PatternCase, SizesAsCutAndToOrder) {
@@ -113,19 +133,40 @@ TEST(PatternSteps, CutSizeSpansAllPlatesAndBlankRoundsUp) {
     EXPECT_EQ(blank.height, 8);
 }
 
-TEST(AccuracyText, DefaultInputs) {
+TEST(AccuracyText, DefaultInputsDevelopable) {
     const Pattern pattern = MakePattern(test::CalculatedDefaultWithHeight(300));
     EXPECT_EQ(pattern.accuracy.shiftPoint, "6");
     EXPECT_EQ(AccuracyText(pattern),
-              "Точная развертка: 204 деления на окружность (контур до 0.01 мм от сходящейся развертки, "
+              "Точная развертка: 180 делений на окружность (контур до 0.01 мм от сходящейся развертки, "
               "длина кромок до 0.05 мм от πD; допуск 0.05 мм выдержан)\n"
               "Нижняя кромка: πD = 1255.07 мм; по 12 делениям 1240.78 мм (короче на 14.29 мм); "
               "точная 1255.02 мм (короче на 0.05 мм)\n"
               "Верхняя кромка: πD = 626.75 мм; по 12 делениям 619.61 мм (короче на 7.13 мм); "
               "точная 626.72 мм (короче на 0.02 мм)\n"
-              "Наибольшее отклонение точки 12 делений от точной развертки: 6.41 мм (точка 6)\n"
+              "Наибольшее отклонение точки 12 делений от точной развертки: 6.42 мм (точка 6)\n"
               "Габарит по 12 делениям (B1 × B2): 1062.79 × 466.00 мм; габарит вырезаемой развертки: "
-              "1070.61 × 468.69 мм; заготовка для заказа: 1071.00 × 469.00 мм\n");
+              "1070.60 × 468.70 мм; заготовка для заказа: 1071.00 × 469.00 мм\n"
+              "Развертываемая поверхность (по ней вырезается развертка): развертка по 12 делениям "
+              "отстоит от нее до 6.42 мм в точке 6, кромки до 2.21 мм, габарит 1062.79 × 466.00 мм "
+              "(-7.81 × -2.69 мм)\n"
+              "Равноугольная точная развертка отстоит от нее до 0.00 мм в точке A5, кромки до 0.01 мм, "
+              "габарит 1070.61 × 468.69 мм (+0.00 × +0.00 мм)\n"
+              "Наибольший угол между линией разметки k–Ak и линией гиба из k: 1.43°\n"
+              "Проверка раскаткой (верхняя кромка от верхней окружности): вырезаемая развертка 0.00 мм; "
+              "равноугольная 0.01 мм\n");
+}
+
+// No smooth band: the fallback is said plainly, with its roll check.
+TEST(AccuracyText, NoSmoothBandFallbackWithItsRollCheck) {
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, 300, 70, 20));
+    const std::vector<std::string> lines = AccuracyLines(pattern);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5],
+              "Гладкой развертываемой поверхности между окружностями нет: вырезается равноугольная "
+              "точная развертка, и лист по ней без усилия не раскатать");
+    EXPECT_EQ(lines[6], "Проверка раскаткой (верхняя кромка от верхней окружности): " +
+                            FormatFixed(pattern.developable.cutRoll.upperMiss, 9, 2) +
+                            " мм (линии гиба листа пересекаются: без усилия лист не раскатать)");
 }
 
 TEST(AccuracyText, GoalNotMetSaysWhatWasReached) {

@@ -251,6 +251,9 @@ private slots:
     void saveWriteFailure_data();
     void saveWriteFailure();
     void shopFilesButtonInTheFreeArea();
+    void patternNote_data();
+    void patternNote();
+    void fallbackSaveSaysWhatWasSaved();
     void shopFilesButtonLastInTabOrder();
     void savedNameGetsFilterExtension_data();
     void savedNameGetsFilterExtension();
@@ -871,7 +874,7 @@ void TstForm1::saveItem_data()
                            << "CSV (*.csv);;CSV для таблиц: «;», десятичная запятая (*.csv);;"
                               "CSV, весь контур реза (*.csv);;"
                               "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
-                           << QByteArray("# Refined development, N = ") << ".csv";
+                           << QByteArray("# Developable development, N = ") << ".csv";
 }
 
 void TstForm1::saveItem()
@@ -944,14 +947,14 @@ void TstForm1::tableVariantFromFilter_data()
 {
     QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("default") << "" << QByteArray("# Refined development, N = 204: division points, mm\r\npoint,x,y\r\n0,0.0000,");
+    QTest::newRow("default") << "" << QByteArray("# Developable development, N = 180: division points, mm\r\npoint,x,y\r\n0,0.0000,");
     QTest::newRow("semicolon") << "CSV для таблиц: «;», десятичная запятая (*.csv)"
-                               << QByteArray("# Refined development, N = 204: division points, mm\r\npoint;x;y\r\n0;0,0000;");
+                               << QByteArray("# Developable development, N = 180: division points, mm\r\npoint;x;y\r\n0;0,0000;");
     QTest::newRow("outline") << "CSV, весь контур реза (*.csv)"
-                             << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3025,");
+                             << QByteArray("# Developable development, N = 180: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3021,");
     QTest::newRow("outline semicolon")
         << "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
-        << QByteArray("# Refined development, N = 204: cut outline in cutting order, mm\r\nindex;x;y;point\r\n0;-535,3025;");
+        << QByteArray("# Developable development, N = 180: cut outline in cutting order, mm\r\nindex;x;y;point\r\n0;-535,3021;");
 }
 
 void TstForm1::tableVariantFromFilter()
@@ -1059,6 +1062,81 @@ void TstForm1::shopFilesButtonInTheFreeArea()
         if (other != button)
             QVERIFY2(!other->geometry().intersects(button->geometry()), qPrintable(other->objectName()));
     }
+}
+
+// The note beside the results: a warning for a pattern that folds over itself (its shop files
+// then not offered), a plain word for the equal-angle fallback, nothing otherwise. The window's
+// results are shown as ever; the note touches no control and goes with New calculation.
+void TstForm1::patternNote_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // S, Dv, Dn, H, Alfa, E
+    QTest::addColumn<QString>("note");        // empty: hidden
+    QTest::addColumn<bool>("shopFiles");
+    QTest::addColumn<QString>("b1");
+    QTest::newRow("default developable")
+        << QStringList{"0.5", "200", "400", "300", "15", "20"} << QString() << true << QStringLiteral("1062.79");
+    QTest::newRow("fold-over negative width")
+        << QStringList{"0.5", "10", "400", "5", "0", "-190"} << FoldOverNoteText() << false
+        << QStringLiteral("-203.30");
+    QTest::newRow("no smooth band Alfa 70")
+        << QStringList{"0.5", "200", "400", "300", "70", "20"} << FallbackNoteText() << true << QString();
+}
+
+void TstForm1::patternNote()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, note);
+    QFETCH(bool, shopFiles);
+    QFETCH(QString, b1);
+    Harness h;
+    QLabel* label = h.Label("LabelPatternNote");
+    QVERIFY(label);
+    QVERIFY(!h.Shown("LabelPatternNote"));
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    QVERIFY(h.sink.errors.isEmpty());
+    QCOMPARE(h.Shown("LabelPatternNote"), !note.isEmpty());
+    if (!note.isEmpty())
+        QCOMPARE(label->text(), note);
+    if (!b1.isEmpty())
+        QCOMPARE(h.Label("LabelB1")->text().trimmed(), b1);
+    auto* button = h.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->isEnabled(), shopFiles);
+    QCOMPARE(h.form->ItemSaveDxf->isEnabled(), shopFiles);
+    QCOMPARE(h.form->ItemSaveTemplate->isEnabled(), shopFiles);
+    QCOMPARE(h.form->ItemSaveTable->isEnabled(), shopFiles);
+    // Within the window, over no other control and under none.
+    QVERIFY(h.form->rect().contains(label->geometry()));
+    for (const QWidget* other : h.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != label)
+            QVERIFY2(!other->geometry().intersects(label->geometry()), qPrintable(other->objectName()));
+    }
+    h.Click("ButtonNewRaschet");
+    QVERIFY(!h.Shown("LabelPatternNote"));
+    QVERIFY(!h.Shown("ButtonShopFiles"));
+}
+
+// Saving the fallback works, and then says that the file holds the equal-angle pattern and how
+// far its upper edge lands from the upper circle when rolled.
+void TstForm1::fallbackSaveSaysWhatWasSaved()
+{
+    Harness h;
+    h.SetInputs({"0.5", "200", "400", "300", "70", "20"});
+    h.Click("ButtonRaschetRazv");
+    const zem::Pattern& pattern = *h.form->CalculatedPattern();
+    QVERIFY(pattern.equalAngleFallback);
+    h.dialogAnswer = h.Path(QStringLiteral("f.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    QVERIFY(QFileInfo::exists(h.dialogAnswer));
+    QVERIFY(h.sink.errors.isEmpty());
+    QCOMPARE(h.sink.infos,
+             QStringList{FallbackSavedText(pattern.developable.cutRoll.upperMiss, pattern.developable.cutRoll.bendLinesCross)});
+    QCOMPARE(h.sink.infos.front(),
+             QStringLiteral("Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
+                            "равноугольная развертка. Лист по ней без усилия не раскатать: при раскатке "
+                            "верхняя кромка отходит от верхней окружности на 172.32 мм, линии гиба листа "
+                            "пересекаются."));
 }
 
 void TstForm1::shopFilesButtonLastInTabOrder()

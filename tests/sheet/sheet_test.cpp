@@ -349,8 +349,9 @@ TEST(Paper, NamesOfTheCommandLine) {
 TEST(Overview, GivesThePatternsCutSizeAndBlank) {
     if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
     const Inputs s = Calculated(100);
-    EXPECT_NEAR(s.pattern.cutSize.width, 641.24, 0.005);
-    EXPECT_NEAR(s.pattern.cutSize.height, 442.09, 0.005);
+    // H 100 is cut from its developable development.
+    EXPECT_NEAR(s.pattern.cutSize.width, 641.07, 0.005);
+    EXPECT_NEAR(s.pattern.cutSize.height, 442.13, 0.005);
     EXPECT_EQ(s.pattern.blankSize.width, 642);
     EXPECT_EQ(s.pattern.blankSize.height, 443);
     const fs::path dir = UniqueTempPath("zem_sheet_overview_");
@@ -364,7 +365,7 @@ TEST(Overview, GivesThePatternsCutSizeAndBlank) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(txt);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (const char* figure : {"639.80", "438.29", "641.24", "442.09", "642.00", "443.00"})
+    for (const char* figure : {"639.80", "438.29", "641.07", "442.13", "642.00", "443.00"})
         EXPECT_NE(text.find(figure), std::string::npos) << figure << " missing from\n" << text;
     fs::remove_all(dir);
 }
