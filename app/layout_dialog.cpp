@@ -186,12 +186,13 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     }
     const int columns = fabrication_->division.joints;
     const int rows = fabrication_->division.strakes;
-    // Room between the cells for their size texts, in millimetres of the piece.
-    const double spacing = 0.12 * std::max(cellWidth, cellHeight);
-    const double totalWidth = columns * cellWidth + (columns + 1) * spacing;
-    const double totalHeight = rows * cellHeight + (rows + 1) * spacing;
-    // One scale for everything: the picture is true to scale, plates and sheets alike.
-    const double scale = std::min(width() / totalWidth, height() / totalHeight);
+    // One scale for everything: the picture is true to scale, plates and sheets alike. The
+    // margins between the cells are pixels, room for the numbers and the dimensions.
+    constexpr double margin = 22;
+    const double scale = std::min((width() - (columns + 1) * margin) / (columns * cellWidth),
+                                  (height() - (rows + 1) * margin) / (rows * cellHeight));
+    if (!(scale > 0))
+        return;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -199,12 +200,10 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     small.setPixelSize(11);
     painter.setFont(small);
     for (const PlacedPlate& p : placed) {
-        // Cell origin in the widget, y downwards; ring 0 at the bottom.
-        const double left = spacing + p.plate->column * (cellWidth + spacing);
-        const double bottom = spacing + p.plate->ring * (cellHeight + spacing);
-        const auto toWidget = [&](double x, double y) {
-            return QPointF((left + x) * scale, height() - (bottom + y) * scale);
-        };
+        // The cell's lower-left corner in the widget, y downwards; ring 0 at the bottom.
+        const double left = margin + p.plate->column * (cellWidth * scale + margin);
+        const double bottom = height() - margin - p.plate->ring * (cellHeight * scale + margin);
+        const auto toWidget = [&](double x, double y) { return QPointF(left + x * scale, bottom - y * scale); };
         const QRectF cell(toWidget(0, p.cellHeight), toWidget(p.cellWidth, 0));
         painter.setPen(QPen(Qt::darkGray, 1));
         painter.setBrush(settings_.sheet ? QColor(225, 230, 236) : Qt::NoBrush);
@@ -222,14 +221,27 @@ void LayoutPreview::paintEvent(QPaintEvent*)
         painter.setBrush(p.fits ? QColor(120, 160, 220, 110) : QColor(230, 80, 80, 110));
         painter.drawPath(outline);
 
-        // The sizes: the sheet (or blank) below its cell, the plate's number above it.
+        // The plate's number in the table, above its cell.
         painter.setPen(Qt::black);
-        const QString size = SheetText({p.cellWidth, p.cellHeight});
-        painter.drawText(QRectF(cell.left(), cell.bottom() + 1, std::max(cell.width(), 80.0), 14),
-                         Qt::AlignLeft | Qt::AlignTop, size);
-        painter.drawText(QRectF(cell.left(), cell.top() - 15, std::max(cell.width(), 80.0), 14),
+        painter.drawText(QRectF(cell.left(), cell.top() - 15, cell.width() + margin, 14),
                          Qt::AlignLeft | Qt::AlignBottom,
                          QString::number(static_cast<int>(p.plate - fabrication_->plates.data()) + 1));
+        // The dimensions of the first cell only: the sheets are all one size, and the blanks'
+        // sizes stand in the table.
+        if (p.plate != fabrication_->plates.data())
+            continue;
+        painter.setPen(QPen(Qt::black, 1));
+        const double below = cell.bottom() + 5, beside = cell.left() - 5;
+        painter.drawLine(QPointF(cell.left(), below), QPointF(cell.right(), below));
+        painter.drawLine(QPointF(beside, cell.top()), QPointF(beside, cell.bottom()));
+        painter.drawText(QRectF(cell.left(), below + 1, std::max(cell.width(), 60.0), 14),
+                         Qt::AlignLeft | Qt::AlignTop, Number(p.cellWidth));
+        painter.save();
+        painter.translate(beside - 2, cell.bottom());
+        painter.rotate(-90);
+        painter.drawText(QRectF(0, -14, std::max(cell.height(), 60.0), 14), Qt::AlignLeft | Qt::AlignBottom,
+                         Number(p.cellHeight));
+        painter.restore();
     }
 }
 
