@@ -63,6 +63,13 @@ std::optional<double> ReadNumber(const QString& text)
     return value;
 }
 
+// A value put back into its box: twelve digits keep every value a person types (and so the
+// settings read back unchanged), where QString::number's default six would round 1234.567 away.
+QString BoxText(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
 QString SheetText(zem::StockSheet sheet)
 {
     return Number(sheet.width) + QStringLiteral(" × ") + Number(sheet.height);
@@ -72,7 +79,7 @@ QString ListText(const std::vector<double>& values)
 {
     QStringList parts;
     for (const double v : values)
-        parts << QString::number(v);
+        parts << BoxText(v);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -371,12 +378,12 @@ void LayoutDialog::CreateControls()
 
 void LayoutDialog::ShowSettings(const zem::FabricationSettings& s)
 {
-    editAllowanceLower_->setText(QString::number(s.allowanceLower));
-    editAllowanceUpper_->setText(QString::number(s.allowanceUpper));
-    editAllowanceJointStart_->setText(QString::number(s.allowanceJointStart));
-    editAllowanceJointEnd_->setText(QString::number(s.allowanceJointEnd));
-    editKerf_->setText(QString::number(s.kerf));
-    editSeamAngle_->setText(QString::number(s.seamAngleDegrees));
+    editAllowanceLower_->setText(BoxText(s.allowanceLower));
+    editAllowanceUpper_->setText(BoxText(s.allowanceUpper));
+    editAllowanceJointStart_->setText(BoxText(s.allowanceJointStart));
+    editAllowanceJointEnd_->setText(BoxText(s.allowanceJointEnd));
+    editKerf_->setText(BoxText(s.kerf));
+    editSeamAngle_->setText(BoxText(s.seamAngleDegrees));
     comboPlates_->setCurrentIndex(s.joints.value_or(0));
     editJoints_->setText(ListText(s.jointAnglesDegrees));
     comboStrakes_->setCurrentIndex(s.strakes.value_or(0));
@@ -390,9 +397,9 @@ void LayoutDialog::ShowSettings(const zem::FabricationSettings& s)
     }
     comboSheet_->setCurrentIndex(sheetIndex);
     const zem::StockSheet shown = s.sheet.value_or(zem::StockSheet{});
-    editSheetWidth_->setText(QString::number(shown.width));
-    editSheetHeight_->setText(QString::number(shown.height));
-    editSheetGap_->setText(QString::number(s.sheetGap));
+    editSheetWidth_->setText(BoxText(shown.width));
+    editSheetHeight_->setText(BoxText(shown.height));
+    editSheetGap_->setText(BoxText(s.sheetGap));
 }
 
 std::optional<zem::FabricationSettings> LayoutDialog::ReadSettings(QString& problem) const

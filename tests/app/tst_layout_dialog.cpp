@@ -71,6 +71,7 @@ class TstLayoutDialog : public QObject {
 private slots:
     void initTestCase();
     void changeOfASettingChangesThePlates();
+    void typedChangeRecalculatesAfterAPause();
     void refusedValuesShowTheirMessage_data();
     void refusedValuesShowTheirMessage();
     void settingsSurviveTheStore();
@@ -129,6 +130,26 @@ void TstLayoutDialog::changeOfASettingChangesThePlates()
             QVERIFY2(dialog.Warnings().filter(kDoesNotFit).isEmpty(), c.name);
         }
     }
+}
+
+void TstLayoutDialog::typedChangeRecalculatesAfterAPause()
+{
+    LayoutDialog dialog(ThreeMetrePiece(), {});
+    dialog.show();
+    QLineEdit* kerf = Edit(dialog, "EditKerf");
+    kerf->selectAll();
+    // Typed as a person types, with the decimal comma of a Russian keyboard.
+    QTest::keyClicks(kerf, QStringLiteral("2,5"));
+    QTRY_COMPARE(dialog.Settings().kerf, 2.5);
+    QVERIFY(dialog.Plates().has_value());
+
+    // A choice in a list, as a person makes it: the plates around follow.
+    QComboBox* plates = Combo(dialog, "ComboPlates");
+    plates->setFocus();
+    QTest::keyClick(plates, Qt::Key_Down);  // "подобрать" -> 1
+    QTest::keyClick(plates, Qt::Key_Down);  // 1 -> 2
+    QTRY_COMPARE(TableTexts(dialog).size(), 2);
+    QCOMPARE(dialog.Settings().joints, std::optional<int>(2));
 }
 
 void TstLayoutDialog::refusedValuesShowTheirMessage_data()
