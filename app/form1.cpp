@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 
 #include "app/filtered_edit.h"
+#include "app/layout_dialog.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
@@ -235,7 +237,8 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
       saveDialog_([this](const QString& title, const QString& proposedPath, const QString& filters,
                          QString& selectedFilter) {
           return OpenSaveDialog(this, title, proposedPath, filters, selectedFilter);
-      })
+      }),
+      layoutRunner_([](LayoutDialog& dialog) { return dialog.exec() == QDialog::Accepted; })
 {
     InitPictureResources();
     setObjectName(QStringLiteral("Form1"));
@@ -249,6 +252,8 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     resize(kOuterSize);
     CreateControls();
     ConnectHandlers();
+    QSettings store;
+    fabrication_ = LoadFabricationSettings(store);
 }
 
 TForm1::~TForm1() = default;
@@ -298,8 +303,9 @@ void TForm1::CreateControls()
     ItemSaveDxf = MakeItem(this, "ItemSaveDxf", QStringLiteral("Сохранить DXF…"));
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
+    ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
-        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout});
 
     // In the free space right of Calculate, below the reference text and above the shop-files
     // button: it touches no control, shown or not.
@@ -320,7 +326,7 @@ void TForm1::CreateControls()
     ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
     auto* shopMenu = new QMenu(ButtonShopFiles);
     shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
-    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable});
+    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout});
     ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
@@ -357,6 +363,7 @@ void TForm1::ConnectHandlers()
     connect(ItemSaveTemplate, &QAction::triggered, this,
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
+    connect(ItemLayout, &QAction::triggered, this, command(nullptr, &TForm1::ItemLayoutClick));
 }
 
 bool TForm1::event(QEvent* event)
@@ -514,7 +521,7 @@ void TForm1::ShowPatternNote()
     // The results stay as they are shown; a pattern that folds over itself gets its
     // warning, and its shop files are not offered.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
-        for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
+        for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
             item->setEnabled(false);
         ButtonShopFiles->setEnabled(false);
         LabelPatternNote->setText(FoldOverNoteText());
@@ -591,7 +598,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     const Qt::ContextMenuPolicy policy = available ? Qt::ActionsContextMenu : Qt::NoContextMenu;
     ImageRazv1->setContextMenuPolicy(policy);
     ImageRazv2->setContextMenuPolicy(policy);
-    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable})
+    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
         item->setEnabled(available);
     ButtonShopFiles->setVisible(available);
     ButtonShopFiles->setEnabled(available);
@@ -697,4 +704,18 @@ void TForm1::ItemSaveTableClick()
         if (f.text == selected)
             options = f.options;
     SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
+}
+
+void TForm1::ItemLayoutClick()
+{
+    // A triggered action of a disabled item does not reach here through the menus; a direct
+    // trigger before a complete calculation must not open plates of a half-computed state.
+    if (!ItemLayout->isEnabled())
+        return;
+    LayoutDialog dialog(state_, fabrication_, this);
+    if (!layoutRunner_(dialog))
+        return;
+    fabrication_ = dialog.Settings();
+    QSettings store;
+    SaveFabricationSettings(store, fabrication_);
 }

@@ -16,6 +16,8 @@
 // LabelPatternNote, in the free area beside Calculate, says when the pattern folds over itself
 // (the three items are then disabled: no sheet can be cut to it) or when no smooth developable
 // band exists (the files then hold the equal-angle pattern, and saving says how far it misses).
+// A fourth item there opens the "Раскрой…" dialog (app/layout_dialog.h), whose fabrication
+// settings the window keeps, remembers in QSettings and hands to the shop outputs.
 
 #include <QWidget>
 
@@ -27,6 +29,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/inputs.h"
+#include "pattern/fabrication.h"
 #include "pattern/pattern.h"
 
 class QAction;
@@ -35,6 +38,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class FilteredEdit;
+class LayoutDialog;
 class MessageSink;
 class SvgPicture;
 namespace zem {
@@ -79,6 +83,7 @@ public:
     QAction* ItemSaveDxf;
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
+    QAction* ItemLayout;  // "Раскрой…"
 
     // The save dialog: title, proposed path, filter list (";;"-separated) and the selected
     // filter, which comes in as the default and goes out as the user's choice. Returns the
@@ -87,6 +92,13 @@ public:
     using SaveDialog = std::function<QString(const QString& title, const QString& proposedPath,
                                              const QString& filters, QString& selectedFilter)>;
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+    // Runs the layout dialog; true when the user accepted its settings. By default exec().
+    using LayoutRunner = std::function<bool(LayoutDialog& dialog)>;
+    void SetLayoutRunner(LayoutRunner runner) { layoutRunner_ = std::move(runner); }
+
+    // The fabrication settings the shop outputs are made with: the last ones accepted in the
+    // layout dialog, in this run or an earlier one.
+    zem::FabricationSettings CurrentFabrication() const { return fabrication_; }
 
     // Start-up on the first activation; runs once per window, later calls do nothing. The
     // activation event triggers it; tests without a window manager may call it directly.
@@ -121,6 +133,7 @@ private:
     void ItemSaveDxfClick();
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
+    void ItemLayoutClick();
 
     void ObrabS();
     void ObrabDv();
@@ -163,6 +176,8 @@ private:
     std::string patternError_;  // why pattern_ is empty after a complete calculation
     std::string osmodeValue_;
     SaveDialog saveDialog_;
+    LayoutRunner layoutRunner_;
+    zem::FabricationSettings fabrication_;
     bool formActivated_ = false;
     bool outerSizeFitted_ = false;
 };

@@ -8,6 +8,9 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Where QSettings keeps the layout dialog's settings between runs.
+    QApplication::setOrganizationName(QStringLiteral("Zemmerat"));
+    QApplication::setApplicationName(QStringLiteral("Vok_Trovelunk"));
     // The window speaks Russian; so do the dialogs Qt draws for it, where the translation is
     // installed.
     InstallQtTranslation(application);

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QSettings>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <sys/stat.h>
 
 #include "app/form1.h"
+#include "app/layout_dialog.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
@@ -58,7 +61,8 @@ const QString kInitialScriptCaption = QStringLiteral("Файл развертк�
 const QString kSaveDxf = QStringLiteral("Сохранить DXF…");
 const QString kSaveTemplate = QStringLiteral("Сохранить шаблон PDF 1:1…");
 const QString kSaveTable = QStringLiteral("Сохранить таблицу координат…");
-const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable};
+const QString kLayout = QStringLiteral("Раскрой…");
+const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable, kLayout};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -95,6 +99,10 @@ public:
             if (!dialogFilter.isEmpty())
                 selectedFilter = dialogFilter;
             return dialogAnswer;
+        });
+        form->SetLayoutRunner([this](LayoutDialog& dialog) {
+            ++layoutRuns;
+            return layoutAnswer ? layoutAnswer(dialog) : false;
         });
         form->show();
         if (QTest::qWaitForWindowActive(form.get()))
@@ -180,6 +188,8 @@ public:
     QList<DialogCall> dialogs;
     QString dialogAnswer;  // empty: cancelled
     QString dialogFilter;  // empty: the default left as it is
+    int layoutRuns = 0;    // times the layout dialog was opened
+    std::function<bool(LayoutDialog&)> layoutAnswer;  // none: cancelled
     std::unique_ptr<TForm1> form;
 
 private:
@@ -214,6 +224,7 @@ const char* const kEditNames[] = {"EditS", "EditDv", "EditDn", "EditH", "EditAlf
 class TstForm1 : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void windowAsDesigned();
     void controls_data();
     void controls();
@@ -268,7 +279,21 @@ private slots:
     void unreadableSettingsFile();
     void aboutText();
     void helpOnDoubleClickOfThePartOnly();
+    void layoutDialogOnlyAfterCalculation();
+    void layoutSettingsKeptAndRemembered();
+
+private:
+    QTemporaryDir settingsDir_;
 };
+
+void TstForm1::initTestCase()
+{
+    // The layout settings of these runs go to a folder of their own, never the user's.
+    QVERIFY(settingsDir_.isValid());
+    QCoreApplication::setOrganizationName(QStringLiteral("ZemmeratTest"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+}
 
 void TstForm1::windowAsDesigned()
 {
@@ -1434,6 +1459,72 @@ void TstForm1::helpOnDoubleClickOfThePartOnly()
     QTest::mouseDClick(part, Qt::LeftButton, {}, part->mapFrom(h.form.get(), QPoint(150, 100)));
     QCOMPARE(h.sink.infos.size(), 2);
     QCOMPARE(h.sink.infos[1], help);
+}
+
+void TstForm1::layoutDialogOnlyAfterCalculation()
+{
+    Harness h;
+    auto* item = h.form->findChild<QAction*>(QStringLiteral("ItemLayout"));
+    QVERIFY(item);
+    // Entry state, and a calculation that failed part-way: no dialog over a half-made state.
+    item->trigger();
+    h.SetInputs({"0.5", "1.1", "4000", "1", "90", "0"});
+    h.Click("ButtonRaschetRazv");
+    item->trigger();
+    QCOMPARE(h.layoutRuns, 0);
+    QVERIFY(!item->isEnabled());
+    QCOMPARE(h.sink.errors.size(), 1);  // the calculation's own failure
+    h.sink.errors.clear();
+
+    h.Click("ButtonNewRaschet");
+    h.SetInputs({"0.5", "200", "400", "300", "15", "20"});
+    h.Click("ButtonRaschetRazv");
+    QCOMPARE(h.KeyboardMenu(kLayout), kMenuItems);
+    QCOMPARE(h.layoutRuns, 1);
+    QCOMPARE(h.RightClick(kOnDevelopment, kLayout), kMenuItems);
+    QCOMPARE(h.layoutRuns, 2);
+    QVERIFY(h.sink.errors.isEmpty());
+}
+
+void TstForm1::layoutSettingsKeptAndRemembered()
+{
+    QSettings().clear();
+    zem::FabricationSettings shown;
+    {
+        Harness h;
+        h.Click("ButtonRaschetRazv");
+        const zem::FabricationSettings before = h.form->CurrentFabrication();
+        // Cancelled: the window keeps what it had.
+        h.layoutAnswer = [](LayoutDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("EditKerf"))->setText(QStringLiteral("3"));
+            dialog.Recalculate();
+            return false;
+        };
+        h.KeyboardMenu(kLayout);
+        QCOMPARE(h.form->CurrentFabrication().kerf, before.kerf);
+        // Accepted: the window takes the dialog's settings.
+        h.layoutAnswer = [&shown](LayoutDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("EditKerf"))->setText(QStringLiteral("2.5"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("EditAllowanceJointStart"))->setText(QStringLiteral("10"));
+            dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"))->setCurrentIndex(3);
+            dialog.Recalculate();
+            shown = dialog.Settings();
+            return true;
+        };
+        h.KeyboardMenu(kLayout);
+        QCOMPARE(h.layoutRuns, 2);
+        QCOMPARE(h.form->CurrentFabrication().kerf, 2.5);
+        QCOMPARE(h.form->CurrentFabrication().allowanceJointStart, 10.0);
+        QVERIFY(h.form->CurrentFabrication().sheet.has_value());
+        QCOMPARE(h.form->CurrentFabrication().sheet->width, 1500.0);
+    }
+    // The next run starts with them.
+    Harness next;
+    QCOMPARE(next.form->CurrentFabrication().kerf, shown.kerf);
+    QCOMPARE(next.form->CurrentFabrication().allowanceJointStart, shown.allowanceJointStart);
+    QVERIFY(next.form->CurrentFabrication().sheet.has_value());
+    QCOMPARE(next.form->CurrentFabrication().sheet->height, 3000.0);
+    QSettings().clear();
 }
 
 QTEST_MAIN(TstForm1)
