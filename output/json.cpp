@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "calc/convergence.h"
 
@@ -65,6 +66,17 @@ public:
         Add(key, "{\n  " + nested + "\n  }");
     }
     void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
+    // Flat objects, each on one line.
+    void Objects(std::string_view key, const std::vector<JsonObject>& items) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < items.size(); ++i) list += (i ? ",\n    " : "\n    ") + items[i].Line();
+        Add(key, list + (items.empty() ? "]" : "\n  ]"));
+    }
+    std::string Line() const {
+        std::string line = body_;
+        for (std::size_t pos = 0; (pos = line.find("\n  ", pos)) != std::string::npos;) line.replace(pos, 3, " ");
+        return "{" + line.substr(line.starts_with("  ") ? 2 : 0) + "}";
+    }
     std::string Text() const { return "{\n" + body_ + "\n}\n"; }
 
 private:
@@ -142,6 +154,48 @@ std::string JsonText(const JsonReport& report) {
         refined.Number("BlankToOrderWidth", report.pattern->blankSize.width);
         refined.Number("BlankToOrderHeight", report.pattern->blankSize.height);
         o.Object("Refined", refined);
+    }
+    if (report.pattern && report.pattern->divided) {
+        const Pattern& pattern = *report.pattern;
+        const FabricationSettings& s = pattern.settings;
+        JsonObject fabrication;
+        fabrication.Number("AllowanceLower", s.allowanceLower);
+        fabrication.Number("AllowanceUpper", s.allowanceUpper);
+        fabrication.Number("AllowanceJointStart", s.allowanceJointStart);
+        fabrication.Number("AllowanceJointEnd", s.allowanceJointEnd);
+        fabrication.Number("Kerf", s.kerf);
+        fabrication.Number("SeamAngle", s.seamAngleDegrees);
+        if (s.sheet) {
+            fabrication.Number("SheetWidth", s.sheet->width);
+            fabrication.Number("SheetHeight", s.sheet->height);
+            fabrication.Number("SheetGap", s.sheetGap);
+        }
+        fabrication.String("Lines", pattern.developable ? "developable" : "equal-angle");
+        fabrication.Integer("Joints", pattern.division.joints);
+        fabrication.Integer("Strakes", pattern.division.strakes);
+        fabrication.Bool("AllFit", pattern.allFit);
+        fabrication.Number("SheetUse", pattern.sheetUse);
+        if (pattern.smallestFitting) {
+            fabrication.Integer("SmallestFittingJoints", pattern.smallestFitting->joints);
+            fabrication.Integer("SmallestFittingStrakes", pattern.smallestFitting->strakes);
+        }
+        std::vector<JsonObject> plates;
+        for (const Plate& plate : pattern.plates) {
+            JsonObject row;
+            row.String("Name", plate.name);
+            row.Integer("Column", plate.facts.column + 1);
+            row.Integer("Ring", plate.facts.ring + 1);
+            row.Number("Width", plate.bounds.Width());
+            row.Number("Height", plate.bounds.Height());
+            row.Number("Area", plate.facts.area);
+            row.Number("BlankWidth", plate.facts.blank.width);
+            row.Number("BlankHeight", plate.facts.blank.height);
+            if (plate.facts.fits) row.Bool("Fits", *plate.facts.fits);
+            row.Number("Turned", plate.facts.turnedDegrees);
+            plates.push_back(row);
+        }
+        fabrication.Objects("Plates", plates);
+        o.Object("Fabrication", fabrication);
     }
     if (report.patternError) o.String("RefinedError", *report.patternError);
     return o.Text();
