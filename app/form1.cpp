@@ -502,6 +502,7 @@ void TForm1::ButtonRaschetRazvClick()
     // Locked before the calculation, so that a failure part-way leaves the window in the
     // calculated state with what was shown so far.
     pattern_.reset();
+    platesPattern_.reset();
     zem::OpredTipaRazv(state_, *display_);
     // A development that cannot be made is reported when a shop output is asked for, not here:
     // the described window shows no error for a calculation that succeeded.
@@ -570,6 +571,7 @@ void TForm1::ButtonNewRaschetClick()
     SetDevelopmentMenu(false);
     LabelPatternNote->setVisible(false);
     pattern_.reset();
+    platesPattern_.reset();
     ButtonFileSCR->setEnabled(false);
     ButtonNewRaschet->setEnabled(false);
     EditAlfa->setEnabled(true);
@@ -628,11 +630,18 @@ void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
     ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
 }
 
-const zem::Pattern& TForm1::CurrentPattern() const
+const zem::Pattern& TForm1::CurrentPattern()
 {
     if (!pattern_)
         throw std::runtime_error(patternError_);
-    return *pattern_;
+    if (zem::IsDefault(fabrication_))
+        return *pattern_;
+    // Made here rather than after Calculate: choosing the fewest plates that fit a big piece
+    // takes seconds, which only a save of its plates should cost. A setting the piece cannot
+    // take throws FabricationError, which the command's guard shows with its reason.
+    if (!platesPattern_)
+        platesPattern_ = zem::MakePattern(state_, fabrication_);
+    return *platesPattern_;
 }
 
 void TForm1::SaveOutput(const QString& path, const std::function<std::string()>& make)
@@ -716,6 +725,7 @@ void TForm1::ItemLayoutClick()
     if (!layoutRunner_(dialog))
         return;
     fabrication_ = dialog.Settings();
+    platesPattern_.reset();
     QSettings store;
     SaveFabricationSettings(store, fabrication_);
 }

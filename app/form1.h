@@ -157,7 +157,10 @@ private:
                         QString& selectedFilter);
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
     // The pattern of the calculation shown; throws the reason it could not be made.
-    const zem::Pattern& CurrentPattern() const;
+    // The pattern the shop files are made from: the calculation's one-piece pattern, or, with
+    // fabrication settings from the Раскрой… dialog, its plates (made on the first save and kept
+    // until the next calculation or a change of the settings).
+    const zem::Pattern& CurrentPattern();
     // Writes the bytes that make() returns; a writer's failure is reported like a write's.
     void SaveOutput(const QString& path, const std::function<std::string()>& make);
     // The note and the availability of the shop files for the calculation just made.
@@ -174,6 +177,7 @@ private:
     // draw it instead of computing the development again.
     std::optional<zem::Pattern> pattern_;
     std::string patternError_;  // why pattern_ is empty after a complete calculation
+    std::optional<zem::Pattern> platesPattern_;  // pattern_'s piece cut by fabrication_
     std::string osmodeValue_;
     SaveDialog saveDialog_;
     LayoutRunner layoutRunner_;

@@ -512,7 +512,7 @@ void LayoutDialog::ShowPlates()
         // points on its own outline stand in: they lie on tiles the outline takes anyway.
         zem::Pattern one;
         one.state = state_;
-        zem::Plate drawn{plate.name, plate.outline, {}, {}, box};
+        zem::Plate drawn{plate.name, plate.outline, {}, {}, box, {}};
         for (std::size_t k = 0; k < 26; ++k) {
             const std::size_t at = k * plate.outline.size() / 26;
             drawn.points.push_back({std::string(), plate.outline[at], at});

@@ -2,9 +2,9 @@
 // a pattern. The inputs are converted and tested exactly as the window does it (same order,
 // same messages); the outputs are the window's texts, a JSON object, and the drawing script.
 //
-// Exit status: 0 done; 1 bad command line; 2 an input was rejected; 3 --scr without the
-// settings file; 4 the calculation failed, or a shop output was asked for a pattern that folds
-// over itself; 5 a file could not be written.
+// Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected; 3 --scr
+// without the settings file; 4 the calculation failed, or a shop output was asked for a pattern
+// that folds over itself; 5 a file could not be written.
 
 #include <algorithm>
 #include <array>
@@ -31,6 +31,8 @@
 #include "output/script.h"
 #include "output/settings.h"
 #include "output/texts.h"
+#include "pattern/fabrication.h"
+#include "pattern/stock.h"
 
 #ifdef ZEM_HAVE_PDF
 #include <QGuiApplication>
@@ -55,6 +57,9 @@ constexpr const char* kUsage =
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
     "               [--bend-step DEG]\n"
+    "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
+    "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
+    "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -89,14 +94,35 @@ constexpr const char* kUsage =
     "              that is cut, and how far each lands from the upper circle when rolled\n"
     "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
     "              besides the ones through the division points 0..11\n"
+    "\n"
+    "Plates for cutting (any of these divides the shop outputs into plates, each a closed\n"
+    "cut outline with its name and match marks, laid side by side; the defaults give the\n"
+    "one-piece pattern above):\n"
+    "  --allowance-lower MM   added outward to the lower edge (negative: a weld gap), -200..200\n"
+    "  --allowance-upper MM   the same for the upper edge\n"
+    "  --allowance-joint A[,B]  on each joint (the seam too): A on the side of the plate that\n"
+    "                         starts there going round from the seam, B on the other (0)\n"
+    "  --kerf MM              cutting width, 0..10; the contour is moved out by half of it\n"
+    "  --seam-angle DEG       where the seam lies on the lower circle, from point 0 towards\n"
+    "                         point 1, -360..360 (180: the window's seam)\n"
+    "  --plates N             1..8 plates around, at equal angles from the seam\n"
+    "  --joints DEG,DEG,...   or the joints' own angles on the lower circle (at most 7)\n"
+    "  --strakes M            1..4 rings one above the other, divided by planes between the\n"
+    "                         two circles' planes (flat weld seams)\n"
+    "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
+    "                         any size in mm; without --plates/--joints and --strakes the\n"
+    "                         fewest plates that fit are chosen; a division that does not\n"
+    "                         fit is still written, with the smallest that fits named\n"
+    "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
+    "\n"
     "  --help      print this text\n"
     "A FILE of '-' sends that output to standard output (then nothing else is printed there).\n"
     "Everything asked for is computed before any file is written: a run that fails writes\n"
     "nothing.\n"
     "\n"
-    "Exit status: 0 done, 1 bad command line, 2 an input was rejected, 3 --scr without\n"
-    "Vok_ini.txt, 4 the calculation failed or the pattern folds over itself (shop outputs),\n"
-    "5 a file could not be written.\n";
+    "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected,\n"
+    "3 --scr without Vok_ini.txt, 4 the calculation failed or the pattern folds over itself\n"
+    "(shop outputs), 5 a file could not be written.\n";
 
 struct Options {
     InputTexts texts;
@@ -110,6 +136,8 @@ struct Options {
     bool csvSemicolon = false;
     std::optional<std::string> bendStep;  // text of --bend-step
     PatternOptions pattern;
+    // The plate settings as typed, option name first; checked after the command line.
+    std::vector<std::pair<std::string, std::string>> fabrication;
 
     // The outputs that are made from the refined development and cannot be made without it.
     bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
@@ -131,6 +159,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--csv") target = &opt.csv;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
+        else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
+                 a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
+                 a == "--strakes" || a == "--sheet" || a == "--sheet-gap")
+            target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") { opt.accuracy = true; continue; }
         else if (a == "--csv-outline") { opt.csvOutline = true; continue; }
         else if (a == "--csv-semicolon") { opt.csvSemicolon = true; continue; }
@@ -194,6 +226,79 @@ std::string FallbackNote(const Pattern& pattern) {
     return note + ".\n";
 }
 
+// A whole number in plain decimal text, locale-free.
+std::optional<double> Number(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> CommaList(std::string_view text) {
+    std::vector<std::string_view> items;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) return items;
+        start = comma + 1;
+    }
+}
+
+// The plate settings from their options; the first problem as an English sentence.
+std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettings& s) {
+    for (const auto& [name, value] : opt.fabrication) {
+        const auto number = [&](std::string_view text, double& into) -> std::optional<std::string> {
+            const std::optional<double> v = Number(text);
+            if (!v) return name + " takes a number (point as the decimal mark), not '" + std::string(text) + "'";
+            into = *v;
+            return std::nullopt;
+        };
+        const auto count = [&](std::optional<int>& into) -> std::optional<std::string> {
+            const std::optional<double> v = Number(value);
+            if (!v || *v != std::floor(*v) || std::abs(*v) > 1000)
+                return name + " takes a whole number, not '" + value + "'";
+            into = static_cast<int>(*v);
+            return std::nullopt;
+        };
+        std::optional<std::string> problem;
+        if (name == "--allowance-lower") problem = number(value, s.allowanceLower);
+        else if (name == "--allowance-upper") problem = number(value, s.allowanceUpper);
+        else if (name == "--kerf") problem = number(value, s.kerf);
+        else if (name == "--seam-angle") problem = number(value, s.seamAngleDegrees);
+        else if (name == "--sheet-gap") problem = number(value, s.sheetGap);
+        else if (name == "--plates") problem = count(s.joints);
+        else if (name == "--strakes") problem = count(s.strakes);
+        else if (name == "--allowance-joint") {
+            const auto parts = CommaList(value);
+            if (parts.size() > 2) return "--allowance-joint takes one or two numbers (A or A,B), not '" + value + "'";
+            s.allowanceJointEnd = 0;
+            problem = number(parts[0], s.allowanceJointStart);
+            if (!problem && parts.size() == 2) problem = number(parts[1], s.allowanceJointEnd);
+        } else if (name == "--joints") {
+            s.jointAnglesDegrees.clear();
+            for (const std::string_view part : CommaList(value)) {
+                double angle = 0;
+                if ((problem = number(part, angle))) break;
+                s.jointAnglesDegrees.push_back(angle);
+            }
+        } else if (name == "--sheet") {
+            s.sheet = ParseStockSheet(value);
+            if (!s.sheet)
+                problem = "--sheet takes the sheet's size in mm as WxH (1000x2000, 1250x2500, 1500x3000, "
+                          "2000x6000 or your own), not '" + value + "'";
+        }
+        if (problem) return problem;
+    }
+    if (const auto problem = Validate(s)) return *problem;
+    return std::nullopt;
+}
+
+std::string DivisionText(Division d) {
+    return std::to_string(d.joints) + " around and " + std::to_string(d.strakes) + " high (" +
+           std::to_string(d.Plates()) + (d.Plates() == 1 ? " plate)" : " plates)");
+}
+
 // The texts the window would show, recorded as the display steps run.
 struct RecordingDisplay final : DisplaySteps {
     std::optional<std::string> b1, b2, spravka, spravka1;
@@ -216,6 +321,12 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     if (opt.help) {
         out << kUsage;
         return kExitOk;
+    }
+
+    FabricationSettings fabrication;
+    if (const auto bad = ReadFabrication(opt, fabrication)) {
+        err << "vokrazv: " << WithFullStop(*bad) << '\n';
+        return kExitInputRejected;
     }
 
     // The window disables Calculate for the whole run when the settings file is missing, so
@@ -274,10 +385,23 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<std::string> patternError;
     if (!error && (opt.NeedsRefined() || opt.json)) {
         try {
-            pattern = MakePattern(st, opt.pattern);
+            pattern = MakePattern(st, fabrication, opt.pattern);
         } catch (const FloatingPointError& e) {
             patternError = e.what();
+        } catch (const FabricationError& e) {
+            err << "vokrazv: " << WithFullStop(e.what()) << '\n';
+            return kExitInputRejected;
         }
+    }
+    // A division that does not fit is still made as asked; what would fit is said beside it.
+    if (pattern && pattern->divided && fabrication.sheet && !pattern->allFit) {
+        err << "vokrazv: note: not every plate of " << DivisionText(pattern->division) << " fits the "
+            << FormatFixed(fabrication.sheet->width, 9, 0) << "x" << FormatFixed(fabrication.sheet->height, 9, 0)
+            << " sheet; ";
+        if (pattern->smallestFitting)
+            err << "the smallest division that fits is " << DivisionText(*pattern->smallestFitting) << '\n';
+        else
+            err << "no division of up to " << kMaxJoints << " around and " << kMaxStrakes << " high fits\n";
     }
 
     // Every file's bytes are made before the first is written, so that a run that fails has

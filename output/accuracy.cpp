@@ -54,6 +54,44 @@ std::vector<std::string> DevelopableLines(const DevelopableReport& d) {
     };
 }
 
+std::string Count(int n) { return std::to_string(n); }
+
+// The settings and the plate table of a divided pattern.
+std::vector<std::string> FabricationLines(const Pattern& pattern) {
+    const FabricationSettings& s = pattern.settings;
+    std::string settings = "Раскрой: припуск по нижней кромке " + Mm(s.allowanceLower) + " мм, по верхней " +
+                           Mm(s.allowanceUpper) + " мм, на стыках " + Mm(s.allowanceJointStart) + " / " +
+                           Mm(s.allowanceJointEnd) + " мм; ширина реза " + Mm(s.kerf) + " мм; шов на " +
+                           Mm(s.seamAngleDegrees) + "°";
+    if (s.sheet)
+        settings += "; лист " + Mm(s.sheet->width) + " × " + Mm(s.sheet->height) + " мм, отступ от края " +
+                    Mm(s.sheetGap) + " мм";
+    const Division& d = pattern.division;
+    std::vector<std::string> lines{
+        settings,
+        "Деление: " + Count(d.joints) + " по окружности × " + Count(d.strakes) + " по высоте = " +
+            Count(d.Plates()) + " (линии " + (pattern.equalAngleFallback ? "равных углов" : "развертывающейся поверхности") +
+            "); использование листа " + FormatFixed(100 * pattern.sheetUse, 9, 1) + " %",
+    };
+    for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
+        const Plate& plate = pattern.plates[k];
+        const PlateFacts& f = plate.facts;
+        std::string row = "Лист " + std::to_string(k + 1) + " (" + plate.name + "): " +
+                          SizeText({plate.bounds.Width(), plate.bounds.Height()}) + ", заготовка " +
+                          SizeText(f.blank) + ", площадь " + FormatFixed(f.area / 1e6, 9, 3) + " м²";
+        if (f.fits) row += *f.fits ? ", помещается на лист" : ", НЕ помещается на лист";
+        row += ", повернут на " + Mm(f.turnedDegrees) + "°";
+        lines.push_back(row);
+    }
+    if (s.sheet && !pattern.allFit)
+        lines.push_back(pattern.smallestFitting
+                            ? "Наименьшее деление, которое помещается на лист: " +
+                                  Count(pattern.smallestFitting->joints) + " по окружности × " +
+                                  Count(pattern.smallestFitting->strakes) + " по высоте"
+                            : std::string("Ни одно деление не помещается на лист"));
+    return lines;
+}
+
 }  // namespace
 
 std::vector<std::string> AccuracyLines(const Pattern& pattern) {
@@ -77,6 +115,8 @@ std::vector<std::string> AccuracyLines(const Pattern& pattern) {
             "; заготовка для заказа: " + SizeText(pattern.blankSize),
     };
     for (std::string& line : DevelopableLines(pattern.developable)) lines.push_back(std::move(line));
+    if (pattern.divided)
+        for (std::string& line : FabricationLines(pattern)) lines.push_back(std::move(line));
     return lines;
 }
 

@@ -25,6 +25,19 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
                                              : "# Developable development") +
                              ", N = " + std::to_string(pattern.N);
     std::string text;
+    if (pattern.divided) {
+        // The division points belong to the one-piece development; the plates are cut by
+        // their outlines, so both contents give those, one block of rows per plate.
+        text = "# Plates: " + std::to_string(pattern.plates.size()) + ", cut outlines in cutting order as laid out, mm" +
+               eol + "plate" + sep + "index" + sep + "x" + sep + "y" + sep + "name" + eol;
+        for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
+            const Plate& each = pattern.plates[k];
+            for (std::size_t i = 0; i < each.outline.size(); ++i)
+                text += std::to_string(k + 1) + sep + std::to_string(i) + sep + number(each.outline[i].x) + sep +
+                        number(each.outline[i].y) + sep + (i == 0 ? each.name : std::string()) + eol;
+        }
+        return text;
+    }
     if (options.content == CsvContent::DivisionPoints) {
         text = head + ": division points, mm" + eol + "point" + sep + "x" + sep + "y" + eol;
         for (const NamedPoint& p : plate.points)

@@ -29,6 +29,10 @@ struct CsvOptions {
 // Outline: "# Refined development, N = <N>: cut outline in cutting order, mm" and
 // "index,x,y,point", then one row per outline vertex of the first plate: its index from 0,
 // x, y, and the point's name or nothing.
+// A divided pattern (its plates from MakeFabrication), either content: "# Plates: <n>, cut
+// outlines in cutting order as laid out, mm" and "plate,index,x,y,name", then each plate's
+// outline: its number from 1, the vertex index from 0, x, y, and the plate's name on its first
+// row.
 // Every line ends with CR LF, the last included. Throws OutputError for a pattern without plates.
 std::string CsvText(const Pattern& pattern, const CsvOptions& options = {});
 

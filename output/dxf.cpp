@@ -1,6 +1,7 @@
 #include "output/dxf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <tuple>
@@ -58,6 +59,30 @@ private:
     std::string text_;
     unsigned next_ = 0x20;
 };
+
+// AutoCAD 2000 files are in the drawing's ANSI code page; a character beyond ASCII (the
+// Russian "лист" of the plate names) is written as \U+XXXX, which every reader decodes.
+std::string DxfString(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        unsigned code = lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(extra) + 1;
+        char buf[16];
+        const auto res = std::to_chars(buf, buf + sizeof buf, code, 16);
+        std::string hex(buf, res.ptr);
+        std::transform(hex.begin(), hex.end(), hex.begin(), [](char ch) { return static_cast<char>(std::toupper(ch)); });
+        out += "\\U+" + std::string(4 - std::min<std::size_t>(4, hex.size()), '0') + hex;
+    }
+    return out;
+}
 
 std::string Hex(unsigned v) {
     char buf[32];
@@ -265,7 +290,7 @@ void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, i
     Entity(w, h, "TEXT", kDxfTextLayer, "AcDbText");
     w.Point(10, at);
     w.Real(40, kNameHeight);
-    w.Code(1, text);
+    w.Code(1, DxfString(text));
     w.Code(7, "Standard");
     w.Code(72, hJust);
     w.Point(11, at);
@@ -299,14 +324,22 @@ void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBo
             const bool upper = p.name.front() == 'A';
             Text(w, h, {p.at.x, p.at.y + (upper ? kNameOffset : -kNameOffset)}, p.name, 1, upper ? 1 : 3);
         }
+        if (!pattern.divided) continue;
+        // The joint's number at the inner end of its match mark, the plate's name under it.
+        for (const Mark& mark : plate.marks)
+            if (mark.kind == MarkKind::MatchMark) Text(w, h, mark.to, mark.label, 1, 2);
+        Text(w, h, {(plate.bounds.left + plate.bounds.right) / 2, plate.bounds.bottom - kNameOffset}, plate.name, 1, 3);
     }
-    const std::string size = "Size " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
+    std::string size = "Size " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
                              FormatFixed(pattern.cutSize.height, 9, 2) + " mm, blank " +
                              FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
                              FormatFixed(pattern.blankSize.height, 9, 0) + " mm, N = " +
                              std::to_string(pattern.N) +
                              (pattern.equalAngleFallback ? ", equal-angle development (no developable band)"
                                                          : ", developable development");
+    if (pattern.divided)
+        size = std::to_string(pattern.plates.size()) + " plates (" + std::to_string(pattern.division.joints) +
+               " around, " + std::to_string(pattern.division.strakes) + " high), N = " + std::to_string(pattern.N);
     Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 4 * kNameHeight}, size, 1, 2);
     w.Code(0, "ENDSEC");
 }

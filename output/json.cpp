@@ -192,6 +192,48 @@ std::string JsonText(const JsonReport& report) {
         o.Object("Refined", refined);
     }
     if (report.pattern) o.Object("Developable", DevelopableObject(report.pattern->developable));
+    if (report.pattern && report.pattern->divided) {
+        const Pattern& pattern = *report.pattern;
+        const FabricationSettings& s = pattern.settings;
+        JsonObject fabrication;
+        fabrication.Number("AllowanceLower", s.allowanceLower);
+        fabrication.Number("AllowanceUpper", s.allowanceUpper);
+        fabrication.Number("AllowanceJointStart", s.allowanceJointStart);
+        fabrication.Number("AllowanceJointEnd", s.allowanceJointEnd);
+        fabrication.Number("Kerf", s.kerf);
+        fabrication.Number("SeamAngle", s.seamAngleDegrees);
+        if (s.sheet) {
+            fabrication.Number("SheetWidth", s.sheet->width);
+            fabrication.Number("SheetHeight", s.sheet->height);
+            fabrication.Number("SheetGap", s.sheetGap);
+        }
+        fabrication.String("Lines", pattern.equalAngleFallback ? "equal-angle" : "developable");
+        fabrication.Integer("Joints", pattern.division.joints);
+        fabrication.Integer("Strakes", pattern.division.strakes);
+        fabrication.Bool("AllFit", pattern.allFit);
+        fabrication.Number("SheetUse", pattern.sheetUse);
+        if (pattern.smallestFitting) {
+            fabrication.Integer("SmallestFittingJoints", pattern.smallestFitting->joints);
+            fabrication.Integer("SmallestFittingStrakes", pattern.smallestFitting->strakes);
+        }
+        std::vector<JsonObject> plates;
+        for (const Plate& plate : pattern.plates) {
+            JsonObject row;
+            row.String("Name", plate.name);
+            row.Integer("Column", plate.facts.column + 1);
+            row.Integer("Ring", plate.facts.ring + 1);
+            row.Number("Width", plate.bounds.Width());
+            row.Number("Height", plate.bounds.Height());
+            row.Number("Area", plate.facts.area);
+            row.Number("BlankWidth", plate.facts.blank.width);
+            row.Number("BlankHeight", plate.facts.blank.height);
+            if (plate.facts.fits) row.Bool("Fits", *plate.facts.fits);
+            row.Number("Turned", plate.facts.turnedDegrees);
+            plates.push_back(row);
+        }
+        fabrication.Rows("Plates", plates);
+        o.Object("Fabrication", fabrication);
+    }
     if (report.patternError) o.String("RefinedError", *report.patternError);
     return o.Text();
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "calc/developable.h"
 #include "pattern/geometry_adapter.h"
 
 namespace zem {
@@ -419,6 +420,27 @@ std::optional<std::string> Validate(const FabricationSettings& s) {
 
 LineDeveloper EqualAngleDeveloper(const PieceCircles& piece) {
     return [piece](double from, double to, int count) { return EqualAngleLines(piece, from, to, count); };
+}
+
+LineDeveloper DevelopableDeveloper(const PieceCircles& piece) {
+    return [piece](double from, double to, int count) {
+        std::vector<SpaceLine> lines;
+        for (int k = 0; k <= count; ++k) {
+            // The last angle exactly `to`: the joints are found by their angles.
+            const double t = k == count ? to : from + (to - from) * k / count;
+            // The ruling of an angle on the mirrored half (-pi, 0) is the mirror image of the
+            // one from -t; whole turns are carried over so the upper angle runs on with t.
+            const double turns = std::round(t / (2 * kPi));
+            double r = t - 2 * kPi * turns;
+            // Within rounding of the seam (pi): the seam's own ruling, exact by construction.
+            if (std::abs(std::abs(r) - kPi) < kSameAngle) r = r < 0 ? -kPi : kPi;
+            if (std::abs(r) < kSameAngle) r = 0;
+            const double s = r < 0 ? -UpperAngleOfRuling(piece, -r) : UpperAngleOfRuling(piece, r);
+            const double upper = s + 2 * kPi * turns;
+            lines.push_back({piece.Lower(t), piece.Upper(upper), t, upper});
+        }
+        return lines;
+    };
 }
 
 FlatStrip WholeStrip(const FlatStrip& half) {

@@ -63,6 +63,9 @@ public:
 // with the first at `from` and the last at `to`: the equal-angle lines or the developable ones.
 using LineDeveloper = std::function<std::vector<SpaceLine>(double from, double to, int count)>;
 LineDeveloper EqualAngleDeveloper(const PieceCircles& piece);
+// The developable rulings: lower angles evenly spaced, each upper angle the one of the ruling
+// from it (calc/developable.h). Only for a piece whose DevelopableBand is Smooth.
+LineDeveloper DevelopableDeveloper(const PieceCircles& piece);
 
 // The whole development from its half (line 0 on the y axis, the seam last): the half mirrored
 // (x -> -x in the plane; y -> -y and the angles negated in space) from the left seam end at

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "calc/plane.h"
 #include "calc/refined.h"
 #include "calc/rollcheck.h"
+#include "pattern/fabrication.h"
 
 namespace zem {
 
@@ -44,17 +46,29 @@ struct NamedPoint {
     std::size_t outlineIndex = 0;  // its vertex in Plate::outline
 };
 
+struct PlaneSize {
+    double width = 0;
+    double height = 0;
+};
+
+// What the plate table says of one plate of a divided pattern.
+struct PlateFacts {
+    int column = 0;                 // 0-based, going round from the seam
+    int ring = 0;                   // 0-based, from the lower circle up
+    double area = 0;                // of the cut outline, mm^2
+    PlaneSize blank;                // the smallest rectangle holding the cut outline, mm
+    std::optional<bool> fits;       // on the stock sheet, when one is given
+    PlaneSize onSheet;              // the rectangle taken on the sheet (the blank without a sheet)
+    double turnedDegrees = 0;       // how far the plate is turned from its developed position
+};
+
 struct Plate {
     std::string name;
     Polyline outline;  // closed (first point not repeated), in cutting order
     std::vector<NamedPoint> points;
     std::vector<Mark> marks;
     PlaneBox bounds;  // of the outline
-};
-
-struct PlaneSize {
-    double width = 0;
-    double height = 0;
+    PlateFacts facts;  // filled for the plates of a divided pattern
 };
 
 struct EdgeAccuracy {
@@ -154,7 +168,24 @@ struct Pattern {
     PlaneSize divisionSize;  // B1 x B2: the overall size by the 12 divisions, as the window shows
     PlaneSize cutSize;       // the bounding box of everything that is cut
     PlaneSize blankSize;     // the rectangle to order, cutSize rounded up to whole millimetres
+
+    // The fabrication the plates were cut by. With the default settings the one plate is the
+    // whole refined development, as the window marks it, and nothing below is filled.
+    FabricationSettings settings;
+    bool divided = false;        // the plates come from MakeFabrication, cut along the same
+                                 // lines as the development (developable unless the fallback)
+    Division division;
+    bool allFit = true;          // every plate fits the stock sheet (true without a sheet)
+    double sheetUse = 0;         // plate areas over the rectangles they take
+    std::optional<Division> smallestFitting;  // the user's division does not fit; this does
 };
+
+// Settings that leave the pattern as the window's one-piece development.
+bool IsDefault(const FabricationSettings& settings);
+
+// Plates of a division laid out for cutting: gap between neighbours, mm. Wide enough for the
+// plate names and the match-mark numbers written beside them, and for a torch to pass.
+inline constexpr double kPlateLayoutGapMm = 100;
 
 // The blank is ordered in whole millimetres; no trimming allowance is added here.
 inline constexpr double kBlankRoundingMm = 1;
@@ -187,7 +218,19 @@ PlaneSize CutSize(const std::vector<Plate>& plates);
 // Step 5: the rectangle to order.
 PlaneSize BlankSize(PlaneSize cut);
 
-// All steps. Throws FloatingPointError when the development cannot be made.
-Pattern MakePattern(const CalcState& st, const PatternOptions& options = {});
+// Step 6, for settings other than the default: the lines the plates are cut along. The
+// developable rulings when a smooth developable band joins the circles, else equal angles.
+LineDeveloper PlateDeveloper(const CalcState& st, bool* developable = nullptr);
+// Step 7: the plates of a fabrication laid out for cutting, each turned as it lies on the
+// stock sheet (or to its blank without one), ring by ring in rows, kPlateLayoutGapMm apart,
+// with its name, match marks and table row.
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication);
+
+// All steps. With the default settings exactly the one-piece development; otherwise the
+// plates of MakeFabrication over as many lines as the development that is cut has. Throws
+// FloatingPointError when the development cannot be made, FabricationError when the settings
+// do not suit the piece.
+Pattern MakePattern(const CalcState& st, const FabricationSettings& settings = {},
+                    const PatternOptions& options = {});
 
 }  // namespace zem

@@ -99,26 +99,27 @@ struct OverviewTexts {
     std::vector<QString> accuracy;
 };
 
-// The plate the template draws: the pattern's first, with its 26 named points in the order
-// 0..12, A..A12, so that point k and point 13 + k end the same generator.
-const Plate& PlateToDraw(const Pattern& pattern) {
-    if (pattern.plates.empty() || pattern.plates.front().outline.size() < 3 ||
-        pattern.plates.front().points.size() != 26)
+// A plate the template draws. The one-piece pattern's has its 26 named points in the order
+// 0..12, A..A12, so that point k and point 13 + k end the same generator; the plates of a
+// divided pattern have none, only their match marks.
+const Plate& PlateToDraw(const Pattern& pattern, std::size_t index = 0) {
+    if (index >= pattern.plates.size() || pattern.plates[index].outline.size() < 3 ||
+        (!pattern.divided && pattern.plates[index].points.size() != 26))
         throw OutputError("no pattern to draw");
-    return pattern.plates.front();
+    return pattern.plates[index];
 }
 
 // A quarter turn counterclockwise: how the pattern lies across a roll when turned.
 PlanePoint Turn(PlanePoint p) { return {-p.y, p.x}; }
 PlaneBox Turn(const PlaneBox& b) { return {-b.top, -b.bottom, b.left, b.right}; }
 
-TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated) {
-    const Plate& plate = PlateToDraw(pattern);
+TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated, std::size_t index) {
+    const Plate& plate = PlateToDraw(pattern, index);
     const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
     TemplateGeometry g;
     for (const PlanePoint& p : plate.outline) g.outline.push_back(place(p));
     for (const Mark& mark : plate.marks) g.marks.push_back({place(mark.from), place(mark.to)});
-    for (std::size_t k = 0; k < 13; ++k) {
+    for (std::size_t k = 0; k < 13 && plate.points.size() == 26; ++k) {
         const NamedPoint& lowerPoint = plate.points[k];
         const NamedPoint& upperPoint = plate.points[13 + k];
         const PlanePoint lower = place(lowerPoint.at);
@@ -403,13 +404,15 @@ std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector
 struct FullLayout {
     TemplateLayout layout;
     TemplateGeometry geometry;
+    std::string plateName;  // of a divided pattern's plate, for the sheets' headers
 };
 
 // Only for a plan of at most kMaxTemplateSheets tiles.
-FullLayout LayOut(const Pattern& pattern, const TilePlan& plan) {
+FullLayout LayOut(const Pattern& pattern, const TilePlan& plan, std::size_t index = 0) {
     FullLayout full;
     full.layout.plan = plan;
-    full.geometry = DescribeGeometry(pattern, plan.rotated);
+    full.geometry = DescribeGeometry(pattern, plan.rotated, index);
+    if (pattern.divided) full.plateName = pattern.plates[index].name;
     const TemplateGeometry& g = full.geometry;
     full.layout.outline = g.outline;
     for (int r = 0; r < plan.rows; ++r)
@@ -655,6 +658,9 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     // The report's lines are long; they are set smaller where the page is narrow.
     double accuracyMm = 2.5;
     for (const QString& text : texts.accuracy) accuracyMm = Fitted(sheet, text, accuracyMm, textWidth);
+    // A divided pattern lists every plate: smaller lines where they would run off the page.
+    if (!texts.accuracy.empty())
+        accuracyMm = std::min(accuracyMm, (page.height() - m - y) / (2.0 * static_cast<double>(texts.accuracy.size())));
     for (const QString& text : texts.accuracy) {
         sheet.Text({m, y}, text, accuracyMm);
         y += accuracyMm * 2;
@@ -714,7 +720,8 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
     }
 
     const double mapWidth = DrawMap(sheet, layout, tile, {plan.windowLeft + plan.windowWidth, kPageMarginMm});
-    QString header = PageLabel(page, pages) + QStringLiteral(" — ряд %1 из %2, столбец %3 из %4")
+    QString header = PageLabel(page, pages) + (full.plateName.empty() ? QString() : QStringLiteral(" — ") + Q(full.plateName)) +
+                     QStringLiteral(" — ряд %1 из %2, столбец %3 из %4")
                                                   .arg(tile.row + 1)
                                                   .arg(plan.rows)
                                                   .arg(tile.column + 1)
@@ -748,10 +755,9 @@ QPageLayout RollLayout(double width, double height) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-}  // namespace
-
-TilePlan PlanTiles(const Pattern& pattern, Paper paper) {
-    const PlaneBox box = Grown(BoundingBox(PlateToDraw(pattern).outline), kPatternPaddingMm);
+// The tiling of one plate.
+TilePlan PlanTilesOf(const Plate& plate, Paper paper) {
+    const PlaneBox box = Grown(BoundingBox(plate.outline), kPatternPaddingMm);
     if (IsRoll(paper)) {
         const TilePlan along = PlanOnRoll(box, RollWidthMm(paper), false);
         const TilePlan across = PlanOnRoll(box, RollWidthMm(paper), true);
@@ -765,6 +771,27 @@ TilePlan PlanTiles(const Pattern& pattern, Paper paper) {
     return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
 }
 
+// Every plate's tiling, refused past kMaxTemplateSheets tiles in all.
+std::vector<TilePlan> PlansOfAll(const Pattern& pattern, Paper paper) {
+    std::vector<TilePlan> plans;
+    long long tiles = 0;
+    for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
+        plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
+        tiles += plans.back().TileCount();
+    }
+    if (tiles > kMaxTemplateSheets) {
+        TilePlan all = plans.front();
+        all.rows = 1;
+        all.columns = static_cast<int>(std::min<long long>(tiles, kMaxTemplateSheets + 1));
+        throw OutputError(TooManySheets(all));
+    }
+    return plans;
+}
+
+}  // namespace
+
+TilePlan PlanTiles(const Pattern& pattern, Paper paper) { return PlanTilesOf(PlateToDraw(pattern), paper); }
+
 TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
     const TilePlan plan = PlanTiles(pattern, paper);
     if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
@@ -772,18 +799,31 @@ TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
 }
 
 int TemplatePageCount(const Pattern& pattern, Paper paper) {
-    const TilePlan plan = PlanTiles(pattern, paper);
-    if (plan.TileCount() > kMaxTemplateSheets) return 1 + plan.TileCount();
-    return 1 + static_cast<int>(LayOut(pattern, plan).layout.tiles.size());
+    int grids = 0;
+    std::vector<TilePlan> plans;
+    for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
+        plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
+        grids = std::min(grids + plans.back().TileCount(), kMaxTemplateSheets + 1);
+    }
+    if (grids > kMaxTemplateSheets) return 1 + grids;
+    int pages = 1;
+    for (std::size_t i = 0; i < plans.size(); ++i)
+        pages += static_cast<int>(LayOut(pattern, plans[i], i).layout.tiles.size());
+    return pages;
 }
 
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
-    const TilePlan plan = PlanTiles(pattern, paper);
-    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
-    const FullLayout full = LayOut(pattern, plan);
+    // Plate by plate: each tiled on its own; the overview shows the first and lists them all.
+    const std::vector<TilePlan> plans = PlansOfAll(pattern, paper);
+    std::vector<FullLayout> fulls;
+    std::vector<std::vector<char>> printed;
+    int pages = 1;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        fulls.push_back(LayOut(pattern, plans[i], i));
+        printed.push_back(Printed(fulls.back().layout));
+        pages += static_cast<int>(fulls.back().layout.tiles.size());
+    }
     const OverviewTexts texts = DescribeTexts(pattern);
-    const std::vector<char> printed = Printed(full.layout);
-    const int pages = 1 + static_cast<int>(full.layout.tiles.size());
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -799,12 +839,16 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
         QPainter painter;
         if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
-        DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, full, paper, pages);
-        for (std::size_t i = 0; i < full.layout.tiles.size(); ++i) {
-            writer.setPageLayout(IsRoll(paper) ? RollLayout(plan.pageWidth, plan.pageHeight)
-                                               : SheetLayout(paper, plan.landscape));
-            writer.newPage();
-            DrawTile(sheet, full, printed, i, static_cast<int>(i) + 2, pages);
+        DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, fulls.front(), paper, pages);
+        int page = 2;
+        for (std::size_t p = 0; p < fulls.size(); ++p) {
+            const TilePlan& plan = plans[p];
+            for (std::size_t i = 0; i < fulls[p].layout.tiles.size(); ++i) {
+                writer.setPageLayout(IsRoll(paper) ? RollLayout(plan.pageWidth, plan.pageHeight)
+                                                   : SheetLayout(paper, plan.landscape));
+                writer.newPage();
+                DrawTile(sheet, fulls[p], printed[p], i, page++, pages);
+            }
         }
         painter.end();
     }

@@ -104,11 +104,13 @@ struct TemplateLayout {
 TilePlan PlanTiles(const Pattern& pattern, Paper paper);
 // The sheets that will be printed, names and check squares placed.
 TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
-// The number of sheets of the template: the overview and the tiles holding part of the pattern
-// (for a piece past kMaxTemplateSheets, which is refused, the whole grid plus one).
+// The number of sheets of the template: the overview and the tiles holding part of a plate
+// (for a piece past kMaxTemplateSheets, which is refused, the whole grids plus one).
 int TemplatePageCount(const Pattern& pattern, Paper paper);
 
-// The whole PDF of the pattern's first plate. Throws OutputError with the reason when it
+// The whole PDF: the overview (the first plate's drawing, the sizes, the accuracy report and,
+// for a divided pattern, the plate table), then each plate tiled in turn, its name on each of
+// its sheets. PlanTiles and LayOutTemplate tell of the first plate. Throws OutputError with the reason when it
 // cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper);
 

@@ -149,7 +149,34 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"HugeValue", "--Dn 1e400", 2, "Floating point overflow.\n"},
         RejectCase{"Offset", "--E 104", 2, "Необходимо уменьшить\nсмещение центров сечений!\n"},
         RejectCase{"ScriptWithoutSettings", "--scr", 3,
-                   "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"}),
+                   "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"},
+        // Plate settings: each checked before anything is calculated or written.
+        RejectCase{"KerfTooWide", "--dxf p.dxf --kerf 11", 2, "vokrazv: the kerf must be from 0 to 10 mm.\n"},
+        RejectCase{"KerfNotANumber", "--kerf abc", 2,
+                   "vokrazv: --kerf takes a number (point as the decimal mark), not 'abc'\n"},
+        RejectCase{"KerfWithDecimalComma", "--kerf 1,5", 2,
+                   "vokrazv: --kerf takes a number (point as the decimal mark), not '1,5'\n"},
+        RejectCase{"AllowanceBeyondAPart", "--allowance-lower 250", 2,
+                   "vokrazv: the allowance on the lower edge must be from -200 to 200 mm.\n"},
+        RejectCase{"JointAllowanceOfThreeSides", "--allowance-joint 1,2,3", 2,
+                   "vokrazv: --allowance-joint takes one or two numbers (A or A,B), not '1,2,3'\n"},
+        RejectCase{"SeamAngleBeyondATurn", "--seam-angle 400", 2,
+                   "vokrazv: the seam angle must be from -360 to 360 degrees.\n"},
+        RejectCase{"NinePlatesAround", "--plates 9", 2, "vokrazv: the number of plates around must be from 1 to 8.\n"},
+        RejectCase{"HalfAPlate", "--plates 1.5", 2, "vokrazv: --plates takes a whole number, not '1.5'\n"},
+        RejectCase{"PlatesAndJoints", "--plates 2 --joints 90", 2,
+                   "vokrazv: give either the number of plates around or the joint angles, not both.\n"},
+        RejectCase{"JointsTooClose", "--joints 90,90.5", 2,
+                   "vokrazv: joints must lie at least 1 degree apart and from the seam.\n"},
+        RejectCase{"FiveStrakes", "--strakes 5", 2, "vokrazv: the number of strakes must be from 1 to 4.\n"},
+        RejectCase{"SheetWithoutHeight", "--sheet 1500", 2,
+                   "vokrazv: --sheet takes the sheet's size in mm as WxH (1000x2000, 1250x2500, 1500x3000, "
+                   "2000x6000 or your own), not '1500'\n"},
+        RejectCase{"GapEatsTheSheet", "--sheet 1500x3000 --sheet-gap 800", 2,
+                   "vokrazv: the gap from the sheet's edges leaves nothing of the sheet.\n"},
+        RejectCase{"PlateNarrowerThanItsJoints", "--dxf p.dxf --plates 8 --allowance-joint 100,100", 2,
+                   "vokrazv: 8 plates around make a plate 85.7 mm wide, not wider than its joint allowances and "
+                   "kerf (200.0 mm)\n"}),
     [](const ::testing::TestParamInfo<RejectCase>& p) { return std::string(p.param.name); });
 
 TEST_F(CliTest, ShopFloorFilesAndTheAccuracyReport) {
@@ -314,6 +341,39 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
+
+// A sheet with a division that does not fit: written as asked, the smallest that fits named.
+// Without a division the fewest plates that fit are chosen, and the files have one contour each.
+TEST_F(CliTest, PlatesOnASheet) {
+    const std::string piece = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1500x3000 ";
+    RunResult r = Run(piece + "--plates 1 --strakes 1 --dxf one.dxf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "vokrazv: note: not every plate of 1 around and 1 high (1 plate) fits the 1500x3000 sheet; "
+                     "the smallest division that fits is 2 around and 1 high (2 plates)\n");
+    EXPECT_TRUE(fs::exists(dir_ / "one.dxf"));
+
+    r = Run(piece + "--allowance-joint 10 --dxf two.dxf --csv two.csv --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"Joints\": 2,\n    \"Strakes\": 1,\n    \"AllFit\": true"), std::string::npos) << r.out;
+    const std::string dxf = ReadAll(dir_ / "two.dxf");
+    std::size_t contours = 0;
+    for (std::size_t at = 0; (at = dxf.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;
+    EXPECT_EQ(contours, 2u);
+    const std::string csv = ReadAll(dir_ / "two.csv");
+    EXPECT_TRUE(csv.starts_with("# Plates: 2, cut outlines in cutting order as laid out, mm\r\nplate,index,x,y,name\r\n1,0,"))
+        << csv.substr(0, 200);
+    EXPECT_NE(csv.find("\r\n2,0,"), std::string::npos);
+}
+
+// --help names every plate option.
+TEST_F(CliTest, HelpListsThePlateOptions) {
+    const RunResult r = Run("--help");
+    ASSERT_EQ(r.status, 0);
+    for (const char* option : {"--allowance-lower", "--allowance-upper", "--allowance-joint", "--kerf", "--seam-angle",
+                               "--plates", "--joints", "--strakes", "--sheet WxH", "--sheet-gap", "1500x3000"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
 
 // Only the program's own messages reach standard error: Qt's notices (a missing
 // XDG_RUNTIME_DIR, fonts) are not passed on when the template is drawn.

@@ -105,5 +105,33 @@ TEST(Csv, APatternWithoutPlatesIsAnOutputError) {
     EXPECT_THROW(CsvText(Pattern{}), OutputError);
 }
 
+// A divided pattern: a block of rows per plate, its cut outline as laid out, whichever content
+// was asked for; with semicolons the decimal mark is the comma.
+TEST(Csv, DividedPatternGivesEveryPlatesOutline) {
+    FabricationSettings settings;
+    settings.joints = 3;
+    const Pattern pattern = MakePattern(test::CalculatedDefaultWithHeight(300), settings);
+    ASSERT_EQ(pattern.plates.size(), 3u);
+    for (const CsvContent content : {CsvContent::DivisionPoints, CsvContent::Outline}) {
+        const std::vector<std::string> lines =
+            CrLfLines(CsvText(pattern, {content, CsvSeparator::Semicolon}));
+        EXPECT_EQ(lines[0], "# Plates: 3, cut outlines in cutting order as laid out, mm");
+        EXPECT_EQ(lines[1], "plate;index;x;y;name");
+        std::size_t row = 2;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Plate& plate = pattern.plates[k];
+            for (std::size_t i = 0; i < plate.outline.size(); ++i, ++row) {
+                ASSERT_LT(row, lines.size());
+                std::string x = FormatFixed(plate.outline[i].x, 10, 4), y = FormatFixed(plate.outline[i].y, 10, 4);
+                std::replace(x.begin(), x.end(), '.', ',');
+                std::replace(y.begin(), y.end(), '.', ',');
+                EXPECT_EQ(lines[row], std::to_string(k + 1) + ";" + std::to_string(i) + ";" + x + ";" + y + ";" +
+                                          (i == 0 ? plate.name : std::string()));
+            }
+        }
+        EXPECT_EQ(row, lines.size());
+    }
+}
+
 }  // namespace
 }  // namespace zem

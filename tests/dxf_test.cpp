@@ -139,7 +139,7 @@ TEST_P(DxfMarks, ReadBackAsOpenLinesWithTheirNumbers) {
     const MarkCase& c = GetParam();
     PatternOptions options;
     options.bendStepDeg = c.bendStep;
-    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, c.h, c.alfa, 20), options);
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, c.h, c.alfa, 20), {}, options);
     const Plate& plate = pattern.plates.front();
     ASSERT_EQ(plate.marks.size(), c.marks);
     std::size_t lines = 0;
@@ -247,6 +247,149 @@ TEST_P(DxfCase, LibreCadRendersIt) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DxfCase, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The two pieces a shop asked for, on 1500 x 3000 sheets with a 10 mm lap on one side of every
+// joint: the division chosen is the one of fewest plates that fit (pinned as first seen; the
+// choice itself is tested in fabrication_test).
+struct DividedCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E;
+    int joints, strakes;
+};
+const DividedCase kDivided[] = {
+    {"ThreeMetrePieceInTwoPlates", 3, 1000, 2000, 800, 25, 100, 2, 1},
+    {"FiveMetrePieceInStrakes", 5, 2500, 6000, 2000, 25, 500, 7, 4},
+};
+
+FabricationSettings LapOnSheet() {
+    FabricationSettings s;
+    s.allowanceJointStart = 10;
+    s.sheet = StockSheet{1500, 3000};
+    return s;
+}
+
+// Made once per piece: the 5 m piece tries many divisions before one fits.
+const Pattern& DividedPattern(const DividedCase& c) {
+    static std::vector<std::pair<std::string, Pattern>> made;
+    for (const auto& [name, pattern] : made)
+        if (name == c.name) return pattern;
+    made.emplace_back(c.name, MakePattern(test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E), LapOnSheet()));
+    return made.back().second;
+}
+
+class DividedDxf : public ::testing::TestWithParam<DividedCase> {
+protected:
+    void SetUp() override {
+        pattern_ = &DividedPattern(GetParam());
+        bytes_ = DxfBytes(*pattern_);
+    }
+    const Pattern* pattern_ = nullptr;
+    std::string bytes_;
+};
+
+// Read back: one closed CUT contour per plate, vertex for vertex its outline; the contours'
+// boxes are apart, so no two plates overlap; each fits the sheet turned as it lies.
+TEST_P(DividedDxf, OneClosedCutContourPerPlateLaidApart) {
+    const DividedCase& c = GetParam();
+    ASSERT_TRUE(pattern_->divided);
+    EXPECT_EQ(pattern_->division.joints, c.joints);
+    EXPECT_EQ(pattern_->division.strakes, c.strakes);
+    EXPECT_TRUE(pattern_->allFit);
+    ASSERT_EQ(pattern_->plates.size(), static_cast<std::size_t>(c.joints * c.strakes));
+    std::vector<PlaneBox> boxes;
+    for (const Entity& e : ReadEntities(bytes_)) {
+        if (e.type != "LWPOLYLINE") {
+            EXPECT_NE(e.layer, kDxfCutLayer) << e.type;
+            continue;
+        }
+        EXPECT_EQ(e.layer, kDxfCutLayer);
+        EXPECT_EQ(e.flags & 1, 1);
+        ASSERT_LT(boxes.size(), pattern_->plates.size());
+        const Plate& plate = pattern_->plates[boxes.size()];
+        ASSERT_EQ(e.points.size(), plate.outline.size());
+        for (std::size_t i = 0; i < e.points.size(); ++i) ASSERT_TRUE(Near(e.points[i], plate.outline[i])) << i;
+        boxes.push_back(BoundingBox(e.points));
+        const PlaneBox& box = boxes.back();
+        // Upright as on the sheet: within the sheet less its gap, either way round is not allowed.
+        EXPECT_LE(box.Width(), 1500 - 2 * 10 + 1e-6) << plate.name;
+        EXPECT_LE(box.Height(), 3000 - 2 * 10 + 1e-6) << plate.name;
+        EXPECT_EQ(plate.facts.fits, std::optional<bool>(true)) << plate.name;
+    }
+    ASSERT_EQ(boxes.size(), pattern_->plates.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const PlaneBox& a = boxes[i];
+            const PlaneBox& b = boxes[j];
+            const bool apart = a.right + kPlateLayoutGapMm - 1e-6 <= b.left || b.right + kPlateLayoutGapMm - 1e-6 <= a.left ||
+                               a.top + kPlateLayoutGapMm - 1e-6 <= b.bottom || b.top + kPlateLayoutGapMm - 1e-6 <= a.bottom;
+            EXPECT_TRUE(apart) << i << " and " << j;
+        }
+}
+
+// Every plate's name and each end of every joint's match mark, numbered, on TEXT and MARK.
+TEST_P(DividedDxf, NamesAndMatchMarks) {
+    std::string texts;
+    std::size_t marks = 0, expected = 0;
+    for (const Plate& plate : pattern_->plates) expected += plate.marks.size();
+    for (const Entity& e : ReadEntities(bytes_)) {
+        if (e.type == "TEXT") texts += e.text + "|";
+        if (e.type == "LINE" && e.layer == kDxfMarkLayer) ++marks;
+    }
+    EXPECT_EQ(marks, expected);
+    const std::size_t count = pattern_->plates.size();
+    // "лист 2 из N" as AutoCAD 2000 writes characters beyond ASCII.
+    const std::string list = "\\U+043B\\U+0438\\U+0441\\U+0442 ";
+    const std::string of = " \\U+0438\\U+0437 ";
+    EXPECT_NE(texts.find("H" + std::to_string(static_cast<int>(GetParam().H)) + " " + list + "2" + of + std::to_string(count) + "|"),
+              std::string::npos) << texts.substr(0, 400);
+    EXPECT_NE(texts.find(std::to_string(count) + " plates ("), std::string::npos);
+}
+
+TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
+    const std::string python = EzdxfPython();
+    if (python.empty()) GTEST_SKIP() << "ezdxf is not installed";
+    const fs::path dir = PrivateDir("zem_dxf_plates_ezdxf_");
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteFileAtomically(dir / "plates.dxf", bytes_).ok);
+    std::ofstream(dir / "check.py") << "import sys, ezdxf\n"
+                                       "doc = ezdxf.readfile(sys.argv[1])\n"
+                                       "a = doc.audit()\n"
+                                       "cut = [e for e in doc.modelspace() if e.dxf.layer == 'CUT']\n"
+                                       "text = [ezdxf.decode_dxf_unicode(e.dxf.text) for e in doc.modelspace().query('TEXT')]\n"
+                                       "names = [t for t in text if ' из ' in t]\n"
+                                       "ok = not a.errors and not a.fixes and all(e.is_closed for e in cut)\n"
+                                       "ok = ok and len(cut) == int(sys.argv[2]) and len(names) == len(cut)\n"
+                                       "print(len(a.errors), len(a.fixes), len(cut), len(names))\n"
+                                       "sys.exit(0 if ok else 1)\n";
+    EXPECT_TRUE(Shell(python + " " + (dir / "check.py").string() + " " + (dir / "plates.dxf").string() + " " +
+                      std::to_string(pattern_->plates.size())));
+    fs::remove_all(dir);
+}
+
+TEST_P(DividedDxf, LibreCadRendersIt) {
+    if (!Shell("command -v librecad >/dev/null 2>&1")) GTEST_SKIP() << "LibreCAD is not installed";
+    const fs::path dir = PrivateDir("zem_dxf_plates_librecad_");
+    fs::create_directories(dir);
+    ASSERT_TRUE(WriteFileAtomically(dir / "plates.dxf", bytes_).ok);
+    const fs::path pdf = dir / "plates.pdf";
+    ASSERT_TRUE(Shell("QT_QPA_PLATFORM=offscreen librecad dxf2pdf -a -o " + pdf.string() + " " +
+                      (dir / "plates.dxf").string() + " >/dev/null 2>&1"));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string head(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(head.substr(0, 5), "%PDF-");
+    EXPECT_GT(head.size(), 1000u);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, DividedDxf, ::testing::ValuesIn(kDivided),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The default settings leave the one-piece pattern and its file exactly as they were.
+TEST(Dxf, DefaultSettingsGiveTheOnePieceFileByteForByte) {
+    const CalcState st = Calculated(300);
+    EXPECT_EQ(DxfBytes(MakePattern(st, FabricationSettings{})), DxfBytes(MakePattern(st)));
+    EXPECT_FALSE(MakePattern(st, FabricationSettings{}).divided);
+}
 
 TEST(Dxf, APatternWithoutPlatesIsAnOutputError) { EXPECT_THROW(DxfBytes(Pattern{}), OutputError); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calc/calculation.h"
+#include "calc/developable.h"
 #include "output/accuracy.h"
 #include "output/format.h"
 #include "tests/test_support.h"
@@ -178,6 +179,134 @@ TEST(AccuracyText, GoalNotMetSaysWhatWasReached) {
     EXPECT_EQ(AccuracyLines(pattern).front(),
               "Точная развертка: 5760 делений на окружность (допуск 0.05 мм не достигнут: контур до "
               "0.20 мм от сходящейся развертки, длина кромок до 1.50 мм от πD)");
+}
+
+// Any one setting away from its default makes a divided pattern; the defaults keep the
+// window's one-piece development (a wrong test here would change every shop file).
+TEST(FabricationDefaults, AnyOneChangedSettingDividesThePattern) {
+    struct Change {
+        const char* name;
+        void (*apply)(FabricationSettings&);
+    };
+    const Change changes[] = {
+        {"lower allowance", [](FabricationSettings& s) { s.allowanceLower = 1; }},
+        {"upper allowance", [](FabricationSettings& s) { s.allowanceUpper = -1; }},
+        {"joint start", [](FabricationSettings& s) { s.allowanceJointStart = 1; }},
+        {"joint end", [](FabricationSettings& s) { s.allowanceJointEnd = 1; }},
+        {"kerf", [](FabricationSettings& s) { s.kerf = 1; }},
+        {"seam", [](FabricationSettings& s) { s.seamAngleDegrees = 90; }},
+        {"one plate asked for", [](FabricationSettings& s) { s.joints = 1; }},
+        {"joint angles", [](FabricationSettings& s) { s.jointAnglesDegrees = {0}; }},
+        {"one strake asked for", [](FabricationSettings& s) { s.strakes = 1; }},
+        {"sheet", [](FabricationSettings& s) { s.sheet = StockSheet{}; }},
+    };
+    EXPECT_TRUE(IsDefault(FabricationSettings{}));
+    FabricationSettings gapOnly;
+    gapOnly.sheetGap = 20;  // a gap without a sheet changes nothing
+    EXPECT_TRUE(IsDefault(gapOnly));
+    const CalcState st = test::CalculatedDefaultWithHeight(300);
+    for (const Change& change : changes) {
+        FabricationSettings s;
+        change.apply(s);
+        EXPECT_FALSE(IsDefault(s)) << change.name;
+        const Pattern pattern = MakePattern(st, s);
+        EXPECT_TRUE(pattern.divided) << change.name;
+        EXPECT_TRUE(pattern.plates.front().points.empty()) << change.name;
+    }
+    const Pattern plain = MakePattern(st, gapOnly);
+    EXPECT_FALSE(plain.divided);
+    const Polyline one = MakePattern(st).plates.front().outline;
+    ASSERT_EQ(plain.plates.front().outline.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(plain.plates.front().outline[i].x, one[i].x);
+        EXPECT_EQ(plain.plates.front().outline[i].y, one[i].y);
+    }
+}
+
+// The developable developer gives the rulings of calc/developable.h, their mirror images on the
+// other half and whole turns carried over, with the first and last angle exactly as asked.
+TEST(DevelopableDeveloper, RulingsOnBothHalvesAndPastATurn) {
+    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    const PieceCircles piece(st);
+    ASSERT_EQ(DevelopableBand(piece), BandReach::Smooth);
+    const LineDeveloper develop = DevelopableDeveloper(piece);
+    const double pi = std::numbers::pi;
+    const std::vector<SpaceLine> lines = develop(-pi, 3 * pi, 16);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines.front().lowerAngle, -pi);
+    EXPECT_EQ(lines.back().lowerAngle, 3 * pi);
+    for (const SpaceLine& line : lines) {
+        const double t = line.lowerAngle;
+        double r = std::remainder(t, 2 * pi);
+        const bool mirrored = r < -1e-12;
+        const SpaceLine ruling = RulingFromLower(piece, std::min(std::abs(r), pi));
+        // The ruling's upper end, mirrored (y -> -y) on the half from -pi to 0; 1e-9 mm covers
+        // the rounding of the angle reduction on a 1 m circle.
+        EXPECT_NEAR(line.upper.x, ruling.upper.x, 1e-9) << t;
+        EXPECT_NEAR(line.upper.y, mirrored ? -ruling.upper.y : ruling.upper.y, 1e-9) << t;
+        EXPECT_NEAR(line.upper.z, ruling.upper.z, 1e-9) << t;
+        EXPECT_NEAR(std::remainder(line.upperAngle - (mirrored ? -1 : 1) * ruling.upperAngle, 2 * pi), 0, 1e-12) << t;
+        // The upper angle runs on with the lower one, not back by a turn.
+        EXPECT_LT(std::abs(line.upperAngle - t), pi / 2) << t;
+    }
+}
+
+// Laid out, each plate is its cut outline moved rigidly (turned and shifted): its edges keep
+// their lengths and it keeps its area; the rectangle it takes on the sheet stands upright.
+TEST(LaidOutPlates, MoveEachPlateRigidlyAndUpright) {
+    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    FabricationSettings s;
+    s.joints = 3;
+    s.strakes = 2;
+    s.allowanceLower = 5;
+    s.sheet = StockSheet{1500, 3000};
+    const Fabrication f = MakeFabrication(st, PlateDeveloper(st), 120, s);
+    const std::vector<Plate> plates = LaidOutPlates(f);
+    ASSERT_EQ(plates.size(), 6u);
+    for (std::size_t k = 0; k < plates.size(); ++k) {
+        const Plate& laid = plates[k];
+        const CutPlate& cut = f.plates[k];
+        ASSERT_EQ(laid.outline.size(), cut.outline.size());
+        for (std::size_t i = 0; i < cut.outline.size(); ++i) {
+            const std::size_t j = (i + 1) % cut.outline.size();
+            // A turn and a shift change a length by a few ulps of the coordinates (~1e-12 mm).
+            EXPECT_NEAR(Distance(laid.outline[i], laid.outline[j]), Distance(cut.outline[i], cut.outline[j]), 1e-9);
+        }
+        EXPECT_NEAR(laid.facts.area, cut.area, 1e-6);
+        EXPECT_NEAR(laid.bounds.Width(), cut.fit->rectangle.width, 1e-6) << laid.name;
+        EXPECT_NEAR(laid.bounds.Height(), cut.fit->rectangle.height, 1e-6) << laid.name;
+        EXPECT_EQ(laid.facts.ring, cut.ring);
+        EXPECT_EQ(laid.facts.column, cut.column);
+        EXPECT_EQ(laid.marks.size(), cut.marks.size());
+        for (const Mark& mark : laid.marks) EXPECT_EQ(mark.kind, MarkKind::MatchMark);
+        // Rings in rows, upwards; plates of a ring left to right.
+        if (k > 0 && laid.facts.ring == plates[k - 1].facts.ring) {
+            EXPECT_NEAR(laid.bounds.left, plates[k - 1].bounds.right + kPlateLayoutGapMm, 1e-9);
+        }
+        if (laid.facts.ring > 0) {
+            EXPECT_GT(laid.bounds.bottom, plates[0].bounds.top);
+        }
+    }
+}
+
+// The accuracy text of a divided pattern ends with the settings, the division and one row per
+// plate; the figures are the model's, written through FormatFixed.
+TEST(AccuracyText, ListsTheSettingsAndThePlates) {
+    FabricationSettings s;
+    s.allowanceJointStart = 10;
+    s.sheet = StockSheet{1500, 3000};
+    const Pattern pattern = MakePattern(test::Calculated(3, 1000, 2000, 800, 25, 100), s);
+    const std::vector<std::string> lines = AccuracyLines(pattern);
+    // The report's own lines, the developable row (4 lines), then the settings, the division and
+    // one row per plate.
+    ASSERT_EQ(lines.size(), 5u + 4u + 2u + 2u);
+    EXPECT_EQ(lines[9], "Раскрой: припуск по нижней кромке 0.00 мм, по верхней 0.00 мм, на стыках 10.00 / 0.00 мм; "
+                        "ширина реза 0.00 мм; шов на 180.00°; лист 1500.00 × 3000.00 мм, отступ от края 10.00 мм");
+    EXPECT_TRUE(lines[10].starts_with("Деление: 2 по окружности × 1 по высоте = 2 (линии развертывающейся поверхности); "
+                                     "использование листа "))
+        << lines[10];
+    EXPECT_TRUE(lines[11].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[11];
+    EXPECT_NE(lines[12].find(", помещается на лист, повернут на "), std::string::npos) << lines[12];
 }
 
 }  // namespace

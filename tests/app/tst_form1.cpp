@@ -281,6 +281,7 @@ private slots:
     void helpOnDoubleClickOfThePartOnly();
     void layoutDialogOnlyAfterCalculation();
     void layoutSettingsKeptAndRemembered();
+    void layoutSettingsChangeTheSavedDxf();
 
 private:
     QTemporaryDir settingsDir_;
@@ -1524,6 +1525,44 @@ void TstForm1::layoutSettingsKeptAndRemembered()
     QCOMPARE(next.form->CurrentFabrication().allowanceJointStart, shown.allowanceJointStart);
     QVERIFY(next.form->CurrentFabrication().sheet.has_value());
     QCOMPARE(next.form->CurrentFabrication().sheet->height, 3000.0);
+    QSettings().clear();
+}
+
+// What the dialog shows is what is saved: plates in the DXF after the dialog was accepted with a
+// division, the one-piece outline again after it was set back to its defaults.
+void TstForm1::layoutSettingsChangeTheSavedDxf()
+{
+    QSettings().clear();
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    const auto closedContours = [](const QByteArray& dxf) { return dxf.count("LWPOLYLINE\n"); };
+    h.dialogAnswer = h.Path(QStringLiteral("one.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    const QByteArray one = FileBytes(h.dialogAnswer);
+    QCOMPARE(closedContours(one), 1);
+
+    const auto choosePlates = [](const QString& plates) {
+        return [plates](LayoutDialog& dialog) {
+            auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboPlates"));
+            combo->setCurrentIndex(combo->findText(plates));
+            dialog.Recalculate();
+            return true;
+        };
+    };
+    h.layoutAnswer = choosePlates(QStringLiteral("3"));
+    h.KeyboardMenu(kLayout);
+    QCOMPARE(h.form->CurrentFabrication().joints, std::optional<int>(3));
+    h.dialogAnswer = h.Path(QStringLiteral("three.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(closedContours(FileBytes(h.dialogAnswer)), 3);
+
+    h.layoutAnswer = choosePlates(QStringLiteral("подобрать"));
+    h.KeyboardMenu(kLayout);
+    QVERIFY(zem::IsDefault(h.form->CurrentFabrication()));
+    h.dialogAnswer = h.Path(QStringLiteral("again.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(closedContours(FileBytes(h.dialogAnswer)), 1);
+    QVERIFY(h.sink.errors.isEmpty());
     QSettings().clear();
 }
 
