@@ -58,6 +58,14 @@ constexpr double kEmPerCapHeight = 1.4;
 constexpr double kNameCharWidthEm = 0.7;
 constexpr double kNameLineEm = 1.2;
 constexpr double kNameGapMm = 0.7;  // between a point's mark and its name
+// The number of a bend line or match mark: smaller than the point names, which it must not be
+// mistaken for, and set beside its line this far off it.
+constexpr double kMarkLabelMm = 2;
+constexpr double kMarkLabelGapMm = 0.5;
+// The overview's table of bend angles: its largest cap height, and the smallest still legible
+// on paper; rows that do not fit even at that size are left to the JSON.
+constexpr double kBendTableMm = 2.5;
+constexpr double kBendTableMinMm = 1.0;
 // The check square keeps this far from the pattern, the names and the overlap strips (whose
 // alignment crosses reach 9 mm into the window).
 constexpr double kSquareClearanceMm = 3;
@@ -84,9 +92,19 @@ struct TemplatePoint {
     std::string name;
 };
 
+// A marking line's number: a bend line's beside its middle, a match mark's at its inner end.
+struct TemplateMarkLabel {
+    std::string text;
+    PlanePoint from;  // the line; for a match mark from the joint edge inwards
+    PlanePoint to;
+    bool atEnd = false;  // a match mark: the number goes by `to`
+    std::size_t line = 0;  // its line in TemplateGeometry::marks
+};
+
 struct TemplateGeometry {
     Polyline outline;             // closed cut outline
-    std::vector<Polyline> marks;  // open marking lines inside it (the generators)
+    std::vector<Polyline> marks;  // open marking lines inside it (bend lines, generators, match marks)
+    std::vector<TemplateMarkLabel> markLabels;
     std::vector<TemplatePoint> points;
     PlaneBox bounds;              // of the outline
 };
@@ -97,6 +115,8 @@ struct OverviewTexts {
     std::vector<QString> lengths;  // L1 .. L13
     std::vector<QString> sizes;    // chords, the 12-division size, the cut size, the blank
     std::vector<QString> accuracy;
+    std::vector<QString> bendAngles;  // "1–2: 3.45°", one per neighbouring pair
+    std::vector<QString> bendNote;    // instead of the table, when there are no bend lines
 };
 
 // A plate the template draws. The one-piece pattern's has its 26 named points in the order
@@ -118,7 +138,12 @@ TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated, std::siz
     const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
     TemplateGeometry g;
     for (const PlanePoint& p : plate.outline) g.outline.push_back(place(p));
-    for (const Mark& mark : plate.marks) g.marks.push_back({place(mark.from), place(mark.to)});
+    for (const Mark& mark : plate.marks) {
+        g.marks.push_back({place(mark.from), place(mark.to)});
+        if ((mark.kind == MarkKind::BendLine || mark.kind == MarkKind::MatchMark) && !mark.label.empty())
+            g.markLabels.push_back(
+                {mark.label, place(mark.from), place(mark.to), mark.kind == MarkKind::MatchMark, g.marks.size() - 1});
+    }
     for (std::size_t k = 0; k < 13 && plate.points.size() == 26; ++k) {
         const NamedPoint& lowerPoint = plate.points[k];
         const NamedPoint& upperPoint = plate.points[13 + k];
@@ -153,6 +178,14 @@ OverviewTexts DescribeTexts(const Pattern& pattern) {
         QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0),
     };
     for (const std::string& line : AccuracyLines(pattern)) t.accuracy.push_back(Q(line));
+    // The plates of a divided pattern carry no bend lines, so a table of their numbers would
+    // name lines no sheet shows.
+    if (pattern.equalAngleFallback)
+        t.bendNote = {QStringLiteral("Нет: развертка по равным углам,"),
+                      QStringLiteral("гладкой развертывающейся поверхности нет.")};
+    else if (!pattern.divided)
+        for (const BendAngle& b : pattern.developable.bendAngles)
+            t.bendAngles.push_back(QStringLiteral("%1–%2: %3°").arg(b.from).arg(b.to).arg(Q(FormatFixed(b.degrees, 9, 2))));
     return t;
 }
 
@@ -359,6 +392,75 @@ std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& 
     return placed;
 }
 
+// Whether the box lies wholly inside the pattern: no edge of the outline meets it and one
+// corner is inside.
+bool InsidePattern(const Polyline& closed, const PlaneBox& box) {
+    return EdgesMeeting(closed, box).empty() && InsideOutline({box.left, box.bottom}, closed);
+}
+
+// Each number of a marking line goes beside its line, inside the pattern and whole inside one
+// printed tile: a bend line's tried at its middle on either side, then further and further
+// towards its ends; a match mark's beyond its inner end, then on either side of it. First clear
+// of the names, the other numbers and the other lines, then of the names and numbers only.
+std::vector<PlacedLabel> PlaceMarkLabels(const TemplateGeometry& g, const TilePlan& plan,
+                                         const std::vector<TileIndex>& tiles, const std::vector<PlacedLabel>& names) {
+    const double alongBend[] = {0.5, 0.45, 0.55, 0.4, 0.6, 0.35, 0.65, 0.3, 0.7, 0.25, 0.75, 0.2, 0.8};
+    std::vector<PlacedLabel> placed;
+    for (const TemplateMarkLabel& label : g.markLabels) {
+        const double length = Distance(label.from, label.to);
+        const PlanePoint dir = length > 0 ? PlanePoint{(label.to.x - label.from.x) / length, (label.to.y - label.from.y) / length}
+                                          : PlanePoint{0, 1};
+        const PlanePoint normal{-dir.y, dir.x};
+        struct Try {
+            double along;
+            PlanePoint d;
+        };
+        std::vector<Try> tries;
+        if (label.atEnd) {
+            tries = {{1, dir}, {1, normal}, {1, {-normal.x, -normal.y}}};
+        } else {
+            for (double f : alongBend) {
+                tries.push_back({f, normal});
+                tries.push_back({f, {-normal.x, -normal.y}});
+            }
+        }
+        const auto at = [&](double f) {
+            return PlanePoint{label.from.x + f * (label.to.x - label.from.x), label.from.y + f * (label.to.y - label.from.y)};
+        };
+        std::optional<PlacedLabel> chosen;
+        for (int pass = 0; pass < 2 && !chosen; ++pass)
+            for (const Try& t : tries) {
+                const PlanePoint p = at(t.along);
+                const PlaneBox box = NameBox(NameCentre(p, t.d, label.text, kMarkLabelMm, 0, kMarkLabelGapMm),
+                                             label.text, kMarkLabelMm);
+                if (!InsidePattern(g.outline, box)) continue;
+                if (!std::any_of(tiles.begin(), tiles.end(), [&](const TileIndex& tile) {
+                        return Contains(plan.TileWindow(tile.row, tile.column), box);
+                    }))
+                    continue;
+                const auto taken = [&](const PlacedLabel& l) { return Overlap(Grown(l.box, 0.3), box); };
+                if (std::any_of(names.begin(), names.end(), taken) || std::any_of(placed.begin(), placed.end(), taken))
+                    continue;
+                if (std::any_of(g.points.begin(), g.points.end(), [&](const TemplatePoint& q) { return Overlap(MarkBox(q.at), box); }))
+                    continue;
+                bool crossesALine = false;
+                for (std::size_t i = 0; pass == 0 && i < g.marks.size() && !crossesALine; ++i)
+                    crossesALine = i != label.line && g.marks[i].size() == 2 && SegmentMeetsBox(g.marks[i][0], g.marks[i][1], box);
+                if (crossesALine) continue;
+                chosen = PlacedLabel{label.text, p, box};
+                break;
+            }
+        if (!chosen) {  // no free room on any tile: at the middle, whole on no sheet perhaps
+            const PlanePoint p = at(label.atEnd ? 1 : 0.5);
+            chosen = PlacedLabel{label.text, p,
+                                 NameBox(NameCentre(p, label.atEnd ? dir : normal, label.text, kMarkLabelMm, 0, kMarkLabelGapMm),
+                                         label.text, kMarkLabelMm)};
+        }
+        placed.push_back(*chosen);
+    }
+    return placed;
+}
+
 // The place for the check square on a tile: clear of the pattern, its names and marks, and
 // of the overlap strips, as near a corner of the tile as there is room; none when there is none.
 std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector<PlacedLabel>& labels,
@@ -422,6 +524,7 @@ FullLayout LayOut(const Pattern& pattern, const TilePlan& plan, std::size_t inde
                 full.layout.tiles.push_back({r, c});
         }
     full.layout.labels = PlaceLabels(g, plan, full.layout.tiles);
+    full.layout.markLabels = PlaceMarkLabels(g, plan, full.layout.tiles, full.layout.labels);
     for (const TileIndex& t : full.layout.tiles)
         full.layout.squares.push_back(PlaceSquare(g, full.layout.labels, plan.TileWindow(t.row, t.column)));
     return full;
@@ -557,6 +660,46 @@ QString PageLabel(int page, int pages) {
     return QStringLiteral("Лист %1 из %2").arg(page).arg(pages);
 }
 
+// The table of bend angles in the box: column after column, as large as lets all rows fit
+// (down to kBendTableMinMm; rows beyond are left to the JSON, and the last cell says so), or the
+// note instead of it.
+void DrawBendAngles(Sheet& sheet, const QRectF& box, const OverviewTexts& texts) {
+    const QString heading = QStringLiteral("Углы гиба между соседними линиями");
+    const double headingMm = Fitted(sheet, heading, kBendTableMm, box.width());
+    sheet.Text({box.left(), box.top() + headingMm * 1.7}, heading, headingMm);
+    const double top = box.top() + headingMm * 1.7 + 1;
+    if (texts.bendAngles.empty()) {
+        double noteMm = kBendTableMm;
+        for (const QString& line : texts.bendNote) noteMm = Fitted(sheet, line, noteMm, box.width());
+        for (std::size_t i = 0; i < texts.bendNote.size(); ++i)
+            sheet.Text({box.left(), top + noteMm * 1.7 * static_cast<double>(i + 1)}, texts.bendNote[i], noteMm);
+        return;
+    }
+    const std::size_t count = texts.bendAngles.size();
+    double cap = kBendTableMm;
+    std::size_t rows = 0, columns = 0;
+    double columnWidth = 0;
+    for (;; cap *= 0.9) {
+        const double line = cap * 1.7;
+        double widest = 0;
+        for (const QString& row : texts.bendAngles) widest = std::max(widest, sheet.TextWidth(row, cap));
+        columnWidth = widest + 2 * cap;
+        rows = static_cast<std::size_t>(std::max(0.0, std::floor((box.bottom() - top) / line)));
+        columns = static_cast<std::size_t>(std::max(1.0, std::floor((box.width() + 2 * cap) / columnWidth)));
+        if (rows * columns >= count || cap * 0.9 < kBendTableMinMm) break;
+    }
+    const std::size_t cells = rows * columns;
+    const std::size_t shown = cells >= count ? count : (cells > 0 ? cells - 1 : 0);
+    for (std::size_t i = 0; i < shown; ++i)
+        sheet.Text({box.left() + static_cast<double>(i / rows) * columnWidth,
+                    top + cap * 1.7 * static_cast<double>(i % rows + 1)},
+                   texts.bendAngles[i], cap);
+    if (shown < count && cells > 0)
+        sheet.Text({box.left() + static_cast<double>(shown / rows) * columnWidth, top + cap * 1.7 * static_cast<double>(shown % rows + 1)},
+                   QStringLiteral("ещё %1 — в JSON").arg(count - shown),
+                   Fitted(sheet, QStringLiteral("ещё %1 — в JSON").arg(count - shown), cap, columnWidth));
+}
+
 void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const FullLayout& full,
                   Paper paper, int pages) {
     const TemplateLayout& layout = full.layout;
@@ -586,7 +729,12 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     const QPointF square(page.width() - m - kCheckSquareMm, page.height() - m - kCheckSquareMm);
     // Left of and above the grid, for its row and column numbers and the names reaching out of it.
     constexpr double kNumberBandMm = 10;
-    const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm), QPointF(page.width() - m, square.y() - 4));
+    // The bend angles in a column of the square's width above it, beside the drawing.
+    const bool bendColumn = !texts.bendAngles.empty() || !texts.bendNote.empty();
+    const QRectF bends(QPointF(square.x(), m + 19), QPointF(page.width() - m, square.y() - 4));
+    const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm),
+                         QPointF(bendColumn ? bends.left() - 4 : page.width() - m, square.y() - 4));
+    if (bendColumn) DrawBendAngles(sheet, bends, texts);
     const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
     const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
     PatternToPage map;
@@ -689,6 +837,11 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
         if (Contains(shown, Union(l.box, MarkBox(l.point))))
             DrawName(sheet, map.Mm({(l.box.left + l.box.right) / 2, (l.box.bottom + l.box.top) / 2}), l.name,
                      kNameHeightMm);
+    // The same for the numbers of the bend lines and match marks.
+    for (const PlacedLabel& l : layout.markLabels)
+        if (Contains(shown, l.box))
+            sheet.Text(map.Mm({(l.box.left + l.box.right) / 2, (l.box.bottom + l.box.top) / 2}), Q(l.name), kMarkLabelMm,
+                       Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
 
     const auto isPrinted = [&](int r, int c) {
         return r >= 0 && c >= 0 && r < plan.rows && c < plan.columns &&

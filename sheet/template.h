@@ -94,6 +94,10 @@ struct TemplateLayout {
     TilePlan plan;
     Polyline outline;                    // the closed cut outline
     std::vector<PlacedLabel> labels;     // each lies whole, with its point, inside some tile
+    // The numbers of the marking lines, in the order of the plate's marks that carry one (bend
+    // lines, match marks): each beside its line (point: where on the line it stands), inside the
+    // pattern, whole inside some tile where there is room.
+    std::vector<PlacedLabel> markLabels;
     std::vector<TileIndex> tiles;        // tiles holding part of the pattern, in page order
     std::vector<std::optional<PlaneBox>> squares;  // per tile: the check square, if it has room
 };
@@ -108,10 +112,11 @@ TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
 // (for a piece past kMaxTemplateSheets, which is refused, the whole grids plus one).
 int TemplatePageCount(const Pattern& pattern, Paper paper);
 
-// The whole PDF: the overview (the first plate's drawing, the sizes, the accuracy report and,
-// for a divided pattern, the plate table), then each plate tiled in turn, its name on each of
-// its sheets. PlanTiles and LayOutTemplate tell of the first plate. Throws OutputError with the reason when it
-// cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
+// The whole PDF: the overview (the first plate's drawing, the sizes, the accuracy report, the
+// angles between neighbouring bend lines and, for a divided pattern, the plate table), then each
+// plate tiled in turn, its name on each of its sheets, its bend lines and match marks numbered.
+// PlanTiles and LayOutTemplate tell of the first plate. Throws OutputError with the reason when
+// it cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper);
 
 }  // namespace zem

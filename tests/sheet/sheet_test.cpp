@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 
 #include "calc/calculation.h"
 #include "output/atomic_file.h"
+#include "output/format.h"
 #include "output/output_error.h"
 
 namespace zem {
@@ -245,6 +247,77 @@ TEST_P(Layout, EveryNameWholeWithItsPointOnAPrintedTile) {
     }
 }
 
+// The numbers of the bend lines (and match marks): one per numbered line, in order, each whole
+// on a printed tile, wholly inside the pattern and beside its line, never across it.
+void ExpectMarkNumbersWholeBesideTheirLines(const Plate& plate, const TemplateLayout& layout) {
+    std::vector<const Mark*> numbered;
+    for (const Mark& mark : plate.marks)
+        if (mark.kind == MarkKind::BendLine || mark.kind == MarkKind::MatchMark) numbered.push_back(&mark);
+    ASSERT_EQ(layout.markLabels.size(), numbered.size());
+    const Polyline samples = Dense(layout.outline);
+    for (std::size_t i = 0; i < numbered.size(); ++i) {
+        const PlacedLabel& l = layout.markLabels[i];
+        // In layout coordinates: turned a quarter on a roll where the pattern lies across it.
+        Mark mark = *numbered[i];
+        if (layout.plan.rotated) {
+            mark.from = {-mark.from.y, mark.from.x};
+            mark.to = {-mark.to.y, mark.to.x};
+        }
+        EXPECT_EQ(l.name, mark.label);
+        EXPECT_TRUE(std::any_of(layout.tiles.begin(), layout.tiles.end(), [&](const TileIndex& t) {
+            return Within(layout.plan.TileWindow(t.row, t.column), l.box);
+        })) << "number " << l.name << " is whole on no printed tile";
+        EXPECT_TRUE(InsidePattern({l.box.left, l.box.bottom}, layout.outline) &&
+                    std::none_of(samples.begin(), samples.end(), [&](PlanePoint p) { return In(l.box, p); }))
+            << "number " << l.name << " is not inside the pattern";
+        // Its line passes by: within a millimetre of the box, but not through it (sampled every
+        // 0.05 mm).
+        const int steps = 1 + static_cast<int>(Distance(mark.from, mark.to) / 0.05);
+        double nearest = 1e9;
+        for (int k = 0; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            const PlanePoint p{mark.from.x + t * (mark.to.x - mark.from.x), mark.from.y + t * (mark.to.y - mark.from.y)};
+            const double dx = std::max({l.box.left - p.x, 0.0, p.x - l.box.right});
+            const double dy = std::max({l.box.bottom - p.y, 0.0, p.y - l.box.top});
+            nearest = std::min(nearest, std::hypot(dx, dy));
+            EXPECT_FALSE(In(Grow(l.box, -0.01), p)) << "number " << l.name << " lies across its line";
+        }
+        EXPECT_LT(nearest, 1.0) << "number " << l.name << " is far from its line";
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(Overlapping(l.box, layout.markLabels[j].box)) << l.name << " over " << layout.markLabels[j].name;
+        for (const PlacedLabel& name : layout.labels)
+            EXPECT_FALSE(Overlapping(l.box, name.box)) << l.name << " over " << name.name;
+    }
+}
+
+TEST_P(Layout, EveryBendLineNumberWholeBesideItsLineOnAPrintedTile) {
+    ASSERT_EQ(std::count_if(s_.pattern.plates.front().marks.begin(), s_.pattern.plates.front().marks.end(),
+                            [](const Mark& m) { return m.kind == MarkKind::BendLine; }),
+              11);
+    ExpectMarkNumbersWholeBesideTheirLines(s_.pattern.plates.front(), layout_);
+}
+
+// A bend line every 5 degrees besides the named points': 71 lines, their numbers side by side
+// on A4 sheets; and a divided pattern's match marks with their joint numbers.
+TEST(MarkNumbers, ManyBendLinesAndMatchMarks) {
+    const Inputs s = Calculated(kDefault);
+    PatternOptions options;
+    options.bendStepDeg = 5;
+    const Pattern stepped = MakePattern(s.st, {}, options);
+    ASSERT_EQ(stepped.plates.front().marks.size(), 71u);
+    ExpectMarkNumbersWholeBesideTheirLines(stepped.plates.front(), LayOutTemplate(stepped, Paper::A4));
+
+    FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = StockSheet{1500, 3000};
+    const Inputs big = Calculated(Piece{3, 1000, 2000, 800, 25, 100});
+    const Pattern divided = MakePattern(big.st, settings);
+    ASSERT_TRUE(divided.divided);
+    ASSERT_TRUE(std::any_of(divided.plates.front().marks.begin(), divided.plates.front().marks.end(),
+                            [](const Mark& m) { return m.kind == MarkKind::MatchMark; }));
+    ExpectMarkNumbersWholeBesideTheirLines(divided.plates.front(), LayOutTemplate(divided, Paper::A3));
+}
+
 // The check square, where a tile has one, is whole on the tile outside its overlap strips and
 // covers no part of the pattern, no name and no point.
 TEST_P(Layout, CheckSquaresCoverNothing) {
@@ -367,6 +440,11 @@ TEST(Overview, GivesThePatternsCutSizeAndBlank) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (const char* figure : {"639.80", "438.29", "641.07", "442.13", "642.00", "443.00"})
         EXPECT_NE(text.find(figure), std::string::npos) << figure << " missing from\n" << text;
+    // The table of bend angles, its first row the angle between lines 1 and 2.
+    ASSERT_FALSE(s.pattern.developable.bendAngles.empty());
+    const std::string first = FormatFixed(s.pattern.developable.bendAngles.front().degrees, 9, 2);
+    EXPECT_NE(first, "0.00");
+    EXPECT_NE(text.find(first), std::string::npos) << first << " missing from\n" << text;
     fs::remove_all(dir);
 }
 
