@@ -143,6 +143,15 @@ struct Options {
     bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
 };
 
+// A number written in plain decimal text, the whole text and nothing else; locale-free.
+std::optional<double> Number(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 // Parses the command line; returns an error text for a bad one.
 std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, Options& opt) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -185,14 +194,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
     if (opt.bendStep) {
-        // Locale-free, the whole text a number: "10", "7.5".
-        const std::string& text = *opt.bendStep;
-        double step = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), step);
-        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(step) ||
-            step < kMinBendStepDeg)
-            return "--bend-step takes a number of degrees of at least 0.1, not '" + text + "'";
-        opt.pattern.bendStepDeg = step;
+        const std::optional<double> step = Number(*opt.bendStep);
+        if (!step || *step < kMinBendStepDeg)
+            return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
+        opt.pattern.bendStepDeg = *step;
     }
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
@@ -226,14 +231,6 @@ std::string FallbackNote(const Pattern& pattern) {
     return note + ".\n";
 }
 
-// A whole number in plain decimal text, locale-free.
-std::optional<double> Number(std::string_view text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::vector<std::string_view> CommaList(std::string_view text) {
     std::vector<std::string_view> items;
