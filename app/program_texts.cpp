@@ -184,12 +184,12 @@ QString FallbackNoteText()
 
 QString FallbackSavedText(double rollMissMm, bool bendLinesCross)
 {
-    QString text = QStringLiteral(
-                       "Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
-                       "равноугольная развертка. Лист по ней без усилия не раскатать: при раскатке "
-                       "верхняя кромка отходит от верхней окружности на %1 мм")
-                       .arg(DisplayText(zem::FormatFixed(rollMissMm, 9, 2)));
+    const QString lead = QStringLiteral(
+        "Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
+        "равноугольная развертка. Лист по ней без усилия не раскатать: ");
+    // Crossing bend lines leave no rolled shape whose distance could be told.
     if (bendLinesCross)
-        text += QStringLiteral(", линии гиба листа пересекаются");
-    return text + QLatin1Char('.');
+        return lead + QStringLiteral("линии гиба листа пересекаются.");
+    return lead + QStringLiteral("при раскатке верхняя кромка отходит от верхней окружности на %1 мм.")
+                      .arg(DisplayText(zem::FormatFixed(rollMissMm, 9, 2)));
 }

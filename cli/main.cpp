@@ -225,10 +225,11 @@ std::string FallbackNote(const Pattern& pattern) {
     std::string note =
         "vokrazv: note: no smooth developable surface joins the two sections (the plane of one section "
         "passes through the other's disc), so no sheet takes this shape without being forced. The shop "
-        "outputs hold the refined equal-angle pattern instead; rolled with its lower edge on the lower "
-        "section, its upper edge lands " + FormatFixed(roll.upperMiss, 9, 2) + " mm from the upper section";
-    if (roll.bendLinesCross) note += ", and its own bend lines cross";
-    return note + ".\n";
+        "outputs hold the refined equal-angle pattern instead; ";
+    // Crossing bend lines leave no rolled shape to measure.
+    if (roll.bendLinesCross) return note + "its own bend lines cross, so it cannot be rolled at all.\n";
+    return note + "rolled with its lower edge on the lower section, its upper edge lands " +
+           FormatFixed(roll.upperMiss, 9, 2) + " mm from the upper section.\n";
 }
 
 

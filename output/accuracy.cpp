@@ -30,10 +30,11 @@ std::string DistanceText(const DistanceFromDevelopable& d) {
            " × " + Signed(d.heightDifference) + " мм)";
 }
 
+// Where the sheet's own bend lines cross, no rolled shape exists, so a distance of its upper
+// edge would be a number without meaning: the crossing is said instead.
 std::string RollText(const RollFigure& roll) {
-    std::string text = Mm(roll.upperMiss) + " мм";
-    if (roll.bendLinesCross) text += " (линии гиба листа пересекаются: без усилия лист не раскатать)";
-    return text;
+    if (roll.bendLinesCross) return "линии гиба листа пересекаются: без усилия лист не раскатать";
+    return Mm(roll.upperMiss) + " мм";
 }
 
 std::vector<std::string> DevelopableLines(const DevelopableReport& d) {

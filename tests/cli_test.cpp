@@ -242,7 +242,7 @@ TEST_F(CliTest, NoSmoothBandSaysSoWhenFilesAreWritten) {
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.err.rfind("vokrazv: note: no smooth developable surface joins the two sections", 0), 0u)
         << saved.err;
-    EXPECT_NE(saved.err.find("its upper edge lands 172.32 mm from the upper section, and its own bend lines cross.\n"),
+    EXPECT_NE(saved.err.find("its own bend lines cross, so it cannot be rolled at all.\n"),
               std::string::npos) << saved.err;
     EXPECT_NE(ReadAll(dir_ / "p.csv").find("# Refined equal-angle development (no developable band)"),
               std::string::npos);

@@ -165,9 +165,9 @@ TEST(AccuracyText, NoSmoothBandFallbackWithItsRollCheck) {
     EXPECT_EQ(lines[5],
               "Гладкой развертываемой поверхности между окружностями нет: вырезается равноугольная "
               "точная развертка, и лист по ней без усилия не раскатать");
-    EXPECT_EQ(lines[6], "Проверка раскаткой (верхняя кромка от верхней окружности): " +
-                            FormatFixed(pattern.developable.cutRoll.upperMiss, 9, 2) +
-                            " мм (линии гиба листа пересекаются: без усилия лист не раскатать)");
+    ASSERT_TRUE(pattern.developable.cutRoll.bendLinesCross);
+    EXPECT_EQ(lines[6], "Проверка раскаткой (верхняя кромка от верхней окружности): "
+                        "линии гиба листа пересекаются: без усилия лист не раскатать");
 }
 
 TEST(AccuracyText, GoalNotMetSaysWhatWasReached) {

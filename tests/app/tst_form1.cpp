@@ -1160,8 +1160,7 @@ void TstForm1::fallbackSaveSaysWhatWasSaved()
              QStringList{FallbackSavedText(pattern.developable.cutRoll.upperMiss, pattern.developable.cutRoll.bendLinesCross)});
     QCOMPARE(h.sink.infos.front(),
              QStringLiteral("Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
-                            "равноугольная развертка. Лист по ней без усилия не раскатать: при раскатке "
-                            "верхняя кромка отходит от верхней окружности на 172.32 мм, линии гиба листа "
+                            "равноугольная развертка. Лист по ней без усилия не раскатать: линии гиба листа "
                             "пересекаются."));
 }
 
