@@ -526,7 +526,7 @@ void LayoutDialog::ShowPlates()
                                .arg(f.division.joints)
                                .arg(f.division.strakes)
                                .arg(f.division.Plates())
-                               .arg(Number(100 * f.sheetUse, 1)));
+                               .arg(Number(100 * f.blankUse, 1)));
 
     if (settings_.sheet && !f.allFit) {
         QString text = QStringLiteral("Не все листы помещаются на лист металла %1 мм с отступом %2 мм.")

@@ -29,6 +29,14 @@ inline double Distance(PlanePoint a, PlanePoint b) { return std::hypot(a.x - b.x
 // The mirror image in the y axis: the other half of the pattern.
 inline PlanePoint Mirror(PlanePoint p) { return {-p.x, p.y}; }
 
+// The point at t of the way from a to b; the ends themselves exactly, since a + 1 * (b - a)
+// may differ from b in the last bit, and outlines that share an end must share it exactly.
+inline PlanePoint Along(PlanePoint a, PlanePoint b, double t) {
+    if (t == 0) return a;
+    if (t == 1) return b;
+    return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
+
 // The smallest axis-parallel box holding all the points (at least one).
 PlaneBox BoundingBox(const Polyline& points);
 // The smallest box holding both.

@@ -72,7 +72,11 @@ std::vector<std::string> FabricationLines(const Pattern& pattern) {
         settings,
         "Деление: " + Count(d.joints) + " по окружности × " + Count(d.strakes) + " по высоте = " +
             Count(d.Plates()) + " (линии " + (pattern.equalAngleFallback ? "равных углов" : "развертывающейся поверхности") +
-            "); использование листа " + FormatFixed(100 * pattern.sheetUse, 9, 1) + " %",
+            ")",
+        "Металл: площадь листов к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) + " %" +
+            (s.sheet ? "; к площади купленных листов металла (по листу на деталь) " +
+                           FormatFixed(100 * pattern.steelUse, 9, 1) + " %"
+                     : std::string()),
     };
     for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
         const Plate& plate = pattern.plates[k];

@@ -211,7 +211,8 @@ std::string JsonText(const JsonReport& report) {
         fabrication.Integer("Joints", pattern.division.joints);
         fabrication.Integer("Strakes", pattern.division.strakes);
         fabrication.Bool("AllFit", pattern.allFit);
-        fabrication.Number("SheetUse", pattern.sheetUse);
+        fabrication.Number("BlankUse", pattern.blankUse);
+        if (pattern.settings.sheet) fabrication.Number("SteelUse", pattern.steelUse);
         if (pattern.smallestFitting) {
             fabrication.Integer("SmallestFittingJoints", pattern.smallestFitting->joints);
             fabrication.Integer("SmallestFittingStrakes", pattern.smallestFitting->strakes);

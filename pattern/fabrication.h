@@ -8,7 +8,6 @@
 // curves. Because every plate is cut from the same strip, neighbouring plates share their joint
 // edges point for point, and the plates of a division put together give the one-piece outline.
 
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,8 @@
 #include "calc/calc_state.h"
 #include "calc/plane.h"
 #include "calc/strip.h"
+#include "pattern/joints.h"
+#include "pattern/problem.h"
 #include "pattern/stock.h"
 
 namespace zem {
@@ -27,6 +28,8 @@ inline constexpr int kMaxStrakes = 4;  // rings one above the other
 inline constexpr double kMaxAllowanceMm = 200;
 // Kerfs of plasma, laser and oxy-fuel cutting lie well below this (mm).
 inline constexpr double kMaxKerfMm = 10;
+// The seam and the joints are given within one turn either way (degrees).
+inline constexpr double kMaxAngleDegrees = 360;
 
 // How the shop cuts the piece. The defaults give the one-piece outline of today's development.
 struct FabricationSettings {
@@ -49,48 +52,10 @@ struct FabricationSettings {
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
 };
 
-// The first problem of the settings on their own, as an English sentence; nothing when sound.
+// The first problem of the settings on their own; nothing when sound.
+std::optional<FabricationProblem> CheckSettings(const FabricationSettings& settings);
+// The same as vokrazv's English sentence.
 std::optional<std::string> Validate(const FabricationSettings& settings);
-
-// A problem of the settings with this piece (an allowance that makes an edge cross itself, a
-// plate narrower than its allowances, a strake plane that does not cross every line once).
-class FabricationError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
-// Lines of the surface from the lower-circle angle `from` to `to` (radians), count + 1 of them
-// with the first at `from` and the last at `to`: the equal-angle lines or the developable ones.
-using LineDeveloper = std::function<std::vector<SpaceLine>(double from, double to, int count)>;
-LineDeveloper EqualAngleDeveloper(const PieceCircles& piece);
-// The developable rulings: lower angles evenly spaced, each upper angle the one of the ruling
-// from it (calc/developable.h). Only for a piece whose DevelopableBand is Smooth.
-LineDeveloper DevelopableDeveloper(const PieceCircles& piece);
-
-// The whole development from its half (line 0 on the y axis, the seam last): the half mirrored
-// (x -> -x in the plane; y -> -y and the angles negated in space) from the left seam end at
-// angle -pi, then the half itself up to the right seam end at pi.
-FlatStrip WholeStrip(const FlatStrip& half);
-
-// The whole development with its seam at seamAngle (radians) and a line exactly at each joint
-// angle. halfCount lines' steps make half the circle. With the seam at pi, the window's seam,
-// the half is laid flat and mirrored, so that without joints the result is WholeStrip of
-// LayFlat(develop(0, pi, halfCount)); joints that are not symmetric about the y axis, or
-// another seam, lay the whole circle flat from the seam. jointLines gives the index of the line
-// at the seam's start, each joint in order round, and the seam's end.
-struct JointedStrip {
-    FlatStrip strip;
-    std::vector<std::size_t> jointLines;
-};
-JointedStrip DevelopWithJoints(const LineDeveloper& develop, int halfCount, double seamAngle,
-                               std::vector<double> jointAngles);
-
-// The fraction along each line of the strip at which the plane of strake seam `seam` of
-// `strakes` cuts it. The plane belongs to the pencil of the two circles' planes, at a share
-// seam / strakes of the way from the lower plane to the upper one (z = share * H when they are
-// parallel), so that the welded seam is a flat circle-like curve a fitter can check with a
-// straight edge. Throws FabricationError when a plane does not cut every line between its ends.
-std::vector<double> StrakeFractions(const FlatStrip& strip, const PieceCircles& piece, int seam, int strakes);
 
 // A short tick across a joint edge into the plate, at the same point of the piece on both
 // plates that meet there, and the joint's number; the tick stands a third of the way along the
@@ -125,8 +90,11 @@ struct Fabrication {
     JointedStrip developed;
     Division division;
     std::vector<CutPlate> plates;
+    FabricationSettings settings;  // what it was made with
     bool allFit = true;    // every plate fits the sheet (true without a sheet)
-    double sheetUse = 0;   // plate areas over the areas of the rectangles they are cut from
+    double blankUse = 0;   // plate areas over the areas of their blanks (smallest rectangles)
+    // With a sheet: plate areas over the stock sheets bought, one plate to a sheet; else 0.
+    double steelUse = 0;
     // When the division was the user's and a plate does not fit: the smallest that fits.
     std::optional<Division> smallestFitting;
 };

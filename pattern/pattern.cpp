@@ -400,55 +400,6 @@ LineDeveloper PlateDeveloper(const CalcState& st, bool* developable) {
     return smooth ? DevelopableDeveloper(piece) : EqualAngleDeveloper(piece);
 }
 
-std::vector<Plate> LaidOutPlates(const Fabrication& fabrication) {
-    std::vector<Plate> plates;
-    double rowBottom = 0;
-    for (int ring = 0; ring < fabrication.division.strakes; ++ring) {
-        double left = 0;
-        double rowTop = rowBottom;
-        for (const CutPlate& cut : fabrication.plates) {
-            if (cut.ring != ring) continue;
-            // Turned so that the rectangle it takes on the sheet (or its blank) is upright: in
-            // that rectangle's frame a point is (x cos a + y sin a, -x sin a + y cos a).
-            const TurnedRectangle& taken = cut.fit ? cut.fit->rectangle : cut.blank;
-            const double c = std::cos(taken.angle);
-            const double s = std::sin(taken.angle);
-            const auto turn = [&](PlanePoint p) { return PlanePoint{p.x * c + p.y * s, -p.x * s + p.y * c}; };
-            Polyline turned;
-            for (const PlanePoint& p : cut.outline) turned.push_back(turn(p));
-            const PlaneBox box = BoundingBox(turned);
-            const double dx = left - box.left;
-            const double dy = rowBottom - box.bottom;
-            const auto place = [&](PlanePoint p) {
-                const PlanePoint q = turn(p);
-                return PlanePoint{q.x + dx, q.y + dy};
-            };
-            Plate plate;
-            plate.name = cut.name;
-            for (const PlanePoint& p : turned) plate.outline.push_back({p.x + dx, p.y + dy});
-            for (const MatchMark& mark : cut.marks)
-                plate.marks.push_back({MarkKind::MatchMark, mark.label, place(mark.from), place(mark.to)});
-            plate.bounds = BoundingBox(plate.outline);
-            PlateFacts& facts = plate.facts;
-            facts.column = cut.column;
-            facts.ring = cut.ring;
-            facts.area = cut.area;
-            facts.blank = {cut.blank.width, cut.blank.height};
-            if (cut.fit) facts.fits = cut.fit->fits;
-            facts.onSheet = {taken.width, taken.height};
-            // Turned clockwise by the rectangle's angle; told in (-180, 180].
-            double degrees = std::remainder(-taken.angle, 2 * std::numbers::pi) * 180 / std::numbers::pi;
-            if (degrees <= -180) degrees += 360;
-            facts.turnedDegrees = degrees == 0 ? 0.0 : degrees;
-            left = plate.bounds.right + kPlateLayoutGapMm;
-            rowTop = std::max(rowTop, plate.bounds.top);
-            plates.push_back(std::move(plate));
-        }
-        rowBottom = rowTop + kPlateLayoutGapMm;
-    }
-    return plates;
-}
-
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options) {
     Pattern pattern;
     pattern.state = st;
@@ -470,7 +421,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         pattern.divided = true;
         pattern.division = fabrication.division;
         pattern.allFit = fabrication.allFit;
-        pattern.sheetUse = fabrication.sheetUse;
+        pattern.blankUse = fabrication.blankUse;
+        pattern.steelUse = fabrication.steelUse;
         pattern.smallestFitting = fabrication.smallestFitting;
     }
     const SizeResult size = StepTypeAndSize(st);

@@ -23,6 +23,7 @@
 #include "calc/refined.h"
 #include "calc/rollcheck.h"
 #include "pattern/fabrication.h"
+#include "pattern/sheet_layout.h"
 
 namespace zem {
 
@@ -59,7 +60,9 @@ struct PlateFacts {
     PlaneSize blank;                // the smallest rectangle holding the cut outline, mm
     std::optional<bool> fits;       // on the stock sheet, when one is given
     PlaneSize onSheet;              // the rectangle taken on the sheet (the blank without a sheet)
-    double turnedDegrees = 0;       // how far the plate is turned from its developed position
+    double turnedDegrees = 0;       // its turn from the developed position, degrees counterclockwise
+    PlaneBox sheet;                 // its stock sheet (without one, its blank) where it lies, in
+                                    // the frame of the outline
 };
 
 struct Plate {
@@ -176,7 +179,9 @@ struct Pattern {
                                  // lines as the development (developable unless the fallback)
     Division division;
     bool allFit = true;          // every plate fits the stock sheet (true without a sheet)
-    double sheetUse = 0;         // plate areas over the rectangles they take
+    double blankUse = 0;         // plate areas over their blanks' areas
+    double steelUse = 0;         // with a sheet: plate areas over the stock sheets bought (one
+                                 // plate to a sheet); 0 without a sheet
     std::optional<Division> smallestFitting;  // the user's division does not fit; this does
 };
 
@@ -222,8 +227,8 @@ PlaneSize BlankSize(PlaneSize cut);
 // developable rulings when a smooth developable band joins the circles, else equal angles.
 LineDeveloper PlateDeveloper(const CalcState& st, bool* developable = nullptr);
 // Step 7: the plates of a fabrication laid out for cutting, each turned as it lies on the
-// stock sheet (or to its blank without one), ring by ring in rows, kPlateLayoutGapMm apart,
-// with its name, match marks and table row.
+// stock sheet (or to its blank without one, PlaceOnSheet), ring by ring in rows,
+// kPlateLayoutGapMm apart, with its name, match marks and table row.
 std::vector<Plate> LaidOutPlates(const Fabrication& fabrication);
 
 // All steps. With the default settings exactly the one-piece development; otherwise the

@@ -556,7 +556,7 @@ FabricationSettings ShopSettings() {
 
 void Describe(const Fabrication& f) {
     std::printf("division %d around x %d strakes, all fit %d, sheet use %.3f\n", f.division.joints, f.division.strakes,
-                f.allFit ? 1 : 0, f.sheetUse);
+                f.allFit ? 1 : 0, f.blankUse);
     for (const CutPlate& p : f.plates)
         std::printf("  %s: blank %.0f x %.0f, on the sheet %.0f x %.0f at %.1f deg\n", p.name.c_str(), p.blank.width,
                     p.blank.height, p.fit->rectangle.width, p.fit->rectangle.height, p.fit->rectangle.angle * 180 / kPi);
@@ -570,8 +570,8 @@ TEST(Choice, TakesTheFewestPlatesThatFit) {
     Describe(f);
     ASSERT_TRUE(f.allFit);
     for (const CutPlate& p : f.plates) EXPECT_TRUE(p.fit->fits) << p.name;
-    EXPECT_GT(f.sheetUse, 0.3);
-    EXPECT_LT(f.sheetUse, 1);
+    EXPECT_GT(f.blankUse, 0.3);
+    EXPECT_LT(f.blankUse, 1);
     for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
         for (int joints = 1; joints <= kMaxJoints; ++joints) {
             if (joints * strakes >= f.division.Plates()) continue;

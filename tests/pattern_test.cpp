@@ -13,6 +13,7 @@
 #include "calc/developable.h"
 #include "output/accuracy.h"
 #include "output/format.h"
+#include "output/format.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -299,14 +300,21 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     const std::vector<std::string> lines = AccuracyLines(pattern);
     // The report's own lines, the developable row (4 lines), then the settings, the division and
     // one row per plate.
-    ASSERT_EQ(lines.size(), 5u + 4u + 2u + 2u);
+    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u);
     EXPECT_EQ(lines[9], "Раскрой: припуск по нижней кромке 0.00 мм, по верхней 0.00 мм, на стыках 10.00 / 0.00 мм; "
                         "ширина реза 0.00 мм; шов на 180.00°; лист 1500.00 × 3000.00 мм, отступ от края 10.00 мм");
-    EXPECT_TRUE(lines[10].starts_with("Деление: 2 по окружности × 1 по высоте = 2 (линии развертывающейся поверхности); "
-                                     "использование листа "))
-        << lines[10];
-    EXPECT_TRUE(lines[11].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[11];
-    EXPECT_NE(lines[12].find(", помещается на лист, повернут на "), std::string::npos) << lines[12];
+    EXPECT_EQ(lines[10], "Деление: 2 по окружности × 1 по высоте = 2 (линии развертывающейся поверхности)");
+    // Steel over the blanks and over the sheets bought, one plate to a sheet: two plates of
+    // together under 4.5 m² on two 4.5 m² sheets use under half the steel.
+    EXPECT_EQ(lines[11], "Металл: площадь листов к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) +
+                             " %; к площади купленных листов металла (по листу на деталь) " +
+                             FormatFixed(100 * pattern.steelUse, 9, 1) + " %");
+    double plates = 0;
+    for (const Plate& plate : pattern.plates) plates += plate.facts.area;
+    EXPECT_NEAR(pattern.steelUse, plates / (2 * 1500.0 * 3000.0), 1e-12);
+    EXPECT_GT(pattern.blankUse, pattern.steelUse);
+    EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
+    EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
 }
 
 }  // namespace

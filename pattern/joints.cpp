@@ -1,0 +1,161 @@
+#include "pattern/joints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "calc/developable.h"
+#include "pattern/fabrication.h"
+
+namespace zem {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDegree = kPi / 180;
+// A joint angle is "at" a line of the strip when they agree to this (radians). Lines are put
+// at the joints by construction, so they agree to a few ulps of 2 pi; 1e-9 rad is 1e-6 mm on
+// a 2 m circle, and far below any spacing of lines.
+constexpr double kSameAngle = 1e-9;
+
+// The angle in [0, 2 pi) by which `angle` lies past `from`, going round counterclockwise.
+double AngleAfter(double angle, double from) {
+    double d = std::fmod(angle - from, 2 * kPi);
+    if (d < 0) d += 2 * kPi;
+    return d;
+}
+
+SpaceLine MirrorLine(SpaceLine line) {
+    line.lower.y = -line.lower.y;
+    line.upper.y = -line.upper.y;
+    line.lowerAngle = -line.lowerAngle;
+    line.upperAngle = -line.upperAngle;
+    return line;
+}
+
+// Lines from breaks.front() to breaks.back() with a line at every break; each stretch gets a
+// share of `count` steps in proportion to its angle, at least one.
+std::vector<SpaceLine> LinesThrough(const LineDeveloper& develop, const std::vector<double>& breaks, int count) {
+    const double whole = breaks.back() - breaks.front();
+    std::vector<SpaceLine> lines;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        const int steps = std::max(1, static_cast<int>(std::lround(count * (breaks[k + 1] - breaks[k]) / whole)));
+        std::vector<SpaceLine> part = develop(breaks[k], breaks[k + 1], steps);
+        // The first line of a stretch is the last of the one before.
+        lines.insert(lines.end(), part.begin() + (k == 0 ? 0 : 1), part.end());
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<double> JointAngles(const FabricationSettings& settings, int joints, double seam) {
+    std::vector<double> angles;
+    // The user's own joints only for the division they make; any other count is at equal angles.
+    if (!settings.jointAnglesDegrees.empty() &&
+        joints == static_cast<int>(settings.jointAnglesDegrees.size()) + 1) {
+        for (const double degrees : settings.jointAnglesDegrees) angles.push_back(degrees * kDegree);
+    } else {
+        for (int k = 1; k < joints; ++k) angles.push_back(seam + 2 * kPi * k / joints);
+    }
+    return angles;
+}
+
+LineDeveloper EqualAngleDeveloper(const PieceCircles& piece) {
+    return [piece](double from, double to, int count) { return EqualAngleLines(piece, from, to, count); };
+}
+
+LineDeveloper DevelopableDeveloper(const PieceCircles& piece) {
+    return [piece](double from, double to, int count) {
+        std::vector<SpaceLine> lines;
+        for (int k = 0; k <= count; ++k) {
+            // The last angle exactly `to`: the joints are found by their angles.
+            const double t = k == count ? to : from + (to - from) * k / count;
+            // The ruling of an angle on the mirrored half (-pi, 0) is the mirror image of the
+            // one from -t; whole turns are carried over so the upper angle runs on with t.
+            const double turns = std::round(t / (2 * kPi));
+            double r = t - 2 * kPi * turns;
+            // Within rounding of the seam (pi): the seam's own ruling, exact by construction.
+            if (std::abs(std::abs(r) - kPi) < kSameAngle) r = r < 0 ? -kPi : kPi;
+            if (std::abs(r) < kSameAngle) r = 0;
+            const double s = r < 0 ? -UpperAngleOfRuling(piece, -r) : UpperAngleOfRuling(piece, r);
+            const double upper = s + 2 * kPi * turns;
+            lines.push_back({piece.Lower(t), piece.Upper(upper), t, upper});
+        }
+        return lines;
+    };
+}
+
+FlatStrip WholeStrip(const FlatStrip& half) {
+    FlatStrip whole;
+    whole.lower = WholeEdge(half.lower);
+    whole.upper = WholeEdge(half.upper);
+    if (half.lines.empty()) return whole;
+    for (std::size_t i = half.lines.size() - 1; i >= 1; --i) whole.lines.push_back(MirrorLine(half.lines[i]));
+    whole.lines.insert(whole.lines.end(), half.lines.begin(), half.lines.end());
+    return whole;
+}
+
+JointedStrip DevelopWithJoints(const LineDeveloper& develop, int halfCount, double seamAngle,
+                               std::vector<double> jointAngles) {
+    // Each joint as the angle by which it follows the seam, in (0, 2 pi).
+    std::vector<double> after;
+    for (const double angle : jointAngles) after.push_back(AngleAfter(angle, seamAngle));
+    std::sort(after.begin(), after.end());
+    std::vector<double> mirrored;
+    for (const double d : after) mirrored.push_back(2 * kPi - d);
+    std::sort(mirrored.begin(), mirrored.end());
+    bool symmetric = std::abs(std::remainder(seamAngle - kPi, 2 * kPi)) < kSameAngle;
+    for (std::size_t i = 0; symmetric && i < after.size(); ++i)
+        symmetric = std::abs(after[i] - mirrored[i]) < kSameAngle;
+
+    JointedStrip result;
+    if (symmetric) {
+        // The window's layout: the half from point 0 to the seam, laid flat and mirrored. A
+        // joint past the seam by more than half a turn lies on the computed half.
+        std::vector<double> breaks{0};
+        for (const double d : after)
+            if (d > kPi + kSameAngle) breaks.push_back(d - kPi);
+        breaks.push_back(kPi);
+        result.strip = WholeStrip(LayFlat(LinesThrough(develop, breaks, halfCount)));
+    } else {
+        std::vector<double> breaks{seamAngle};
+        for (const double d : after) breaks.push_back(seamAngle + d);
+        breaks.push_back(seamAngle + 2 * kPi);
+        result.strip = LayFlat(LinesThrough(develop, breaks, 2 * halfCount));
+    }
+    const std::vector<SpaceLine>& lines = result.strip.lines;
+    result.jointLines.push_back(0);
+    for (const double d : after) {
+        std::size_t found = 0;
+        for (std::size_t i = 1; i + 1 < lines.size() && found == 0; ++i)
+            if (std::abs(std::remainder(lines[i].lowerAngle - (seamAngle + d), 2 * kPi)) < kSameAngle) found = i;
+        if (found == 0) throw std::logic_error("no line at a joint");
+        result.jointLines.push_back(found);
+    }
+    result.jointLines.push_back(lines.size() - 1);
+    return result;
+}
+
+std::vector<double> StrakeFractions(const FlatStrip& strip, const PieceCircles& piece, int seam, int strakes) {
+    // The upper circle's plane as n . p = d with n = (-sin Alfa, 0, cos Alfa); g(p) = d - n . p
+    // is zero on it and grows downwards. The pencil plane of share t is (1 - t) z = t g(p):
+    // the lower plane at t = 0, the upper at t = 1, z = t H for parallel planes. Along a line
+    // from p0 to p1 both sides are linear, so the crossing is found without iteration.
+    const double t = static_cast<double>(seam) / strakes;
+    const SpacePoint onUpper = piece.Upper(kPi);
+    const double d = -piece.sinA * onUpper.x + piece.cosA * onUpper.z;
+    const auto side = [&](const SpacePoint& p) { return (1 - t) * p.z - t * (d + piece.sinA * p.x - piece.cosA * p.z); };
+    std::vector<double> fractions;
+    for (const SpaceLine& line : strip.lines) {
+        const double f0 = side(line.lower);
+        const double f1 = side(line.upper);
+        if (!(f0 < 0 && f1 > 0))
+            throw FabricationError({ProblemKind::StrakePlanesCross, ProblemEdge::None, strakes, 0, 0});
+        fractions.push_back(-f0 / (f1 - f0));
+    }
+    return fractions;
+}
+
+}  // namespace zem

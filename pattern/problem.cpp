@@ -1,0 +1,70 @@
+#include "pattern/problem.h"
+
+#include "calc/number_text.h"
+
+namespace zem {
+
+namespace {
+
+std::string EdgeName(ProblemEdge edge) {
+    switch (edge) {
+        case ProblemEdge::Lower: return "the lower edge";
+        case ProblemEdge::Upper: return "the upper edge";
+        case ProblemEdge::JointStart: return "the start side of the joints";
+        case ProblemEdge::JointEnd: return "the end side of the joints";
+        case ProblemEdge::Joints: return "the joints";
+        case ProblemEdge::StrakeSeams: return "the strake seams";
+        case ProblemEdge::None: break;
+    }
+    return "an edge";
+}
+
+std::string Count(int count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string Describe(const FabricationProblem& p) {
+    const std::string limit = ShortestText(p.limit);
+    switch (p.kind) {
+        case ProblemKind::AllowanceRange:
+            return "the allowance on " + EdgeName(p.edge) + " must be from -" + limit + " to " + limit + " mm";
+        case ProblemKind::KerfRange: return "the kerf must be from 0 to " + limit + " mm";
+        case ProblemKind::SeamAngleRange: return "the seam angle must be from -" + limit + " to " + limit + " degrees";
+        case ProblemKind::JointsAndAngles:
+            return "give either the number of plates around or the joint angles, not both";
+        case ProblemKind::JointsRange: return "the number of plates around must be from 1 to " + limit;
+        case ProblemKind::TooManyJointAngles: return "at most " + limit + " joint angles besides the seam";
+        case ProblemKind::JointAngleRange:
+            return "each joint angle must be from -" + limit + " to " + limit + " degrees";
+        case ProblemKind::JointsTooClose:
+            return "joints must lie at least " + limit + (p.limit == 1 ? " degree" : " degrees") +
+                   " apart and from the seam";
+        case ProblemKind::StrakesRange: return "the number of strakes must be from 1 to " + limit;
+        case ProblemKind::SheetRange:
+            return "the stock sheet must be more than 0 and at most " + limit + " mm each way";
+        case ProblemKind::SheetGapNegative: return "the gap from the sheet's edges must not be negative";
+        case ProblemKind::SheetGapTooLarge: return "the gap from the sheet's edges leaves nothing of the sheet";
+        case ProblemKind::PlateTooNarrow:
+            return Count(p.count, "plate around makes", "plates around make") + " a plate " + FixedText(p.value, 1) +
+                   " mm wide, not wider than its joint allowances and kerf (" + FixedText(p.limit, 1) + " mm)";
+        case ProblemKind::PlateTooLow:
+            return Count(p.count, "strake makes", "strakes make") + " a plate " + FixedText(p.value, 1) +
+                   " mm high, not higher than its edge allowances and kerf (" + FixedText(p.limit, 1) + " mm)";
+        case ProblemKind::EdgeCrossesItself:
+            return "the allowance on " + EdgeName(p.edge) + " (" + FixedText(p.value, 1) +
+                   " mm with half the kerf) would make that edge cross itself: it bends with a radius of " +
+                   FixedText(p.limit, 1) + " mm";
+        case ProblemKind::StrakePlanesCross:
+            return "the strake planes do not cross every line of the surface once: the planes of the two circles "
+                   "meet too close to the piece for " + Count(p.count, "strake", "strakes");
+        case ProblemKind::NothingLeft: return "the allowances leave nothing of a plate";
+        case ProblemKind::NoCleanContour:
+            return "the allowances give plate " + std::to_string(p.count) +
+                   " no clean cut contour (its outline would cross or retrace itself)";
+    }
+    return "the plate settings do not suit the piece";
+}
+
+}  // namespace zem
