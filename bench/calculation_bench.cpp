@@ -99,6 +99,30 @@ void BM_WholePattern(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePattern)->Unit(benchmark::kMillisecond);
 
+zem::CalcState Calculated(const char* S, const char* Dv, const char* Dn, const char* H, const char* Alfa,
+                          const char* E) {
+    zem::CalcState st;
+    zem::ReadInputs(st, zem::InputTexts{S, Dv, Dn, H, Alfa, E});
+    zem::NoDisplay display;
+    zem::OpredTipaRazv(st, display);
+    return st;
+}
+
+// The 5 m piece in plates on 1500 x 3000 sheets with a 10 mm lap at the start of every joint,
+// the division chosen automatically: every division of fewer plates is tried and refused
+// before 7 around x 4 high fits. What the window's layout dialog computes at each typed value.
+void BM_FiveMetrePiecePlates(benchmark::State& state) {
+    const zem::CalcState st = Calculated("5", "2500", "6000", "2000", "25", "500");
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = zem::StockSheet{1500, 3000};
+    for (auto _ : state) {
+        zem::Pattern pattern = zem::MakePattern(st, settings);
+        benchmark::DoNotOptimize(pattern);
+    }
+}
+BENCHMARK(BM_FiveMetrePiecePlates)->Unit(benchmark::kMillisecond);
+
 // The roll check of that development.
 void BM_RollCheck(benchmark::State& state) {
     zem::CalcState st = DefaultInputs();

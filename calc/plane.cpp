@@ -43,6 +43,44 @@ double DistanceToPolyline(PlanePoint p, const Polyline& chain) {
     return nearest;
 }
 
+namespace {
+constexpr std::size_t kBlock = 16;  // segments a block; about the square root of an edge's count
+}  // namespace
+
+PolylineNearness::PolylineNearness(const Polyline& chain) : chain_(chain) {
+    for (std::size_t first = 1; first < chain.size(); first += kBlock) {
+        const std::size_t end = std::min(chain.size(), first + kBlock);
+        boxes_.push_back(BoundingBox(Polyline(chain.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                                              chain.begin() + static_cast<std::ptrdiff_t>(end))));
+    }
+}
+
+double PolylineNearness::Distance(PlanePoint p) {
+    if (boxes_.empty()) return DistanceToPolyline(p, chain_);
+    const auto scan = [&](std::size_t k, double nearest) {
+        const std::size_t end = std::min(chain_.size(), (k + 1) * kBlock + 1);
+        for (std::size_t i = k * kBlock + 1; i < end; ++i)
+            nearest = std::min(nearest, DistanceToSegment(p, chain_[i - 1], chain_[i]));
+        return nearest;
+    };
+    // The first point alone of DistanceToPolyline's start, then the blocks.
+    double nearest = scan(last_, zem::Distance(p, chain_.front()));
+    for (std::size_t k = 0; k < boxes_.size(); ++k) {
+        if (k == last_) continue;
+        const PlaneBox& b = boxes_[k];
+        const double dx = std::max({b.left - p.x, 0.0, p.x - b.right});
+        const double dy = std::max({b.bottom - p.y, 0.0, p.y - b.top});
+        // Every segment of the block lies in its box, so none is nearer than the box.
+        if (std::hypot(dx, dy) >= nearest) continue;
+        const double inBlock = scan(k, nearest);
+        if (inBlock < nearest) {
+            nearest = inBlock;
+            last_ = k;
+        }
+    }
+    return nearest;
+}
+
 Polyline WholeEdge(const Polyline& half) {
     Polyline whole;
     if (half.empty()) return whole;

@@ -48,6 +48,21 @@ double DistanceToSegment(PlanePoint p, PlanePoint a, PlanePoint b);
 // Distance from p to the nearest point of the open chain (at least one point).
 double DistanceToPolyline(PlanePoint p, const Polyline& chain);
 
+// DistanceToPolyline to one chain for many points, the same figures without visiting every
+// segment: the segments are boxed in blocks, and a block whose box lies no nearer than the
+// nearest segment found so far cannot hold a nearer one. Points that follow the chain (as the
+// points of another edge do) find their block at the first try. The chain must outlive it.
+class PolylineNearness {
+public:
+    explicit PolylineNearness(const Polyline& chain);
+    double Distance(PlanePoint p);
+
+private:
+    const Polyline& chain_;
+    std::vector<PlaneBox> boxes_;  // block k holds segments k * kBlock + 1 .. (k + 1) * kBlock
+    std::size_t last_ = 0;         // the block that held the last point's nearest segment
+};
+
 // A whole edge of the pattern from the left seam end through the y axis to the right seam end:
 // the mirror images of half[back] .. half[1], then half[0] .. half[back].
 Polyline WholeEdge(const Polyline& half);

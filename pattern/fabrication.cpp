@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -71,9 +72,11 @@ MatchMark Tick(PlanePoint at, PlanePoint inward, int number) {
     return {at, {at.x + kMatchTickMm * inward.x, at.y + kMatchTickMm * inward.y}, std::to_string(number)};
 }
 
-// The plates of one division of the developed strip, with everything but the sheet fit.
+// The plates of one division of the developed strip, each handed to `keep` (which fits it on
+// the sheet) as soon as it is made; the plates up to the first one `keep` refuses.
 std::vector<CutPlate> MakePlates(const CalcState& st, const JointedStrip& developed, const PieceCircles& piece,
-                                 Division division, const FabricationSettings& settings) {
+                                 Division division, const FabricationSettings& settings,
+                                 const std::function<bool(CutPlate&)>& keep) {
     const FlatStrip& strip = developed.strip;
     const int columns = division.joints;
     const int rings = division.strakes;
@@ -147,7 +150,9 @@ std::vector<CutPlate> MakePlates(const CalcState& st, const JointedStrip& develo
                     plate.marks.push_back(Tick(p, {-out.x, -out.y}, seams + r * columns + c + 1));
                 }
             }
+            const bool kept = keep(plate);
             plates.push_back(std::move(plate));
+            if (!kept) return plates;
         }
     }
     return plates;
@@ -209,18 +214,21 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
     const int givenJoints = settings.jointAnglesDegrees.empty() ? settings.joints.value_or(1)
                                                                : static_cast<int>(settings.jointAnglesDegrees.size()) + 1;
 
-    const auto build = [&](Division division) {
+    // A search only asks whether every plate fits: it stops at the first that does not, and the
+    // division is then built again whole only if it is the one returned.
+    const auto build = [&](Division division, bool search) {
         Fabrication f;
         f.division = division;
         f.developed = DevelopWithJoints(develop, halfCount, seam, JointAngles(settings, division.joints, seam));
-        f.plates = MakePlates(st, f.developed, piece, division, settings);
+        f.plates = MakePlates(st, f.developed, piece, division, settings, [&](CutPlate& plate) {
+            if (!settings.sheet) return true;
+            plate.fit = FitOnSheet(plate.outline, *settings.sheet, settings.sheetGap);
+            return plate.fit->fits || !search;
+        });
         f.settings = settings;
         double plateArea = 0, blankArea = 0;
         for (CutPlate& plate : f.plates) {
-            if (settings.sheet) {
-                plate.fit = FitOnSheet(plate.outline, *settings.sheet, settings.sheetGap);
-                f.allFit = f.allFit && plate.fit->fits;
-            }
+            if (plate.fit) f.allFit = f.allFit && plate.fit->fits;
             plateArea += plate.area;
             blankArea += plate.blank.Area();
         }
@@ -239,33 +247,50 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
         std::stable_sort(list.begin(), list.end(), [](Division a, Division b) { return a.Plates() < b.Plates(); });
         return list;
     };
-    // The first division that fits, or the last tried; a division the piece cannot take (too
-    // narrow for its allowances, strake planes through the piece) is passed over.
+    // The first division that fits; else the last one the piece can take, with allFit false. A
+    // division the piece cannot take (too narrow for its allowances, strake planes through
+    // the piece) is passed over.
     const auto firstFitting = [&](const std::vector<Division>& list) -> std::optional<Fabrication> {
-        std::optional<Fabrication> last;
+        std::vector<Division> taken;
         for (const Division division : list) {
             try {
-                last = build(division);
+                Fabrication f = build(division, true);
+                if (f.allFit) return f;
             } catch (const FabricationError&) {
                 continue;
             }
-            if (last->allFit) return last;
+            taken.push_back(division);
         }
-        return last;
+        // A search stops at the first plate that does not fit, so a later plate of a division
+        // may still be one the piece cannot take.
+        for (auto division = taken.rbegin(); division != taken.rend(); ++division) {
+            try {
+                return build(*division, false);
+            } catch (const FabricationError&) {
+            }
+        }
+        return std::nullopt;
     };
 
     if (!settings.sheet || (jointsGiven && settings.strakes))
         {
-        Fabrication f = build({givenJoints, settings.strakes.value_or(1)});
+        Fabrication f = build({givenJoints, settings.strakes.value_or(1)}, false);
         if (!f.allFit) {
-            const std::optional<Fabrication> other = firstFitting(candidates(false, false));
-            if (other && other->allFit) f.smallestFitting = other->division;
+            for (const Division division : candidates(false, false)) {
+                try {
+                    if (build(division, true).allFit) {
+                        f.smallestFitting = division;
+                        break;
+                    }
+                } catch (const FabricationError&) {
+                }
+            }
         }
         return f;
     }
     const std::vector<Division> list = candidates(jointsGiven, settings.strakes.has_value());
     std::optional<Fabrication> chosen = firstFitting(list);
-    if (!chosen) return build(list.back());  // throws the piece's own problem
+    if (!chosen) return build(list.back(), false);  // throws the piece's own problem
     return *chosen;
 }
 

@@ -114,10 +114,11 @@ CutDevelopment DevelopDevelopableCut(const CalcState& st) {
 
 // The largest distance of the vertices and chord midpoints of a half edge from another one.
 double EdgeDistance(const Polyline& half, const Polyline& from) {
+    PolylineNearness nearness(from);
     double worst = 0;
     for (std::size_t i = 0; i < half.size(); ++i) {
-        worst = std::max(worst, DistanceToPolyline(half[i], from));
-        if (i + 1 < half.size()) worst = std::max(worst, DistanceToPolyline(Midpoint(half[i], half[i + 1]), from));
+        worst = std::max(worst, nearness.Distance(half[i]));
+        if (i + 1 < half.size()) worst = std::max(worst, nearness.Distance(Midpoint(half[i], half[i + 1])));
     }
     return worst;
 }

@@ -1,5 +1,6 @@
 #include "pattern/stock.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -9,13 +10,6 @@
 namespace zem {
 
 namespace {
-
-// Turning is searched at the hull's edge directions (where each of the enclosing rectangle's
-// sides is at its narrowest) and at every step in between. Between two tried angles a side
-// grows by at most the plate's diagonal times the half step: for a 3 m plate and a step of
-// 0.1 degree that is 2.6 mm, so a plate fits by the search if it fits with that much to spare
-// at the angles between the hull directions; the gap kept from the sheet's edges is larger.
-constexpr double kTurnStepDegrees = 0.1;
 
 std::optional<double> ParseLength(std::string_view text) {
     double value = 0;
@@ -31,24 +25,149 @@ Polyline ConvexHull(const Polyline& outline) {
     return geo::ToPolyline(hull);
 }
 
+// The hull's extents seen in a frame turned by the angle of cosine c and sine s.
+struct Extents {
+    double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+    double Width() const { return right - left; }
+    double Height() const { return top - bottom; }
+};
+
+Extents ExtentsAt(const Polyline& hull, double c, double s) {
+    Extents e;
+    for (const PlanePoint& p : hull) {
+        const double x = p.x * c + p.y * s;
+        const double y = -p.x * s + p.y * c;
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+        e.bottom = std::min(e.bottom, y);
+        e.top = std::max(e.top, y);
+    }
+    return e;
+}
+
 // The enclosing rectangle of the hull turned by `angle`: its points seen in a frame turned by
 // angle, boxed there, and the box's corners turned back.
 TurnedRectangle RectangleAt(const Polyline& hull, double angle) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    geo::bg::model::multi_point<PlanePoint> turned;
-    for (const PlanePoint& p : hull) turned.push_back({p.x * c + p.y * s, -p.x * s + p.y * c});
-    geo::bg::model::box<PlanePoint> box;
-    geo::bg::envelope(turned, box);
-    const PlanePoint lo = box.min_corner();
-    const PlanePoint hi = box.max_corner();
-    TurnedRectangle rectangle{angle, hi.x - lo.x, hi.y - lo.y, {}};
-    for (const PlanePoint q : {lo, PlanePoint{hi.x, lo.y}, hi, PlanePoint{lo.x, hi.y}})
+    const Extents e = ExtentsAt(hull, c, s);
+    TurnedRectangle rectangle{angle, e.Width(), e.Height(), {}};
+    for (const PlanePoint q : {PlanePoint{e.left, e.bottom}, PlanePoint{e.right, e.bottom}, PlanePoint{e.right, e.top},
+                               PlanePoint{e.left, e.top}})
         rectangle.corners.push_back({q.x * c - q.y * s, q.x * s + q.y * c});
     return rectangle;
 }
 
+// The enclosing rectangle of least area: along one of the hull's edges (each edge's direction
+// tried with its unit vector, no angle needed until the best is known). leastWidth, when
+// asked, gets the hull's least width, which is also taken across one of its edges.
+TurnedRectangle LeastRectangle(const Polyline& hull, double* leastWidth = nullptr) {
+    double bestArea = INFINITY;
+    double narrowest = INFINITY;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const PlanePoint a = hull[i], b = hull[(i + 1) % hull.size()];
+        const double length = Distance(a, b);
+        if (length == 0) continue;
+        const Extents e = ExtentsAt(hull, (b.x - a.x) / length, (b.y - a.y) / length);
+        const double area = e.Width() * e.Height();
+        narrowest = std::min(narrowest, e.Height());
+        if (area < bestArea) {
+            bestArea = area;
+            best = i;
+        }
+    }
+    const PlanePoint a = hull[best], b = hull[(best + 1) % hull.size()];
+    const TurnedRectangle alongEdge = RectangleAt(hull, std::atan2(b.y - a.y, b.x - a.x));
+    const TurnedRectangle upright = RectangleAt(hull, 0);
+    if (leastWidth) *leastWidth = narrowest;
+    return upright.Area() <= alongEdge.Area() ? upright : alongEdge;
+}
+
 double EdgeAngle(PlanePoint a, PlanePoint b) { return std::atan2(b.y - a.y, b.x - a.x); }
+
+// The hull's extent along the direction phi: g(phi) = max p.u - min p.u with u = (cos phi,
+// sin phi). Between two successive directions normal to a hull edge the two extreme vertices
+// stay the same, so there g(phi) = d . u for the fixed vector d between them: a sinusoid. The
+// pieces cover one half turn (g has period pi).
+struct ExtentPiece {
+    double from = 0;  // radians, the piece holds [from, to)
+    double to = 0;
+    PlanePoint d;
+};
+
+std::vector<ExtentPiece> ExtentPieces(const Polyline& hull) {
+    constexpr double kHalfTurn = std::numbers::pi;
+    std::vector<double> breaks{0, kHalfTurn};
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        double normal = std::fmod(EdgeAngle(hull[i], hull[(i + 1) % hull.size()]) + kHalfTurn / 2, kHalfTurn);
+        if (normal < 0) normal += kHalfTurn;
+        breaks.push_back(normal);
+    }
+    std::sort(breaks.begin(), breaks.end());
+    std::vector<ExtentPiece> pieces;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+        if (!(breaks[k + 1] > breaks[k])) continue;
+        const double mid = (breaks[k] + breaks[k + 1]) / 2;
+        const PlanePoint u{std::cos(mid), std::sin(mid)};
+        std::size_t hi = 0, lo = 0;
+        for (std::size_t i = 1; i < hull.size(); ++i) {
+            const double along = hull[i].x * u.x + hull[i].y * u.y;
+            if (along > hull[hi].x * u.x + hull[hi].y * u.y) hi = i;
+            if (along < hull[lo].x * u.x + hull[lo].y * u.y) lo = i;
+        }
+        pieces.push_back({breaks[k], breaks[k + 1], {hull[hi].x - hull[lo].x, hull[hi].y - hull[lo].y}});
+    }
+    return pieces;
+}
+
+// The angles in [0, pi) at which g(theta + shift) <= limit, as sorted closed intervals.
+std::vector<std::pair<double, double>> WithinExtent(const std::vector<ExtentPiece>& pieces, double shift, double limit) {
+    constexpr double kHalfTurn = std::numbers::pi;
+    std::vector<std::pair<double, double>> inside;
+    const auto add = [&](double a, double b) {
+        if (b < a) return;
+        if (!inside.empty() && a <= inside.back().second + 1e-15) inside.back().second = std::max(inside.back().second, b);
+        else inside.push_back({a, b});
+    };
+    // theta + shift runs over the pieces from phi = shift on; map each piece back to theta.
+    std::vector<std::pair<double, double>> spans;
+    for (const ExtentPiece& piece : pieces) {
+        // g = |d| cos(phi - beta) <= limit, phi in [from, to].
+        const double length = std::hypot(piece.d.x, piece.d.y);
+        const double beta = std::atan2(piece.d.y, piece.d.x);
+        std::vector<std::pair<double, double>> ok;
+        if (length <= limit) {
+            ok.push_back({piece.from, piece.to});
+        } else {
+            // cos(phi - beta) <= c holds outside (beta - w, beta + w) + k pi... per period 2 pi;
+            // on a piece shorter than pi the set is the piece less at most two such windows.
+            const double w = std::acos(limit / length);
+            std::vector<std::pair<double, double>> cut{{piece.from, piece.to}};
+            for (int k = -2; k <= 2; ++k) {
+                const double c = beta + 2 * kHalfTurn * k;
+                std::vector<std::pair<double, double>> next;
+                for (const auto& [a, b] : cut) {
+                    if (b <= c - w || a >= c + w) { next.push_back({a, b}); continue; }
+                    if (a < c - w) next.push_back({a, c - w});
+                    if (b > c + w) next.push_back({c + w, b});
+                }
+                cut = std::move(next);
+            }
+            ok = std::move(cut);
+        }
+        for (const auto& [a, b] : ok) {
+            double ta = a - shift, tb = b - shift;
+            while (ta < 0) { ta += kHalfTurn; tb += kHalfTurn; }
+            while (ta >= kHalfTurn) { ta -= kHalfTurn; tb -= kHalfTurn; }
+            if (tb <= kHalfTurn) spans.push_back({ta, tb});
+            else { spans.push_back({ta, kHalfTurn}); spans.push_back({0, tb - kHalfTurn}); }
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    for (const auto& [a, b] : spans) add(a, b);
+    return inside;
+}
 
 }  // namespace
 
@@ -68,41 +187,66 @@ std::optional<StockSheet> ParseStockSheet(std::string_view text) {
     return std::nullopt;
 }
 
-TurnedRectangle BlankRectangle(const Polyline& outline) {
-    const Polyline hull = ConvexHull(outline);
-    TurnedRectangle best = RectangleAt(hull, 0);
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        const TurnedRectangle r = RectangleAt(hull, EdgeAngle(hull[i], hull[(i + 1) % hull.size()]));
-        if (r.Area() < best.Area()) best = r;
-    }
-    return best;
-}
+TurnedRectangle BlankRectangle(const Polyline& outline) { return LeastRectangle(ConvexHull(outline)); }
 
 SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool turning) {
     const double usableWidth = sheet.width - 2 * gap;
     const double usableHeight = sheet.height - 2 * gap;
     const Polyline hull = ConvexHull(outline);
-    std::vector<double> angles{0};
-    if (turning) {
-        for (std::size_t i = 0; i < hull.size(); ++i)
-            angles.push_back(EdgeAngle(hull[i], hull[(i + 1) % hull.size()]));
-        const int steps = static_cast<int>(std::lround(180 / kTurnStepDegrees));
-        for (int k = 1; k < steps; ++k) angles.push_back(k * kTurnStepDegrees * std::numbers::pi / 180);
-    }
-    // Of the angles at which the plate fits, the one of the smallest rectangle (least waste
-    // around it); when none fits, the one that misses by least.
-    SheetFit best{false, RectangleAt(hull, 0)};
-    double bestSlack = -INFINITY;
-    for (const double angle : angles) {
-        // The sheet the other way round is the plate turned by a further quarter turn.
-        for (const double turn : {angle, angle + std::numbers::pi / 2}) {
+    // A rectangle found at the edge of the angles that fit touches the sheet's usable edge up to
+    // the rounding of the angle (a few 1e-13 mm on a 3 m plate): it fits.
+    constexpr double kTouchMm = 1e-7;
+    const auto slackOf = [&](const TurnedRectangle& r) {
+        return std::min(usableWidth - r.width, usableHeight - r.height);
+    };
+    if (!turning) {
+        SheetFit best{false, RectangleAt(hull, 0)};
+        double bestSlack = -INFINITY;
+        for (const double turn : {0.0, std::numbers::pi / 2}) {
             const TurnedRectangle r = RectangleAt(hull, turn);
-            const double slack = std::min(usableWidth - r.width, usableHeight - r.height);
-            const bool fits = slack >= 0;
-            const bool better = fits ? (!best.fits || r.Area() < best.rectangle.Area()) : (!best.fits && slack > bestSlack);
-            if (better) best = {fits, r};
+            const double slack = slackOf(r);
+            if (slack > bestSlack) best = {slack >= 0, r};
             bestSlack = std::max(bestSlack, slack);
         }
+        return best;
+    }
+    // The rectangle of least area lies along a hull edge: if it fits either way round, no other
+    // angle can waste less.
+    double leastWidth = 0;
+    const TurnedRectangle least = LeastRectangle(hull, &leastWidth);
+    const TurnedRectangle across = RectangleAt(hull, least.angle + std::numbers::pi / 2);
+    if (slackOf(least) >= 0) return {true, least};
+    if (slackOf(across) >= 0) return {true, across};
+    // Every enclosing rectangle is at least the least width each way.
+    if (leastWidth > std::min(usableWidth, usableHeight) + kTouchMm) return {false, least};
+
+    // Otherwise the angles theta at which the width along theta is within the usable width and
+    // the width along theta + pi/2 within the usable height, solved piece by piece of the
+    // extent's sinusoids (theta over a half turn covers the sheet either way round). Within the
+    // angles that fit, the area is least at an end of an interval or where a side lies along a
+    // hull edge (a break of either extent).
+    const std::vector<ExtentPiece> pieces = ExtentPieces(hull);
+    const auto alongWidth = WithinExtent(pieces, 0, usableWidth + kTouchMm);
+    const auto alongHeight = WithinExtent(pieces, std::numbers::pi / 2, usableHeight + kTouchMm);
+    std::vector<double> candidates;
+    for (std::size_t i = 0, j = 0; i < alongWidth.size() && j < alongHeight.size();) {
+        const double a = std::max(alongWidth[i].first, alongHeight[j].first);
+        const double b = std::min(alongWidth[i].second, alongHeight[j].second);
+        if (a <= b) {
+            candidates.push_back(a);
+            candidates.push_back(b);
+            for (const ExtentPiece& piece : pieces)
+                for (const double t : {piece.from, piece.from - std::numbers::pi / 2, piece.from + std::numbers::pi / 2})
+                    if (t > a && t < b) candidates.push_back(t);
+        }
+        if (alongWidth[i].second < alongHeight[j].second) ++i;
+        else ++j;
+    }
+    SheetFit best{false, least};
+    for (const double angle : candidates) {
+        const TurnedRectangle r = RectangleAt(hull, angle);
+        if (slackOf(r) < -2 * kTouchMm) continue;
+        if (!best.fits || r.Area() < best.rectangle.Area()) best = {true, r};
     }
     return best;
 }
