@@ -519,12 +519,15 @@ void TForm1::ButtonRaschetRazvClick()
 
 void TForm1::ShowPatternNote()
 {
-    // The results stay as they are shown; a pattern that folds over itself gets its
-    // warning, and its shop files are not offered.
+    // The results stay as they are shown; a 12-division pattern that folds over itself gets
+    // its warning. Its shop files are not offered only when the pattern that is cut folds over
+    // too: they are cut from the development, not from the 12 divisions.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
-        for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
-            item->setEnabled(false);
-        ButtonShopFiles->setEnabled(false);
+        if (!pattern_ || zem::CutFoldOverOf(*pattern_) != zem::FoldOver::None) {
+            for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
+                item->setEnabled(false);
+            ButtonShopFiles->setEnabled(false);
+        }
         LabelPatternNote->setText(FoldOverNoteText());
         LabelPatternNote->setVisible(true);
         return;

@@ -3,8 +3,8 @@
 // same messages); the outputs are the window's texts, a JSON object, and the drawing script.
 //
 // Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected; 3 --scr
-// without the settings file; 4 the calculation failed, or a shop output was asked for a pattern
-// that folds over itself; 5 a file could not be written.
+// without the settings file; 4 the calculation failed, or a shop output was asked for a cut
+// pattern that folds over itself; 5 a file could not be written.
 
 #include <algorithm>
 #include <array>
@@ -79,7 +79,7 @@ constexpr const char* kUsage =
     "really takes, N divisions per circle, marked with its true bend lines) rather than from\n"
     "the 12-division pattern, which comes out about 1 % short. Where no smooth developable\n"
     "band joins the two sections they hold the refined equal-angle development instead, and\n"
-    "say so. A pattern that folds over itself gets no shop output:\n"
+    "say so. A cut pattern that folds over itself gets no shop output:\n"
     "  --dxf FILE  the whole pattern as DXF (layers CUT, MARK, TEXT), millimetres\n"
     "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
     "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
@@ -121,7 +121,7 @@ constexpr const char* kUsage =
     "nothing.\n"
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected,\n"
-    "3 --scr without Vok_ini.txt, 4 the calculation failed or the pattern folds over itself\n"
+    "3 --scr without Vok_ini.txt, 4 the calculation failed or the cut pattern folds over itself\n"
     "(shop outputs), 5 a file could not be written.\n";
 
 struct Options {
@@ -367,12 +367,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     // shop output, since no sheet can be cut to it.
     std::optional<std::string> foldOver;
     if (!error) foldOver = FoldOverReason(FoldOverOf(st));
-    if (foldOver) err << "vokrazv: warning: the pattern folds over itself (" << *foldOver << ") and cannot be cut\n";
-    if (foldOver && opt.NeedsRefined()) {
-        err << "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern that folds "
-               "over itself; nothing was written\n";
-        return kExitCalcFailed;
-    }
+    if (foldOver) err << "vokrazv: warning: the 12-division pattern folds over itself (" << *foldOver << ")\n";
 
     std::optional<std::string> scriptName;
     if (opt.scr && !error) scriptName = ScriptFileName(opt.texts);
@@ -389,6 +384,15 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         } catch (const FabricationError& e) {
             err << "vokrazv: " << WithFullStop(e.what()) << '\n';
             return kExitInputRejected;
+        }
+    }
+    // What is cut decides: a cut pattern that folds over itself gets no shop output, whatever
+    // the 12-division pattern does.
+    if (pattern && opt.NeedsRefined()) {
+        if (const auto cutFold = FoldOverReason(CutFoldOverOf(*pattern))) {
+            err << "vokrazv: the pattern that is cut folds over itself (" << *cutFold << "); no shop output (--dxf, "
+                   "--pdf, --csv, --accuracy) is made for it; nothing was written\n";
+            return kExitCalcFailed;
         }
     }
     // A division that does not fit is still made as asked; what would fit is said beside it.

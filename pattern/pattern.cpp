@@ -8,6 +8,7 @@
 #include "calc/calculation.h"
 #include "calc/convergence.h"
 #include "calc/developable.h"
+#include "pattern/geometry_adapter.h"
 
 namespace zem {
 
@@ -399,6 +400,24 @@ LineDeveloper PlateDeveloper(const CalcState& st, bool* developable) {
     const bool smooth = DevelopableBand(piece) == BandReach::Smooth;
     if (developable) *developable = smooth;
     return smooth ? DevelopableDeveloper(piece) : EqualAngleDeveloper(piece);
+}
+
+FoldOver CutFoldOverOf(const Pattern& pattern) {
+    for (const Plate& plate : pattern.plates) {
+        if (plate.outline.size() < 3 || !(plate.bounds.Width() > 0)) return FoldOver::NonPositiveWidth;
+        // The outline runs counterclockwise: a sound plate encloses a positive area.
+        double twiceArea = 0;
+        for (std::size_t i = 0; i < plate.outline.size(); ++i) {
+            const PlanePoint p = plate.outline[i];
+            const PlanePoint q = plate.outline[(i + 1) % plate.outline.size()];
+            twiceArea += p.x * q.y - q.x * p.y;
+        }
+        if (!(twiceArea > 0)) return FoldOver::NonPositiveArea;
+        const geo::Polygon polygon = geo::ToPolygon(plate.outline);
+        // Boost's validity of a polygon: closed, no self-intersection or self-tangency, no spike.
+        if (!geo::bg::is_valid(polygon)) return FoldOver::SelfIntersecting;
+    }
+    return FoldOver::None;
 }
 
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options) {

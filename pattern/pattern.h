@@ -19,6 +19,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/developable.h"
+#include "calc/foldover.h"
 #include "calc/plane.h"
 #include "calc/refined.h"
 #include "calc/rollcheck.h"
@@ -230,6 +231,11 @@ LineDeveloper PlateDeveloper(const CalcState& st, bool* developable = nullptr);
 // stock sheet (or to its blank without one, PlaceOnSheet), ring by ring in rows,
 // kPlateLayoutGapMm apart, with its name, match marks and table row.
 std::vector<Plate> LaidOutPlates(const Fabrication& fabrication);
+
+// Whether the pattern that is cut folds over itself: a plate's outline that encloses no
+// positive area (counterclockwise) or crosses or touches itself. This, not the 12-division
+// marking-out pattern, decides whether shop outputs can be made.
+FoldOver CutFoldOverOf(const Pattern& pattern);
 
 // All steps. With the default settings exactly the one-piece development; otherwise the
 // plates of MakeFabrication over as many lines as the development that is cut has. Throws

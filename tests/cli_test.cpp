@@ -206,33 +206,39 @@ TEST_F(CliTest, JsonCarriesTheRefinedReport) {
     EXPECT_EQ(r.out.find("\"FoldOver\""), std::string::npos);
 }
 
-// The piece of the fold-over report: B1 -203.30, a negative blank area. Every shop output is
-// refused with exit 4 and the reason, and nothing is written, the script included; without a
-// shop output the texts and the script are made as ever, with the warning.
+// The piece of the fold-over report: B1 -203.30, a negative blank area. Only its 12-division
+// marking-out pattern folds over itself; the pattern that is cut is sound, so every output is
+// made, with the warning about the 12 divisions. The same for a random piece whose 12-division
+// outline crosses itself, and for a flat wide piece that wraps past a full turn by 12 divisions.
 constexpr const char* kFoldOverPiece = "--S 0.5 --Dv 10 --Dn 400 --H 5 --Alfa 0 --E -190";
 constexpr const char* kFoldOverWarning =
-    "vokrazv: warning: the pattern folds over itself (its width B1 is not positive) and cannot be cut\n";
+    "vokrazv: warning: the 12-division pattern folds over itself (its width B1 is not positive)\n";
 
-TEST_F(CliTest, FoldOverGetsNoShopOutput) {
+TEST_F(CliTest, TwelveDivisionFoldOverStillGetsTheShopOutputsOfTheCutPattern) {
     WriteSettings("15359");
-    for (const char* shop : {"--dxf f.dxf", "--pdf f.pdf", "--csv f.csv", "--accuracy", "--scr --json --dxf f.dxf"}) {
+    for (const char* shop : {"--dxf f.dxf", "--csv f.csv", "--accuracy", "--scr --json --dxf f.dxf"}) {
         const RunResult r = Run(std::string(kFoldOverPiece) + " " + shop);
-        EXPECT_EQ(r.status, 4) << shop;
-        EXPECT_EQ(r.err, std::string(kFoldOverWarning) +
-                             "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern "
-                             "that folds over itself; nothing was written\n")
-            << shop;
-        EXPECT_EQ(r.out, "") << shop;
-        int entries = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
-        EXPECT_EQ(entries, 3) << shop;  // Vok_ini.txt, out.txt, err.txt
+        EXPECT_EQ(r.status, 0) << shop << r.err;
+        EXPECT_EQ(r.err, kFoldOverWarning) << shop;
     }
+    EXPECT_TRUE(fs::exists(dir_ / "f.dxf"));
+    EXPECT_TRUE(fs::exists(dir_ / "f.csv"));
     const RunResult plain = Run(std::string(kFoldOverPiece) + " --scr --json");
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, kFoldOverWarning);
     EXPECT_NE(plain.out.find("\"B1\": -203.30"), std::string::npos);
     EXPECT_NE(plain.out.find("\"FoldOver\": \"its width B1 is not positive\""), std::string::npos);
     EXPECT_TRUE(fs::exists(dir_ / "400x10x5x0x0.5x-190.scr"));
+
+    for (const char* piece : {"--S 3.403 --Dv 69.521 --Dn 357.561 --H 470.517 --Alfa -44.238 --E 37.5",
+                              "--S 0.5 --Dv 200 --Dn 5000 --H 100 --Alfa 90 --E 20"}) {
+        const RunResult r = Run(std::string(piece) + " --dxf g.dxf");
+        EXPECT_EQ(r.status, 0) << piece << r.err;
+        EXPECT_EQ(r.err.rfind("vokrazv: warning: the 12-division pattern folds over itself (its outline crosses itself)\n", 0),
+                  0u) << r.err;
+        EXPECT_TRUE(fs::exists(dir_ / "g.dxf")) << piece;
+        fs::remove(dir_ / "g.dxf");
+    }
 }
 
 // No smooth developable band (Alfa 70 at H 300): the files hold the equal-angle pattern and the
@@ -281,14 +287,13 @@ TEST_F(CliTest, RefinedFailureDoesNotFailJsonOrTheScript) {
     EXPECT_TRUE(fs::exists(dir_ / "100x30x29x-90x1x-49.5.scr"));
 }
 
-// That piece's 12-division pattern also folds over itself (B1 is not positive): the outputs that
-// need the development are refused for that reason first, with exit 4 and nothing written.
+// The outputs that need the development fail with it, exit 4 and nothing written; that piece's
+// 12-division pattern also folds over itself (B1 is not positive), which is only warned of.
 TEST_F(CliTest, RefinedFailureFailsTheOutputsThatNeedIt) {
     const RunResult r = Run(std::string("--dxf p.dxf ") + kNoRefinedPiece);
     EXPECT_EQ(r.status, 4);
-    EXPECT_EQ(r.err, "vokrazv: warning: the pattern folds over itself (its width B1 is not positive) and cannot be cut\n"
-                     "vokrazv: no shop output (--dxf, --pdf, --csv, --accuracy) is made for a pattern that folds "
-                     "over itself; nothing was written\n");
+    EXPECT_EQ(r.err, "vokrazv: warning: the 12-division pattern folds over itself (its width B1 is not positive)\n"
+                     "vokrazv: the refined development failed: Invalid floating point operation.\n");
     EXPECT_FALSE(fs::exists(dir_ / "p.dxf"));
 }
 

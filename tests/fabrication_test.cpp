@@ -466,6 +466,68 @@ TEST(StockSheet, FitsAPlateThatOnlyFitsWhenTurned) {
     for (const PlanePoint& corner : blank.corners) EXPECT_NEAR(DistanceToPolyline(corner, Closed(band)), 0, 1e-6);
 }
 
+// Plates that fit only turned off every hull edge's direction: a band longer than the sheet
+// lies across its diagonal, and a flat arc-like plate fits only at an angle between. The fit
+// is solved exactly, so it must find them, fit truly (no side over the usable sheet by more
+// than a touch), and waste no more than any angle of a fine brute-force search that fits.
+TEST(StockSheet, TurnedFitIsExactAndNoWorseThanABruteForceSearch) {
+    struct Case {
+        const char* name;
+        Polyline outline;
+        StockSheet sheet;
+        double gap;
+        bool fits;
+    };
+    Polyline arc;  // an annular sector 120 degrees wide, 2.2 m across, 300 mm deep
+    for (int k = 0; k <= 60; ++k) arc.push_back({1100 * std::cos(kPi / 6 + k * kPi / 90), 1100 * std::sin(kPi / 6 + k * kPi / 90)});
+    for (int k = 60; k >= 0; --k) arc.push_back({800 * std::cos(kPi / 6 + k * kPi / 90), 800 * std::sin(kPi / 6 + k * kPi / 90)});
+    const std::vector<Case> cases{
+        {"BandAcrossTheDiagonal", {{0, 0}, {3250, 0}, {3250, 50}, {0, 50}}, {1500, 3000}, 10, true},
+        {"BandLongerThanTheDiagonal", {{0, 0}, {3400, 0}, {3400, 50}, {0, 50}}, {1500, 3000}, 10, false},
+        {"WideBandNowhere", {{0, 0}, {3300, 0}, {3300, 1500}, {0, 1500}}, {1500, 3000}, 10, false},
+        {"ArcOnASmallSheet", arc, {1000, 2000}, 10, true},
+        {"ArcWithTooWideAGap", arc, {1000, 2000}, 300, false},
+    };
+    for (const Case& c : cases) {
+        const SheetFit fit = FitOnSheet(c.outline, c.sheet, c.gap);
+        EXPECT_EQ(fit.fits, c.fits) << c.name;
+        const double usableW = c.sheet.width - 2 * c.gap, usableH = c.sheet.height - 2 * c.gap;
+        if (fit.fits) {
+            EXPECT_LE(fit.rectangle.width, usableW + 1e-6) << c.name;
+            EXPECT_LE(fit.rectangle.height, usableH + 1e-6) << c.name;
+            // The rectangle holds the outline: every point inside it, seen in its frame.
+            const double co = std::cos(fit.rectangle.angle), si = std::sin(fit.rectangle.angle);
+            const PlanePoint origin = fit.rectangle.corners.front();
+            for (const PlanePoint& p : c.outline) {
+                const double x = (p.x - origin.x) * co + (p.y - origin.y) * si;
+                const double y = -(p.x - origin.x) * si + (p.y - origin.y) * co;
+                EXPECT_GE(x, -1e-6) << c.name;
+                EXPECT_LE(x, fit.rectangle.width + 1e-6) << c.name;
+                EXPECT_GE(y, -1e-6) << c.name;
+                EXPECT_LE(y, fit.rectangle.height + 1e-6) << c.name;
+            }
+        }
+        // A brute-force search every 0.01 degree over a half turn, the sheet either way round.
+        bool anyFits = false;
+        for (int k = 0; k < 18000; ++k) {
+            const double t = k * kPi / 18000, co = std::cos(t), si = std::sin(t);
+            double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+            for (const PlanePoint& p : c.outline) {
+                x0 = std::min(x0, p.x * co + p.y * si);
+                x1 = std::max(x1, p.x * co + p.y * si);
+                y0 = std::min(y0, -p.x * si + p.y * co);
+                y1 = std::max(y1, -p.x * si + p.y * co);
+            }
+            const double w = x1 - x0, h = y1 - y0;
+            if ((w <= usableW && h <= usableH) || (h <= usableW && w <= usableH)) {
+                anyFits = true;
+                EXPECT_LE(fit.rectangle.Area(), w * h * (1 + 1e-9)) << c.name << " at " << t;
+            }
+        }
+        EXPECT_FALSE(anyFits && !fit.fits) << c.name;
+    }
+}
+
 // Settings refused before any geometry, each with its message.
 TEST(Validate, RefusesBadSettingsWithTheirMessages) {
     struct Case {

@@ -290,6 +290,30 @@ TEST(LaidOutPlates, MoveEachPlateRigidlyAndUpright) {
     }
 }
 
+// What is cut decides whether shop outputs can be made: a plate outline that crosses itself,
+// runs clockwise (inside out) or has no width folds over; the developed pattern of a piece
+// whose 12-division outline crosses itself does not.
+TEST(CutFoldOver, JudgesThePlatesThatAreCut) {
+    const auto patternOf = [](Polyline outline) {
+        Pattern pattern;
+        Plate plate;
+        plate.outline = std::move(outline);
+        plate.bounds = BoundingBox(plate.outline);
+        pattern.plates.push_back(plate);
+        return pattern;
+    };
+    EXPECT_EQ(CutFoldOverOf(patternOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}})), FoldOver::None);
+    EXPECT_EQ(CutFoldOverOf(patternOf({{0, 0}, {10, 10}, {10, 0}, {0, 20}})), FoldOver::SelfIntersecting);
+    EXPECT_EQ(CutFoldOverOf(patternOf({{0, 0}, {0, 10}, {10, 10}, {10, 0}})), FoldOver::NonPositiveArea);
+    EXPECT_EQ(CutFoldOverOf(patternOf({{0, 0}, {0, 5}, {0, 10}})), FoldOver::NonPositiveWidth);
+    // A retrace: out along an edge and back over it.
+    EXPECT_EQ(CutFoldOverOf(patternOf({{0, 0}, {10, 0}, {12, 0}, {10, 0}, {10, 10}, {0, 10}})), FoldOver::SelfIntersecting);
+
+    const CalcState crossing = test::Calculated(3.403, 69.521, 357.561, 470.517, -44.238, 37.5);
+    ASSERT_EQ(FoldOverOf(crossing), FoldOver::SelfIntersecting);
+    EXPECT_EQ(CutFoldOverOf(MakePattern(crossing)), FoldOver::None);
+}
+
 // The accuracy text of a divided pattern ends with the settings, the division and one row per
 // plate; the figures are the model's, written through FormatFixed.
 TEST(AccuracyText, ListsTheSettingsAndThePlates) {

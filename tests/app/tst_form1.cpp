@@ -1090,8 +1090,9 @@ void TstForm1::shopFilesButtonInTheFreeArea()
     }
 }
 
-// The note beside the results: a warning for a pattern that folds over itself (its shop files
-// then not offered), a plain word for the equal-angle fallback, nothing otherwise. The window's
+// The note beside the results: a warning for a 12-division pattern that folds over itself
+// (its shop files still offered, since the pattern that is cut from the development is sound),
+// a plain word for the equal-angle fallback, nothing otherwise. The window's
 // results are shown as ever; the note touches no control and goes with New calculation.
 void TstForm1::patternNote_data()
 {
@@ -1102,7 +1103,7 @@ void TstForm1::patternNote_data()
     QTest::newRow("default developable")
         << QStringList{"0.5", "200", "400", "300", "15", "20"} << QString() << true << QStringLiteral("1062.79");
     QTest::newRow("fold-over negative width")
-        << QStringList{"0.5", "10", "400", "5", "0", "-190"} << FoldOverNoteText() << false
+        << QStringList{"0.5", "10", "400", "5", "0", "-190"} << FoldOverNoteText() << true
         << QStringLiteral("-203.30");
     QTest::newRow("no smooth band Alfa 70")
         << QStringList{"0.5", "200", "400", "300", "70", "20"} << FallbackNoteText() << true << QString();
