@@ -156,6 +156,9 @@ private:
     QString AskSavePath(const QString& title, const QString& extension, const QString& filters,
                         QString& selectedFilter);
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
+    // A shop file was written: its folder is remembered for the next save dialog, and the
+    // save is confirmed without a box.
+    void ConfirmSaved(const QString& path);
     // The pattern of the calculation shown; throws the reason it could not be made.
     // The pattern the shop files are made from: the calculation's one-piece pattern, or, with
     // fabrication settings from the Раскрой… dialog, its plates (made on the first save and kept
@@ -165,6 +168,7 @@ private:
     void SaveOutput(const QString& path, const std::function<std::string()>& make);
     // The note and the availability of the shop files for the calculation just made.
     void ShowPatternNote();
+    void ShowNote(const QString& text);
 
     void CreateControls();
     void ConnectHandlers();
