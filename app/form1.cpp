@@ -87,11 +87,12 @@ struct LabelRoom {
     int smallestPixelSize = kFormFontSize;
 };
 
-// The result labels, as designed. The reference text fills the width between the window's edge
-// and the marking dimensions and the height down to the free area, and the marking dimensions
-// theirs down to New calculation: only their lettering can give way. The sizes stand on their
-// dimension lines: B1, left-aligned, may run on over the picture to its right edge; B2,
-// right-aligned, to its left up to the offset box's column.
+// The result labels as designed, and how far each may spread. The reference text's box already
+// reaches the marking dimensions on its right; below it the free area holds the note and leaves
+// less than a line above Calculate. The marking dimensions' box reaches New calculation. So only
+// the lettering of the two blocks can give way. The sizes stand on their dimension lines: B1,
+// left-aligned, may run on over the picture towards its right edge; B2, right-aligned, to its
+// left up to the column of the offset box.
 const LabelRoom kSpravkaRoom{{4, 328, 400, 133}, {4, 328, 400, 133}, kFormFontSize, false, 12};
 const LabelRoom kSpravka1Room{{410, 328, 350, 177}, {410, 328, 350, 177}, kFormFontSize, false, 12};
 const LabelRoom kB1Room{{500, 290, 75, 18}, {500, 290, 261, 18}, 16, true, 12};
