@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <stdexcept>
@@ -72,6 +74,58 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QStri
     label->setBackgroundRole(QPalette::Window);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
+}
+
+// Where a label that shows computed text may spread, and the look it was designed with. Its
+// designed box is where it stands; room is the most it may take, over nothing but the pictures
+// and the free area. Word-wrapped labels grow downward, single lines away from their alignment.
+struct LabelRoom {
+    QRect designed;
+    QRect room;
+    int pixelSize = kFormFontSize;
+    bool bold = false;
+    int smallestPixelSize = kFormFontSize;
+};
+
+// The result labels as designed, and how far each may spread. The reference text's box already
+// reaches the marking dimensions on its right; below it the free area holds the note and leaves
+// less than a line above Calculate. The marking dimensions' box reaches New calculation. So only
+// the lettering of the two blocks can give way. The sizes stand on their dimension lines: B1,
+// left-aligned, may run on over the picture towards its right edge; B2, right-aligned, to its
+// left up to the column of the offset box.
+const LabelRoom kSpravkaRoom{{4, 328, 400, 133}, {4, 328, 400, 133}, kFormFontSize, false, 12};
+const LabelRoom kSpravka1Room{{410, 328, 350, 177}, {410, 328, 350, 177}, kFormFontSize, false, 12};
+const LabelRoom kB1Room{{500, 290, 75, 18}, {500, 290, 261, 18}, 16, true, 12};
+const LabelRoom kB2Room{{285, 150, 75, 18}, {244, 150, 116, 18}, 16, true, 12};
+// The free area right of Calculate: below the reference text, left of the marking dimensions,
+// above the shop-files button.
+const LabelRoom kPatternNoteRoom{{256, 461, 154, 49}, {256, 461, 154, 49}, 11, false, 9};
+
+// Gives label, whose text is set, the room its whole text needs: first as designed; where that
+// cuts text off, the box grown within its room; where even the room is too small, the lettering
+// a pixel smaller at a time. The texts are bounded (nine significant digits at most), so the
+// smallest size is never reached in practice; it keeps a runaway text readable.
+void FitLabel(QLabel* label, const LabelRoom& room)
+{
+    for (int pixelSize = room.pixelSize;; --pixelSize) {
+        label->setFont(WindowFont(pixelSize, room.bold));
+        QRect needed = room.designed;
+        if (label->wordWrap()) {
+            needed.setHeight(std::max(needed.height(), label->heightForWidth(needed.width())));
+        } else {
+            const int width = label->sizeHint().width();
+            if (width > needed.width()) {
+                if (label->alignment() & Qt::AlignRight)
+                    needed.setLeft(needed.right() + 1 - width);
+                else
+                    needed.setWidth(width);
+            }
+        }
+        if (room.room.contains(needed) || pixelSize <= room.smallestPixelSize) {
+            label->setGeometry(needed.intersected(room.room));
+            return;
+        }
+    }
 }
 
 FilteredEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry, const char* text)
@@ -147,6 +201,10 @@ std::filesystem::path FileSystemPath(const QString& path)
 // taping together that many sheets is an afternoon's work, and a mistyped size shows itself here.
 constexpr int kTemplateSheetsAsked = 50;
 
+// A piece marked out by the window's dimensions is noted as short when its edge misses the cut
+// pattern's by more than this: a millimetre is what a scriber and a rule can still resolve.
+constexpr double kMarkingNoteShortfallMm = 1.0;
+
 // The save dialog as the window opens it by default: Qt's own, not the desktop's, so that it
 // speaks Russian through the Qt translation loaded at start whatever the desktop's language.
 // The dialog itself adds the chosen filter's extension to a name without a point, so that its
@@ -171,8 +229,37 @@ QString OpenSaveDialog(QWidget* parent, const QString& title, const QString& pro
     return dialog.selectedFiles().constFirst();
 }
 
-QString PdfA4Filter() { return QStringLiteral("PDF A4 (*.pdf)"); }
-QString PdfA3Filter() { return QStringLiteral("PDF A3 (*.pdf)"); }
+// The template's papers, chosen with the file type: the cut sheets, and the plotter rolls
+// as vokrazv --paper offers them.
+struct PaperFilter {
+    QString text;
+    zem::Paper paper;
+    QString name;  // as the question about many sheets names it
+};
+
+std::array<PaperFilter, 5> PaperFilters()
+{
+    using zem::Paper;
+    return {{
+        {QStringLiteral("PDF A4 (*.pdf)"), Paper::A4, QStringLiteral("A4")},
+        {QStringLiteral("PDF A3 (*.pdf)"), Paper::A3, QStringLiteral("A3")},
+        {QStringLiteral("PDF, рулон 610 мм (*.pdf)"), Paper::Roll610, QStringLiteral("рулон 610 мм")},
+        {QStringLiteral("PDF, рулон 914 мм (*.pdf)"), Paper::Roll914, QStringLiteral("рулон 914 мм")},
+        {QStringLiteral("PDF, рулон 1067 мм (*.pdf)"), Paper::Roll1067, QStringLiteral("рулон 1067 мм")},
+    }};
+}
+
+// Where the save dialogs start: the folder of the last file saved, in this run or an earlier
+// one, while it still exists; else the current folder, where the script goes too.
+const QString kSaveFolderKey = QStringLiteral("files/saveFolder");
+
+QDir SaveFolder()
+{
+    const QString last = QSettings().value(kSaveFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return QDir(last);
+    return QDir::current();
+}
 
 // The coordinate table's variants, chosen with the file type like the paper of the template.
 struct CsvFilter {
@@ -211,18 +298,24 @@ public:
         form_.LabelB2->setVisible(true);
         form_.LabelB1->setText(FromUtf8(zem::LabelB1Text(size.B1)));
         form_.LabelB2->setText(FromUtf8(zem::LabelB2Text(size.B2)));
+        FitLabel(form_.LabelB1, kB1Room);
+        FitLabel(form_.LabelB2, kB2Room);
     }
 
     void ShowReference(const zem::MassResult& blank, const zem::MassResult& pattern) override
     {
         form_.LabelSpravka->setVisible(true);
         form_.LabelSpravka->setText(DisplayText(zem::LabelSpravkaText(blank, pattern)));
+        // A big piece's masses take more digits, the mass lines wrap, and the last line would
+        // fall below the box.
+        FitLabel(form_.LabelSpravka, kSpravkaRoom);
     }
 
     void ShowMarking(const zem::CalcState& state) override
     {
         form_.LabelSpravka1->setVisible(true);
         form_.LabelSpravka1->setText(DisplayText(zem::LabelSpravka1Text(state)));
+        FitLabel(form_.LabelSpravka1, kSpravka1Room);
     }
 
 private:
@@ -269,20 +362,20 @@ void TForm1::CreateControls()
                           13, false, true);
     ImageRazv1 = MakePicture(this, "ImageRazv1", QRect(325, 40, 425, 289),
                              ":/pictures/razv1.svg", Fit::Stretch, false);
-    LabelB1 = MakeLabel(this, "LabelB1", QRect(500, 290, 75, 18), QString(), 16, true, false);
+    LabelB1 = MakeLabel(this, "LabelB1", kB1Room.designed, QString(), 16, true, false);
     LabelB1->setVisible(false);
-    LabelB2 = MakeLabel(this, "LabelB2", QRect(285, 150, 75, 18), QString(), 16, true, false,
+    LabelB2 = MakeLabel(this, "LabelB2", kB2Room.designed, QString(), 16, true, false,
                         Qt::AlignRight);
     LabelB2->setVisible(false);
     ImageRazv2 = MakePicture(this, "ImageRazv2", QRect(280, 24, 481, 305),
                              ":/pictures/razv2.svg", Fit::Stretch, false);
-    LabelSpravka = MakeLabel(this, "LabelSpravka", QRect(4, 328, 400, 133), QString(),
+    LabelSpravka = MakeLabel(this, "LabelSpravka", kSpravkaRoom.designed, QString(),
                              kFormFontSize, false, true);
     LabelSpravka->setVisible(false);
     LabelZZZ = MakeLabel(this, "LabelZZZ", QRect(307, 4, 222, 29),
                          QStringLiteral("Разработчик: Orvendal"), 11, false, true);
     LabelZZZ->setVisible(false);
-    LabelSpravka1 = MakeLabel(this, "LabelSpravka1", QRect(410, 328, 350, 177), QString(),
+    LabelSpravka1 = MakeLabel(this, "LabelSpravka1", kSpravka1Room.designed, QString(),
                               kFormFontSize, false, true);
     LabelSpravka1->setVisible(false);
     EditDv = MakeEdit(this, "EditDv", QRect(4, 215, 65, 24), "200");
@@ -309,8 +402,8 @@ void TForm1::CreateControls()
 
     // In the free space right of Calculate, below the reference text and above the shop-files
     // button: it touches no control, shown or not.
-    LabelPatternNote = MakeLabel(this, "LabelPatternNote", QRect(258, 463, 148, 43), QString(), 11,
-                                 false, true);
+    LabelPatternNote = MakeLabel(this, "LabelPatternNote", kPatternNoteRoom.designed, QString(),
+                                 kPatternNoteRoom.pixelSize, false, true);
     LabelPatternNote->setVisible(false);
 
     // In the free space between the script button and New calculation, on their row and of
@@ -528,14 +621,31 @@ void TForm1::ShowPatternNote()
                 item->setEnabled(false);
             ButtonShopFiles->setEnabled(false);
         }
-        LabelPatternNote->setText(FoldOverNoteText());
-        LabelPatternNote->setVisible(true);
+        ShowNote(FoldOverNoteText());
         return;
     }
-    if (pattern_ && pattern_->equalAngleFallback) {
-        LabelPatternNote->setText(FallbackNoteText());
-        LabelPatternNote->setVisible(true);
-    }
+    if (!pattern_)
+        return;
+    // The window's marking dimensions are those of the 12 divisions, whose chords fall short of
+    // each circle by about 1.1 %. The cut pattern's edges are pi D to within the refinement's
+    // tolerance, so the shortfall is how far a piece marked out by the window is from the one
+    // cut, and what keeps it from closing onto its duct. The displacement of single points
+    // grows out of the same shortfall and stays below it. The lower edge, the longer, has the
+    // larger figure; the maximum says so without relying on it.
+    const double shortfall =
+        std::max(pattern_->accuracy.lower.divisionShortfall, pattern_->accuracy.upper.divisionShortfall);
+    const bool marksShort = shortfall > kMarkingNoteShortfallMm;
+    if (pattern_->equalAngleFallback)
+        ShowNote(marksShort ? FallbackMarkingShortNoteText(shortfall) : FallbackNoteText());
+    else if (marksShort)
+        ShowNote(MarkingShortNoteText(shortfall));
+}
+
+void TForm1::ShowNote(const QString& text)
+{
+    LabelPatternNote->setText(text);
+    LabelPatternNote->setVisible(true);
+    FitLabel(LabelPatternNote, kPatternNoteRoom);
 }
 
 zem::InputTexts TForm1::CurrentInputTexts() const
@@ -573,6 +683,8 @@ void TForm1::ButtonNewRaschetClick()
     ImageRazv2->setVisible(false);
     SetDevelopmentMenu(false);
     LabelPatternNote->setVisible(false);
+    // What was saved for the last piece is not said of the next one.
+    ButtonShopFiles->setToolTip(QString());
     pattern_.reset();
     platesPattern_.reset();
     ButtonFileSCR->setEnabled(false);
@@ -615,7 +727,7 @@ QString TForm1::AskSavePath(const QString& title, const QString& extension,
     // Named like the script, so that all files of one piece sort together in its folder.
     const QString name =
         ShopFileName(FromUtf8(zem::ScriptFileName(CurrentInputTexts())), extension);
-    const QString chosen = saveDialog_(title, QDir::current().filePath(name), filters, selectedFilter);
+    const QString chosen = saveDialog_(title, SaveFolder().filePath(name), filters, selectedFilter);
     const QString path = WithFilterExtension(chosen, selectedFilter);
     // The dialog asked about replacing the name as typed; a file under the completed name
     // would otherwise be replaced without a word.
@@ -631,6 +743,18 @@ void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
     if (outcome.ok)
         return;
     ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
+}
+
+void TForm1::ConfirmSaved(const QString& path)
+{
+    QSettings().setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
+    // Said where the shop files are reached, without a box to close: the button's tooltip
+    // keeps it, and it shows at once below the button.
+    const QString text = QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(path));
+    ButtonShopFiles->setToolTip(text);
+    if (ButtonShopFiles->isVisible())
+        QToolTip::showText(ButtonShopFiles->mapToGlobal(QPoint(0, ButtonShopFiles->height())), text,
+                           ButtonShopFiles);
 }
 
 const zem::Pattern& TForm1::CurrentPattern()
@@ -658,6 +782,8 @@ void TForm1::SaveOutput(const QString& path, const std::function<std::string()>&
     }
     const zem::WriteOutcome outcome = zem::WriteFileAtomically(FileSystemPath(path), bytes);
     ReportWrite(path, outcome);
+    if (outcome.ok)
+        ConfirmSaved(path);
     // Saved from the equal-angle fallback: the file is not one a sheet rolls onto unforced.
     if (outcome.ok && pattern_ && pattern_->equalAngleFallback)
         sink_->Information(FallbackSavedText(pattern_->developable.cutRoll.upperMiss,
@@ -679,22 +805,28 @@ void TForm1::ItemSaveTemplateClick()
 {
     const zem::Pattern& pattern = CurrentPattern();
     // The paper is chosen with the file type: one dialog instead of a second question.
-    QString selected = PdfA4Filter();
+    const std::array<PaperFilter, 5> papers = PaperFilters();
+    QStringList texts;
+    for (const PaperFilter& p : papers)
+        texts << p.text;
+    QString selected = papers.front().text;
     const QString path = AskSavePath(QStringLiteral("Сохранить шаблон PDF 1:1"),
-                                     QStringLiteral(".pdf"),
-                                     PdfA4Filter() + QStringLiteral(";;") + PdfA3Filter(), selected);
+                                     QStringLiteral(".pdf"), texts.join(QStringLiteral(";;")), selected);
     if (path.isEmpty())
         return;
-    const zem::Paper paper = selected == PdfA3Filter() ? zem::Paper::A3 : zem::Paper::A4;
+    PaperFilter paper = papers.front();
+    for (const PaperFilter& p : papers)
+        if (p.text == selected)
+            paper = p;
     // Above the template's own limit the write refuses with its reason; no question first.
-    const int pages = zem::TemplatePageCount(pattern, paper);
+    const int pages = zem::TemplatePageCount(pattern, paper.paper);
     if (pages > kTemplateSheetsAsked && pages - 1 <= zem::kMaxTemplateSheets
         && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
                                 .arg(pages)
-                                .arg(paper == zem::Paper::A3 ? QStringLiteral("A3") : QStringLiteral("A4"))))
+                                .arg(paper.name)))
         return;
     SaveOutput(path, [&] {
-        const QByteArray pdf = zem::TemplatePdfBytes(pattern, paper);
+        const QByteArray pdf = zem::TemplatePdfBytes(pattern, paper.paper);
         return std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()));
     });
 }

@@ -14,8 +14,12 @@
 // the results, last in the tab chain so that the designed controls keep their order. The
 // file dialog is reached through a replaceable function, so that tests can answer it.
 // LabelPatternNote, in the free area beside Calculate, says when the pattern folds over itself
-// (the three items are then disabled: no sheet can be cut to it) or when no smooth developable
-// band exists (the files then hold the equal-angle pattern, and saving says how far it misses).
+// (the three items are then disabled: no sheet can be cut to it), when no smooth developable
+// band exists (the files then hold the equal-angle pattern, and saving says how far it misses),
+// and how much shorter than the cut pattern an edge marked out by the 12 divisions comes out.
+// The save dialogs start in the folder last saved to (QSettings); a completed save is said in
+// ButtonShopFiles' tooltip, not in a box. The result labels keep their designed boxes; a text
+// that would not fit gets a smaller lettering (the sizes B1, B2 first run on beside their lines).
 // A fourth item there opens the "Раскрой…" dialog (app/layout_dialog.h), whose fabrication
 // settings the window keeps, remembers in QSettings and hands to the shop outputs.
 
@@ -77,7 +81,8 @@ public:
     // Shown only while the three items are available.
     QToolButton* ButtonShopFiles;
     // Not of the designed window: the plain note beside the results about the pattern that is
-    // cut; hidden in the entry state and while there is nothing to say.
+    // cut and the marking-out shortfall; hidden in the entry state and while there is nothing
+    // to say.
     QLabel* LabelPatternNote;
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
@@ -156,6 +161,9 @@ private:
     QString AskSavePath(const QString& title, const QString& extension, const QString& filters,
                         QString& selectedFilter);
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
+    // A shop file was written: its folder is remembered for the next save dialog, and the
+    // save is confirmed without a box.
+    void ConfirmSaved(const QString& path);
     // The pattern of the calculation shown; throws the reason it could not be made.
     // The pattern the shop files are made from: the calculation's one-piece pattern, or, with
     // fabrication settings from the Раскрой… dialog, its plates (made on the first save and kept
@@ -165,6 +173,7 @@ private:
     void SaveOutput(const QString& path, const std::function<std::string()>& make);
     // The note and the availability of the shop files for the calculation just made.
     void ShowPatternNote();
+    void ShowNote(const QString& text);
 
     void CreateControls();
     void ConnectHandlers();

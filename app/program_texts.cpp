@@ -182,6 +182,26 @@ QString FallbackNoteText()
     return QStringLiteral("Гладко лист не раскатать: файлы для цеха — равноугольная развертка.");
 }
 
+namespace {
+
+QString MarkingShortfall(double shortfallMm)
+{
+    return QStringLiteral("По 12 делениям кромка короче на %1 мм")
+        .arg(DisplayText(zem::FormatFixed(shortfallMm, 9, 2)));
+}
+
+}  // namespace
+
+QString MarkingShortNoteText(double shortfallMm)
+{
+    return MarkingShortfall(shortfallMm) + QStringLiteral(": размечайте по шаблону 1:1 или DXF.");
+}
+
+QString FallbackMarkingShortNoteText(double shortfallMm)
+{
+    return FallbackNoteText() + QLatin1Char(' ') + MarkingShortfall(shortfallMm) + QLatin1Char('.');
+}
+
 QString FallbackSavedText(double rollMissMm, bool bendLinesCross)
 {
     const QString lead = QStringLiteral(

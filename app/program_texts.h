@@ -52,6 +52,12 @@ QString WithFilterExtension(const QString& path, const QString& filter);
 // band joins the circles (the shop files then hold the equal-angle pattern).
 QString FoldOverNoteText();
 QString FallbackNoteText();
+// The note beside the results when marking out by the window's 12 divisions gives an edge
+// shortfallMm shorter than the pattern that is cut (mm, the window's number rule); it sends the
+// fitter to the exact files. With the fallback the same figure follows FallbackNoteText, whose
+// files are the ones meant.
+QString MarkingShortNoteText(double shortfallMm);
+QString FallbackMarkingShortNoteText(double shortfallMm);
 // Said after a shop file of the equal-angle fallback was saved: what it is and how far its upper
 // edge lands from the upper circle when rolled (mm, the window's number rule).
 QString FallbackSavedText(double rollMissMm, bool bendLinesCross);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package on this Debian 12 as a user would meet it:
 #   tools/check-package.sh build-package/vok-trovelunk_1.0.0_amd64.deb
-# lintian reports no errors; apt-get installs it with what it needs; vokrazv runs and has its
+# lintian reports no errors; the package depends on what the programs load at run time rather
+# than link; apt-get installs it with what it needs; vokrazv runs, and every program has its
 # manual page; the menu entry validates; the program its menu entry starts comes up offscreen
 # (and under Xvfb when available) as a fresh user, in a working folder of the user's own with
 # the delivered Vok_ini.txt. The package is removed again at the end (KEEP=1 keeps it).
@@ -23,18 +24,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "lintian: no errors"
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+step "lintian: no errors, and no program without its manual page"
+lintian_rc=0
+lintian_out=$(lintian --fail-on error --tag-display-limit 0 "$deb") || lintian_rc=$?
+[ -z "$lintian_out" ] || printf '%s\n' "$lintian_out"
+[ "$lintian_rc" -eq 0 ] || fail "lintian reports errors"
+! printf '%s\n' "$lintian_out" | grep -q 'no-manual-page' || fail "a program without its manual page"
+
+step "depends on what no link shows: Qt's platform plugins and its Russian translation"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in qt6-qpa-plugins qt6-translations-l10n; do
+  # A whole name in the comma-separated list, with or without a version.
+  printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep -qx "$needed" ||
+    fail "the package does not depend on $needed"
+done
 
 step "apt-get install $deb"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" || fail "apt-get install"
 
-step "vokrazv runs, and has its manual page"
+step "vokrazv runs; every program has its manual page"
 (cd "$work" && vokrazv >"$work/vokrazv.out") || fail "vokrazv exit $?"
 [ -s "$work/vokrazv.out" ] || fail "vokrazv printed nothing"
 head -n 3 "$work/vokrazv.out"
-[ -f /usr/share/man/man1/vokrazv.1.gz ] || fail "no manual page"
-zcat /usr/share/man/man1/vokrazv.1.gz | grep -q '^\.SH NAME' || fail "manual page without NAME"
+for program in vokrazv Vok_Trovelunk vok-trovelunk; do
+  page=/usr/share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no manual page for $program"
+  zcat "$page" | grep -q '^\.SH NAME' || fail "manual page of $program without NAME"
+done
 
 step "the menu entry validates"
 entry=/usr/share/applications/vok-trovelunk.desktop

@@ -248,6 +248,8 @@ private slots:
     void scriptWriteFailureKeepsCaption();
     void focusBackAfterAnotherWindowSelectsAll();
     void failingCalculationStaysLocked();
+    void resultLabelsShowTheirWholeText_data();
+    void resultLabelsShowTheirWholeText();
     void failureInAreaStepKeepsSizeShown();
     void developmentMenu_data();
     void developmentMenu();
@@ -265,6 +267,7 @@ private slots:
     void patternNote_data();
     void patternNote();
     void fallbackSaveSaysWhatWasSaved();
+    void savesStartInTheLastFolderAndSayTheyAreDone();
     void shopFilesButtonLastInTabOrder();
     void savedNameGetsFilterExtension_data();
     void savedNameGetsFilterExtension();
@@ -810,6 +813,89 @@ void TstForm1::failingCalculationStaysLocked()
     QVERIFY(h.Button("ButtonRaschetRazv")->isEnabled());
 }
 
+// Every line of both result blocks, and both sizes, readable whole on every piece: big pieces'
+// masses take more digits and their lines wrap. The boxes stay where they were designed, within
+// the window and off every box and button; the designed lettering stays where it fits.
+void TstForm1::resultLabelsShowTheirWholeText_data()
+{
+    QTest::addColumn<QStringList>("inputs");  // S, Dv, Dn, H, Alfa, E
+    QTest::addColumn<bool>("asDesigned");     // geometry and lettering untouched
+    QTest::addColumn<QString>("lastLine");    // of the reference text
+    QTest::newRow("default piece") << QStringList{"0.5", "200", "400", "300", "15", "20"} << true
+                                   << QStringLiteral("медная - 1.389.");
+    QTest::newRow("5 m piece") << QStringList{"5", "2500", "6000", "2000", "25", "500"} << false
+                               << QStringLiteral("медная - 1781.901.");
+    QTest::newRow("5 m piece, S 25") << QStringList{"25", "2500", "6000", "2000", "25", "500"} << false
+                                     << QStringLiteral("медная - 8856.991.");
+    // Nine digits before the point: the widest masses before the exponent form.
+    QTest::newRow("widest masses")
+        << QStringList{"25", "625000", "1500000", "500000", "25", "125000"} << false
+        << QStringLiteral("медная - 557649227.000.");
+    // Nine-digit lengths in the marking dimensions; the masses in the exponent form.
+    QTest::newRow("widest lengths")
+        << QStringList{"25", "250000000", "600000000", "200000000", "25", "50000000"} << false
+        << QString();
+}
+
+void TstForm1::resultLabelsShowTheirWholeText()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(bool, asDesigned);
+    QFETCH(QString, lastLine);
+    Harness h;
+    h.SetInputs(inputs);
+    h.Click("ButtonRaschetRazv");
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    struct Designed {
+        const char* name;
+        QRect geometry;
+        int pixelSize;
+    };
+    const Designed labels[] = {{"LabelB1", {500, 290, 75, 18}, 16},
+                               {"LabelB2", {285, 150, 75, 18}, 16},
+                               {"LabelSpravka", {4, 328, 400, 133}, 16},
+                               {"LabelSpravka1", {410, 328, 350, 177}, 16}};
+    for (const Designed& d : labels) {
+        const QLabel* label = h.Label(d.name);
+        const QRect box = label->geometry();
+        const QString what = QStringLiteral("%1 %2,%3 %4x%5 at %6 px")
+                                 .arg(QLatin1String(d.name))
+                                 .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                                 .arg(label->font().pixelSize());
+        QVERIFY2(h.Shown(d.name), d.name);
+        if (label->wordWrap())
+            QVERIFY2(label->heightForWidth(box.width()) <= box.height(), qPrintable(what));
+        else
+            QVERIFY2(label->sizeHint().width() <= box.width(), qPrintable(what));
+        QVERIFY2(h.form->rect().contains(box), qPrintable(what));
+        // The sizes stay on their dimension lines: B1 starts, B2 ends where designed.
+        QCOMPARE(box.top(), d.geometry.top());
+        if (label->alignment() & Qt::AlignRight)
+            QCOMPARE(box.right(), d.geometry.right());
+        else
+            QCOMPARE(box.left(), d.geometry.left());
+        QVERIFY2(label->font().pixelSize() >= 12, qPrintable(what));
+        if (asDesigned) {
+            QCOMPARE(box, d.geometry);
+            QCOMPARE(label->font().pixelSize(), d.pixelSize);
+        }
+        for (const QWidget* other : h.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != label && !qobject_cast<const SvgPicture*>(other))
+                QVERIFY2(!other->geometry().intersects(box), qPrintable(what + QLatin1Char(' ') + other->objectName()));
+        }
+    }
+    if (!lastLine.isEmpty())
+        QVERIFY(h.Label("LabelSpravka")->text().endsWith(QLatin1Char('\n') + lastLine));
+    // The next calculation starts again from the designed boxes and lettering.
+    h.Click("ButtonNewRaschet");
+    h.SetInputs({"0.5", "200", "400", "300", "15", "20"});
+    h.Click("ButtonRaschetRazv");
+    for (const Designed& d : labels) {
+        QCOMPARE(h.Label(d.name)->geometry(), d.geometry);
+        QCOMPARE(h.Label(d.name)->font().pixelSize(), d.pixelSize);
+    }
+}
+
 void TstForm1::failureInAreaStepKeepsSizeShown()
 {
     Harness h;
@@ -893,7 +979,9 @@ void TstForm1::saveItem_data()
     QTest::newRow("DXF") << kSaveDxf << "Сохранить DXF" << "400x200x300x15x0.5x20.dxf"
                          << "DXF (*.dxf)" << QByteArray("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n") << ".dxf";
     QTest::newRow("template") << kSaveTemplate << "Сохранить шаблон PDF 1:1"
-                              << "400x200x300x15x0.5x20.pdf" << "PDF A4 (*.pdf);;PDF A3 (*.pdf)"
+                              << "400x200x300x15x0.5x20.pdf"
+                              << "PDF A4 (*.pdf);;PDF A3 (*.pdf);;PDF, рулон 610 мм (*.pdf);;"
+                                 "PDF, рулон 914 мм (*.pdf);;PDF, рулон 1067 мм (*.pdf)"
                               << QByteArray("%PDF-") << ".pdf";
     QTest::newRow("table") << kSaveTable << "Сохранить таблицу координат"
                            << "400x200x300x15x0.5x20.csv"
@@ -1000,32 +1088,43 @@ void TstForm1::tableVariantFromFilter()
 void TstForm1::templatePaperFromFilter_data()
 {
     QTest::addColumn<QString>("filter");  // as the dialog returns it; "" leaves the default
-    QTest::addColumn<QString>("sides");   // of every page, in whole points, shorter first
-    QTest::newRow("default A4") << "" << "595x842";
-    QTest::newRow("A4") << "PDF A4 (*.pdf)" << "595x842";
-    QTest::newRow("A3") << "PDF A3 (*.pdf)" << "842x1191";
+    QTest::addColumn<double>("shorter");  // side of every page after the overview, mm
+    QTest::addColumn<double>("longer");   // mm; 0: a roll's page runs as long as the pattern
+    QTest::newRow("default A4") << "" << 210.0 << 297.0;
+    QTest::newRow("A4") << "PDF A4 (*.pdf)" << 210.0 << 297.0;
+    QTest::newRow("A3") << "PDF A3 (*.pdf)" << 297.0 << 420.0;
+    // The default piece, 469 mm wide as cut, lies across every roll: the page is the roll's width.
+    QTest::newRow("roll 610") << "PDF, рулон 610 мм (*.pdf)" << 610.0 << 0.0;
+    QTest::newRow("roll 914") << "PDF, рулон 914 мм (*.pdf)" << 914.0 << 0.0;
+    QTest::newRow("roll 1067") << "PDF, рулон 1067 мм (*.pdf)" << 1067.0 << 0.0;
 }
 
 void TstForm1::templatePaperFromFilter()
 {
     QFETCH(QString, filter);
-    QFETCH(QString, sides);
+    QFETCH(double, shorter);
+    QFETCH(double, longer);
     Harness h;
     h.Click("ButtonRaschetRazv");
     h.dialogAnswer = h.Path(QStringLiteral("t.pdf"));
     h.dialogFilter = filter;
     h.RightClick(kOnDevelopment, kSaveTemplate);
     QVERIFY(h.sink.errors.isEmpty());
+    QVERIFY(h.sink.questions.isEmpty());
     const QByteArray pdf = FileBytes(h.dialogAnswer);
     QVERIFY(pdf.startsWith("%PDF-"));
-    // Pages may lie in either orientation; their sides tell the paper.
+    // Pages may lie in either orientation; their sides tell the paper. Qt writes whole points.
     const QRegularExpression mediaBox(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]"));
     int pages = 0;
     for (const QRegularExpressionMatch& match : mediaBox.globalMatch(QString::fromLatin1(pdf))) {
-        const int a = qRound(match.captured(1).toDouble());
-        const int b = qRound(match.captured(2).toDouble());
-        QCOMPARE(QStringLiteral("%1x%2").arg(qMin(a, b)).arg(qMax(a, b)), sides);
-        ++pages;
+        const double a = match.captured(1).toDouble();
+        const double b = match.captured(2).toDouble();
+        // The overview of a roll template is as wide as the roll, but short.
+        if (pages++ == 0 && longer == 0)
+            continue;
+        QVERIFY2(qAbs(qMin(a, b) - zem::MmToPdfPoints(shorter)) <= 1, qPrintable(match.captured(0)));
+        if (longer > 0)
+            QVERIFY2(qAbs(qMax(a, b) - zem::MmToPdfPoints(longer)) <= 1, qPrintable(match.captured(0)));
     }
     QVERIFY(pages >= 2);
 }
@@ -1100,13 +1199,22 @@ void TstForm1::patternNote_data()
     QTest::addColumn<QString>("note");        // empty: hidden
     QTest::addColumn<bool>("shopFiles");
     QTest::addColumn<QString>("b1");
-    QTest::newRow("default developable")
-        << QStringList{"0.5", "200", "400", "300", "15", "20"} << QString() << true << QStringLiteral("1062.79");
+    // The 12 chords of the lower circle are 14.29 mm short of its 1255.07 mm.
+    QTest::newRow("default: marking 14 mm short")
+        << QStringList{"0.5", "200", "400", "300", "15", "20"}
+        << QStringLiteral("По 12 делениям кромка короче на 14.29 мм: размечайте по шаблону 1:1 или DXF.")
+        << true << QStringLiteral("1062.79");
+    // A 20 mm duct: the lower edge is 0.70 mm short, the upper 0.34 mm, the points off by 0.32 mm.
+    QTest::newRow("marking under 1 mm short")
+        << QStringList{"0.5", "10", "20", "30", "0", "0"} << QString() << true << QString();
     QTest::newRow("fold-over negative width")
         << QStringList{"0.5", "10", "400", "5", "0", "-190"} << FoldOverNoteText() << true
         << QStringLiteral("-203.30");
     QTest::newRow("no smooth band Alfa 70")
-        << QStringList{"0.5", "200", "400", "300", "70", "20"} << FallbackNoteText() << true << QString();
+        << QStringList{"0.5", "200", "400", "300", "70", "20"}
+        << QStringLiteral("Гладко лист не раскатать: файлы для цеха — равноугольная развертка. "
+                          "По 12 делениям кромка короче на 14.29 мм.")
+        << true << QString();
 }
 
 void TstForm1::patternNote()
@@ -1123,8 +1231,13 @@ void TstForm1::patternNote()
     h.Click("ButtonRaschetRazv");
     QVERIFY(h.sink.errors.isEmpty());
     QCOMPARE(h.Shown("LabelPatternNote"), !note.isEmpty());
-    if (!note.isEmpty())
+    if (!note.isEmpty()) {
         QCOMPARE(label->text(), note);
+        // Every word of it readable in its box.
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("%1 px").arg(label->heightForWidth(label->width()))));
+        QVERIFY(label->font().pixelSize() >= 9);
+    }
     if (!b1.isEmpty())
         QCOMPARE(h.Label("LabelB1")->text().trimmed(), b1);
     auto* button = h.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
@@ -1163,6 +1276,64 @@ void TstForm1::fallbackSaveSaysWhatWasSaved()
              QStringLiteral("Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
                             "равноугольная развертка. Лист по ней без усилия не раскатать: линии гиба листа "
                             "пересекаются."));
+}
+
+// The save dialog starts in the folder of the last file saved, also in a later run, while that
+// folder exists; a completed save is said in the shop-files button's tooltip, never in a box.
+void TstForm1::savesStartInTheLastFolderAndSayTheyAreDone()
+{
+    const QString dxfName = QStringLiteral("400x200x300x15x0.5x20.dxf");
+    Harness first;
+    first.Click("ButtonRaschetRazv");
+    auto* button = first.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+    QVERIFY(button->toolTip().isEmpty());
+    // The first save of all starts in the current folder.
+    first.KeyboardMenu(kSaveDxf);
+    QCOMPARE(first.dialogs.back().proposedPath, first.Path(dxfName));
+
+    QVERIFY(QDir(first.Path(QString())).mkdir(QStringLiteral("shop")));
+    first.dialogAnswer = first.Path(QStringLiteral("shop/a.dxf"));
+    first.KeyboardMenu(kSaveDxf);
+    QVERIFY(QFileInfo::exists(first.dialogAnswer));
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(first.dialogAnswer));
+    QVERIFY(first.sink.infos.isEmpty());
+    QVERIFY(first.sink.errors.isEmpty());
+    // The next dialog, of any kind, starts there.
+    first.dialogAnswer.clear();
+    first.KeyboardMenu(kSaveTable);
+    QCOMPARE(first.dialogs.back().proposedPath,
+             first.Path(QStringLiteral("shop/400x200x300x15x0.5x20.csv")));
+
+    // A write that fails says so in its box, and leaves the folder and the tooltip as they were.
+    QVERIFY(QDir(first.Path(QString())).mkdir(QStringLiteral("taken.dxf")));
+    first.dialogAnswer = first.Path(QStringLiteral("taken.dxf"));
+    first.KeyboardMenu(kSaveDxf);
+    QCOMPARE(first.sink.errors.size(), 1);
+    QCOMPARE(button->toolTip(),
+             QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(first.Path(QStringLiteral("shop/a.dxf"))));
+    first.dialogAnswer.clear();
+    first.KeyboardMenu(kSaveDxf);
+    QCOMPARE(first.dialogs.back().proposedPath, first.Path(QStringLiteral("shop/") + dxfName));
+
+    {
+        // A later run, started in another folder, starts where the last file went.
+        Harness later;
+        later.Click("ButtonRaschetRazv");
+        later.KeyboardMenu(kSaveDxf);
+        QCOMPARE(later.dialogs.back().proposedPath, first.Path(QStringLiteral("shop/") + dxfName));
+        auto* laterButton = later.form->findChild<QToolButton*>(QStringLiteral("ButtonShopFiles"));
+        QVERIFY(laterButton->toolTip().isEmpty());
+    }
+
+    // What was saved for one piece is not said of the next.
+    first.Click("ButtonNewRaschet");
+    first.Click("ButtonRaschetRazv");
+    QVERIFY(button->toolTip().isEmpty());
+    // A folder that is gone leaves the dialog in the current folder.
+    QVERIFY(QDir(first.Path(QStringLiteral("shop"))).removeRecursively());
+    first.KeyboardMenu(kSaveDxf);
+    QCOMPARE(first.dialogs.back().proposedPath, first.Path(dxfName));
 }
 
 void TstForm1::shopFilesButtonLastInTabOrder()
