@@ -384,11 +384,21 @@ TEST_P(DividedDxf, LibreCadRendersIt) {
 INSTANTIATE_TEST_SUITE_P(Pieces, DividedDxf, ::testing::ValuesIn(kDivided),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The default settings leave the one-piece pattern and its file exactly as they were.
-TEST(Dxf, DefaultSettingsGiveTheOnePieceFileByteForByte) {
+// Settings that change nothing that is cut (a sheet gap without a sheet, the window's seam
+// given explicitly) leave the one-piece file byte for byte; the least real setting divides.
+TEST(Dxf, SettingsThatCutNothingGiveTheOnePieceFileByteForByte) {
     const CalcState st = Calculated(300);
-    EXPECT_EQ(DxfBytes(MakePattern(st, FabricationSettings{})), DxfBytes(MakePattern(st)));
-    EXPECT_FALSE(MakePattern(st, FabricationSettings{}).divided);
+    const std::string onePiece = DxfBytes(MakePattern(st));
+    FabricationSettings idle;
+    idle.sheetGap = 25;
+    idle.seamAngleDegrees = 180;
+    EXPECT_FALSE(MakePattern(st, idle).divided);
+    EXPECT_EQ(DxfBytes(MakePattern(st, idle)), onePiece);
+    FabricationSettings kerf;
+    kerf.kerf = 0.1;
+    const Pattern cut = MakePattern(st, kerf);
+    EXPECT_TRUE(cut.divided);
+    EXPECT_NE(DxfBytes(cut), onePiece);
 }
 
 TEST(Dxf, APatternWithoutPlatesIsAnOutputError) { EXPECT_THROW(DxfBytes(Pattern{}), OutputError); }
