@@ -225,6 +225,9 @@ int PlaceInto(int dirFd, const std::string& fileName, std::string_view bytes, co
     Fd tmp;
     std::string tempName;
     bool named = false;
+    // Both ways of saving leave a named temporary file if killed at the wrong moment: the
+    // named one from its creation, the unnamed one between its link and the rename.
+    RemoveStaleTemporaries(dirFd);
 #ifdef O_TMPFILE
     if (allowUnnamed) {
         tmp.reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
@@ -234,12 +237,12 @@ int PlaceInto(int dirFd, const std::string& fileName, std::string_view bytes, co
     (void)allowUnnamed;
 #endif
     if (tmp.get() < 0) {
-        RemoveStaleTemporaries(dirFd);
         tmp.reset(CreateNamedTemporary(dirFd, tempName));
         if (tmp.get() < 0) return errno;
         named = true;
     }
-    // Keeps RemoveStaleTemporaries of another save away from this file, once it has a name.
+    // Keeps RemoveStaleTemporaries of another save away from this file once it has a name.
+    // The lock belongs to the open file, so an unnamed file takes it into its link with it.
     ::flock(tmp.get(), LOCK_EX | LOCK_NB);
     const auto fail = [&](int error) {
         if (named) ::unlinkat(dirFd, tempName.c_str(), 0);

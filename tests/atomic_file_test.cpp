@@ -300,6 +300,8 @@ struct KillCase {
     bool namedTemporaries;  // the fallback of systems without unnamed temporary files
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
 class KilledSave : public AtomicFolder, public ::testing::WithParamInterface<KillCase> {
 protected:
     void TearDown() override {
@@ -345,20 +347,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, KilledSave,
                          ::testing::Values(KillCase{"UnnamedTemporary", false}, KillCase{"NamedTemporary", true}),
                          [](const ::testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });
 
-// A temporary file another save is still writing is locked, and the clean-up leaves it.
-TEST_F(AtomicFolder, CleanUpSparesATemporaryFileInUse) {
-    detail::UseNamedTemporaryFiles(true);
-    const fs::path busy = dir / (std::string(kTemporaryPrefix) + "busy");
-    Put(busy, "half", 0644);
-    const int fd = ::open(busy.c_str(), O_RDONLY);
+// The clean-up before each save, on both ways of saving: a temporary file a killed save left
+// (unlocked) goes; one another save is still writing (locked) stays, and so does everything of
+// the user's, even under a name like ours.
+class CleanUp : public KilledSave {};
+
+TEST_P(CleanUp, RemovesOnlyStaleTemporaryFiles) {
+    detail::UseNamedTemporaryFiles(GetParam().namedTemporaries);
+    const std::string prefix(kTemporaryPrefix);
+    Put(dir / (prefix + "0123456789abcdef"), "left by a killed save", 0644);
+    Put(dir / (prefix + "busy"), "half", 0644);
+    Put(dir / "notes.txt", "mine", 0644);
+    Put(dir / prefix.substr(1), "no leading dot", 0644);
+    fs::create_directory(dir / (prefix + "folder"));
+    Put(dir / (prefix + "folder") / "inside", "keep", 0644);
+    fs::create_symlink("notes.txt", dir / (prefix + "link"));
+
+    const int fd = ::open((dir / (prefix + "busy")).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const bool ok = WriteFileAtomically(dir / "out.scr", "new").ok;
+    const WriteOutcome out = WriteFileAtomically(dir / "out.dxf", "new");
     ::close(fd);
-    detail::UseNamedTemporaryFiles(false);
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(fs::exists(busy));
+    ASSERT_TRUE(out.ok) << out.reason;
+
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{prefix + "busy", prefix + "folder", prefix + "link",
+                                                    "notes.txt", "out.dxf", prefix.substr(1)}));
+    EXPECT_EQ(ReadAll(dir / (prefix + "busy")), "half");
+    EXPECT_EQ(ReadAll(dir / "notes.txt"), "mine");
+    EXPECT_EQ(ReadAll(dir / (prefix + "folder") / "inside"), "keep");
+    EXPECT_EQ(ReadAll(dir / "out.dxf"), "new");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CleanUp,
+                         ::testing::Values(KillCase{"UnnamedTemporary", false}, KillCase{"NamedTemporary", true}),
+                         [](const ::testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });
 
 #endif
 
