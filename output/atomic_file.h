@@ -39,6 +39,13 @@ struct WriteOutcome {
 //   in the folder are removed at the next write into it.
 WriteOutcome WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// Whether WriteFileAtomically would take target, found without creating or changing anything:
+// the same refusals (a folder, device, FIFO, write-protected file, missing folder), and a
+// folder the user may not create files in. A program writing several files checks them all
+// before the first, so that a bad name leaves none written. Only what happens while writing (a
+// full disk) or a change made in between can then still fail.
+WriteOutcome CheckWriteTarget(const std::filesystem::path& target);
+
 // The prefix of this program's temporary files, hidden on Unix; exposed for the tests.
 inline constexpr std::string_view kTemporaryPrefix = ".zemmerat-tmp-";
 

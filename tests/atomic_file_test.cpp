@@ -123,14 +123,14 @@ unsigned ModeOf(const fs::path& p) {
 // Runs the write as an unprivileged user: permission bits stop nothing for root, and CI runs
 // as root. The child drops its groups and ids for good, as setpriv --reuid --regid
 // --clear-groups would; the outcome comes back through the exit status.
-WriteOutcome WriteAsNobody(const fs::path& target, std::string_view bytes) {
-    if (::geteuid() != 0) return WriteFileAtomically(target, bytes);  // unprivileged already
+WriteOutcome AsNobody(const std::function<WriteOutcome()>& act) {
+    if (::geteuid() != 0) return act();  // unprivileged already
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
             ::setresuid(kNobody, kNobody, kNobody) != 0)
             ::_exit(99);
-        const WriteOutcome out = WriteFileAtomically(target, bytes);
+        const WriteOutcome out = act();
         ::_exit(out.ok ? 100 : static_cast<int>(out.cause));
     }
     int status = 0;
@@ -161,10 +161,18 @@ void Put(const fs::path& p, const std::string& bytes, unsigned mode) {
 
 class ReplaceRule : public AtomicFolder, public ::testing::WithParamInterface<ReplaceCase> {};
 
+// The check before writing foresees the write's outcome and creates nothing (what is left is
+// checked after the write).
 TEST_P(ReplaceRule, OutcomeAndWhatIsLeft) {
     const ReplaceCase& c = GetParam();
     const fs::path target = c.arrange(dir);
-    const WriteOutcome out = c.unprivileged ? WriteAsNobody(target, "new") : WriteFileAtomically(target, "new");
+    const auto run = [&](const std::function<WriteOutcome()>& act) { return c.unprivileged ? AsNobody(act) : act(); };
+    const WriteOutcome foreseen = run([&] { return CheckWriteTarget(target); });
+    EXPECT_EQ(foreseen.ok, c.ok) << foreseen.reason;
+    if (!c.ok) {
+        EXPECT_EQ(foreseen.cause, c.cause) << foreseen.reason;
+    }
+    const WriteOutcome out = run([&] { return WriteFileAtomically(target, "new"); });
     EXPECT_EQ(out.ok, c.ok) << out.reason;
     if (!c.ok) {
         EXPECT_EQ(out.cause, c.cause) << out.reason;
