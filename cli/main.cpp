@@ -120,7 +120,8 @@ constexpr const char* kUsage =
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
     "  --help      print this text\n"
-    "Each option may be given once; one given twice is a bad command line.\n"
+    "Each option may be given once, and each FILE name once: an option given twice, or two\n"
+    "outputs under one name, is a bad command line.\n"
     "A FILE of '-' sends that output to standard output (then nothing else is printed there).\n"
     "Everything asked for is computed, and every FILE checked (a folder, device, FIFO or\n"
     "write-protected file under the name, a missing folder), before any file is written: a\n"
@@ -222,6 +223,21 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
+    // Two outputs under one name: the second would silently replace the first.
+    const std::pair<std::string_view, const std::string*> files[] = {
+        {"--dxf", &opt.dxf}, {"--pdf", &opt.pdf}, {"--csv", &opt.csv}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t k = i + 1; k < std::size(files); ++k) {
+            const std::string& a = *files[i].second;
+            const std::string& b = *files[k].second;
+            if (a.empty() || b.empty() || a == "-" || b == "-") continue;
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            const auto where = [&ec](const std::string& name) { return fs::weakly_canonical(fs::absolute(name, ec), ec); };
+            if (a == b || (where(a) == where(b) && !ec))
+                return std::string(files[i].first) + " and " + std::string(files[k].first) + " name the same file '" + b + "'";
+        }
+    }
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
