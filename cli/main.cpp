@@ -2,19 +2,23 @@
 // a pattern. The inputs are converted and tested exactly as the window does it (same order,
 // same messages); the outputs are the window's texts, a JSON object, and the drawing script.
 //
-// Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected; 3 --scr
-// without the settings file; 4 the calculation failed, or a shop output was asked for a cut
-// pattern that folds over itself; 5 a file could not be written.
+// Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected, or a
+// template past its sheet limit; 3 --scr without the settings file; 4 the calculation failed,
+// or a shop output was asked for a cut pattern that folds over itself; 5 a file or standard
+// output could not be written.
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "calc/calculation.h"
@@ -116,13 +120,18 @@ constexpr const char* kUsage =
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
     "  --help      print this text\n"
+    "Each option may be given once, and each FILE name once: an option given twice, or two\n"
+    "outputs under one name, is a bad command line.\n"
     "A FILE of '-' sends that output to standard output (then nothing else is printed there).\n"
-    "Everything asked for is computed before any file is written: a run that fails writes\n"
-    "nothing.\n"
+    "Everything asked for is computed, and every FILE checked (a folder, device, FIFO or\n"
+    "write-protected file under the name, a missing folder), before any file is written: a\n"
+    "run that fails writes nothing. What fails while writing (a full disk) ends the run, with\n"
+    "the files that were and were not written named.\n"
     "\n"
-    "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected,\n"
-    "3 --scr without Vok_ini.txt, 4 the calculation failed or the cut pattern folds over itself\n"
-    "(shop outputs), 5 a file could not be written.\n";
+    "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected\n"
+    "(also a template of more than 1000 sheets), 3 --scr without Vok_ini.txt, 4 the\n"
+    "calculation failed or the cut pattern folds over itself (shop outputs), 5 a file or\n"
+    "standard output could not be written.\n";
 
 struct Options {
     InputTexts texts;
@@ -154,9 +163,13 @@ std::optional<double> Number(std::string_view text) {
 
 // Parses the command line; returns an error text for a bad one.
 std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, Options& opt) {
+    // Every option at most once: a second value would silently win or lose, and a flag given
+    // twice is most likely a slip for another option.
+    std::vector<std::string_view> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         std::string* target = nullptr;
+        bool* flag = nullptr;
         if (a == "--S") target = &opt.texts.S;
         else if (a == "--Dv") target = &opt.texts.Dv;
         else if (a == "--Dn") target = &opt.texts.Dn;
@@ -172,13 +185,21 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--sheet" || a == "--sheet-gap")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
-        else if (a == "--accuracy") { opt.accuracy = true; continue; }
-        else if (a == "--csv-outline") { opt.csvOutline = true; continue; }
-        else if (a == "--csv-semicolon") { opt.csvSemicolon = true; continue; }
-        else if (a == "--json") { opt.json = true; continue; }
-        else if (a == "--scr") { opt.scr = true; continue; }
-        else if (a == "--help" || a == "-h") { opt.help = true; continue; }
+        else if (a == "--accuracy") flag = &opt.accuracy;
+        else if (a == "--csv-outline") flag = &opt.csvOutline;
+        else if (a == "--csv-semicolon") flag = &opt.csvSemicolon;
+        else if (a == "--json") flag = &opt.json;
+        else if (a == "--scr") flag = &opt.scr;
+        else if (a == "--help" || a == "-h") flag = &opt.help;
         else return "unknown option '" + std::string(a) + "'";
+        const std::string_view name = a == "-h" ? "--help" : a;
+        if (std::find(given.begin(), given.end(), name) != given.end())
+            return "option '" + std::string(name) + "' given twice";
+        given.push_back(name);
+        if (flag) {
+            *flag = true;
+            continue;
+        }
         // "--S --json" would otherwise take the next option as the value and drop it.
         if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
             return "option '" + std::string(a) + "' needs a value";
@@ -202,6 +223,21 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
+    // Two outputs under one name: the second would silently replace the first.
+    const std::pair<std::string_view, const std::string*> files[] = {
+        {"--dxf", &opt.dxf}, {"--pdf", &opt.pdf}, {"--csv", &opt.csv}};
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t k = i + 1; k < std::size(files); ++k) {
+            const std::string& a = *files[i].second;
+            const std::string& b = *files[k].second;
+            if (a.empty() || b.empty() || a == "-" || b == "-") continue;
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            const auto where = [&ec](const std::string& name) { return fs::weakly_canonical(fs::absolute(name, ec), ec); };
+            if (a == b || (where(a) == where(b) && !ec))
+                return std::string(files[i].first) + " and " + std::string(files[k].first) + " name the same file '" + b + "'";
+        }
+    }
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
@@ -232,6 +268,49 @@ std::string FallbackNote(const Pattern& pattern) {
            FormatFixed(roll.upperMiss, 9, 2) + " mm from the upper section.\n";
 }
 
+
+// Standard output, held in a buffer of its own and handed to the C library only whole with a
+// flush, so that a write that fails is seen at once with the system's reason. After a failure
+// nothing more is written.
+class StandardOutputBuffer final : public std::streambuf {
+public:
+    StandardOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (Drain() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Drain(); }
+
+private:
+    int Drain() {
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        if (error_ == 0 && size > 0) {
+            errno = 0;
+            if (std::fwrite(pbase(), 1, size, stdout) != size || std::fflush(stdout) != 0)
+                error_ = errno != 0 ? errno : EIO;
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return error_ == 0 ? 0 : -1;
+    }
+    std::array<char, std::size_t{1} << 16> buffer_{};
+    int error_ = 0;
+};
+
+// Flushes out; when what was written to it did not all arrive, ": " and the reason when known.
+std::optional<std::string> StandardOutputLost(std::ostream& out) {
+    out.flush();
+    if (out) return std::nullopt;
+    const auto* buffer = dynamic_cast<const StandardOutputBuffer*>(out.rdbuf());
+    if (buffer == nullptr || buffer->error() == 0) return std::string();
+    return ": " + std::generic_category().message(buffer->error());
+}
 
 std::vector<std::string_view> CommaList(std::string_view text) {
     std::vector<std::string_view> items;
@@ -363,8 +442,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         error = e.what();
     }
 
-    // A pattern that folds over itself: the texts and the script as ever, with the warning; no
-    // shop output, since no sheet can be cut to it.
+    // A 12-division pattern that folds over itself is only warned of: the texts and the script
+    // as ever; the shop outputs are cut from the development, judged below.
     std::optional<std::string> foldOver;
     if (!error) foldOver = FoldOverReason(FoldOverOf(st));
     if (foldOver) err << "vokrazv: warning: the 12-division pattern folds over itself (" << *foldOver << ")\n";
@@ -376,16 +455,42 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     // when it can be made; its failure alone does not fail the run.
     std::optional<Pattern> pattern;
     std::optional<std::string> patternError;
+    std::optional<std::string> refused;  // the piece cannot take the plate settings
     if (!error && (opt.NeedsRefined() || opt.json)) {
         try {
             pattern = MakePattern(st, fabrication, opt.pattern);
         } catch (const FloatingPointError& e) {
             patternError = e.what();
         } catch (const FabricationError& e) {
-            err << "vokrazv: " << WithFullStop(e.what()) << '\n';
-            return kExitInputRejected;
+            refused = e.what();
         }
     }
+
+    const auto jsonText = [&] {
+        JsonReport json;
+        json.state = &st;
+        json.results = &results;
+        json.error = error;
+        json.labelB1 = shown.b1;
+        json.labelB2 = shown.b2;
+        json.labelSpravka = shown.spravka;
+        json.labelSpravka1 = shown.spravka1;
+        json.scriptName = scriptName;
+        json.pattern = pattern ? &*pattern : nullptr;
+        json.patternError = patternError;
+        json.fabricationRefused = refused;
+        json.foldOver = foldOver;
+        return JsonText(json);
+    };
+
+    // Refused like a bad plate setting, and nothing is written; JSON still reports the piece,
+    // with the reason in place of the pattern, as it does for a failed calculation.
+    if (refused) {
+        if (opt.json) out << jsonText();
+        err << "vokrazv: " << WithFullStop(*refused) << '\n';
+        return kExitInputRejected;
+    }
+
     // What is cut decides: a cut pattern that folds over itself gets no shop output, whatever
     // the 12-division pattern does.
     if (pattern && opt.NeedsRefined()) {
@@ -406,8 +511,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             err << "no division of up to " << kMaxJoints << " around and " << kMaxStrakes << " high fits\n";
     }
 
-    // Every file's bytes are made before the first is written, so that a run that fails has
-    // written nothing.
+    // Every file's bytes are made, and every file's name checked, before the first is written,
+    // so that a run that fails has written nothing.
     struct Output {
         const char* what;
         std::string file;
@@ -437,13 +542,20 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 char qtName[] = "vokrazv";
                 char* qtArgv[] = {qtName, nullptr};
                 QGuiApplication app(qtArgc, qtArgv);
-                const Paper paper = *PaperFromName(opt.paper.value_or("A4"));
+                const std::string paperName = opt.paper.value_or("A4");
+                const Paper paper = *PaperFromName(paperName);
+                // Counted before anything is drawn. Past the limit the count is the whole
+                // grids plus the overview, so at least two more than the limit.
+                const int sheets = TemplatePageCount(*pattern, paper);
+                if (sheets > 1 + kMaxTemplateSheets) {
+                    err << "vokrazv: the 1:1 template of this piece on " << paperName << " would take more than "
+                        << kMaxTemplateSheets << " sheets, and none that large is made; nothing was written\n";
+                    return kExitInputRejected;
+                }
                 // Said before the work of drawing them: the only place standard output is
                 // free for it is a plain run; JSON or an output on '-' own it, so it goes to
                 // standard error there.
-                const int sheets = TemplatePageCount(*pattern, paper);
-                if (sheets > kManySheets && sheets <= 1 + kMaxTemplateSheets)
-                    (opt.json || anyToStdout ? err : out) << sheets << " sheets\n";
+                if (sheets > kManySheets) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
                 const QByteArray pdf = TemplatePdfBytes(*pattern, paper);
                 outputs.push_back({"PDF template", opt.pdf,
                                    std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))});
@@ -455,20 +567,27 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         }
     }
 
+    // A folder, device, FIFO, write-protected file or missing folder under any of the names
+    // fails the run here, before a file is written; each such name is reported.
+    bool targetsFit = true;
+    for (const Output& o : outputs) {
+        if (o.file == "-") continue;
+        const std::filesystem::path name(std::u8string(o.file.begin(), o.file.end()));
+        // A script name that is no bare name is WriteScript's to refuse; it is written first.
+        if (o.script && (name.has_parent_path() || name.has_root_path())) continue;
+        const std::filesystem::path target = o.script ? std::filesystem::current_path() / name : name;
+        if (const WriteOutcome check = CheckWriteTarget(target); !check.ok) {
+            err << "vokrazv: cannot write the " << o.what << " " << o.file << ": " << check.reason << '\n';
+            targetsFit = false;
+        }
+    }
+    if (!targetsFit) {
+        err << "vokrazv: nothing was written\n";
+        return kExitWriteFailed;
+    }
+
     if (opt.json) {
-        JsonReport json;
-        json.state = &st;
-        json.results = &results;
-        json.error = error;
-        json.labelB1 = shown.b1;
-        json.labelB2 = shown.b2;
-        json.labelSpravka = shown.spravka;
-        json.labelSpravka1 = shown.spravka1;
-        json.scriptName = scriptName;
-        json.pattern = pattern ? &*pattern : nullptr;
-        json.patternError = patternError;
-        json.foldOver = foldOver;
-        out << JsonText(json);
+        out << jsonText();
     } else if (!error && !anyToStdout) {
         out << "Development type: " << results.size->DevType << '\n'
             << "B1: " << *shown.b1 << '\n'
@@ -485,27 +604,44 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         err << "vokrazv: the refined development failed: " << WithFullStop(*patternError) << '\n';
         return kExitCalcFailed;
     }
+    // What was printed must have arrived before any file is written: a run whose report is
+    // lost fails, and writes nothing.
+    if (const auto lost = StandardOutputLost(out)) {
+        err << "vokrazv: cannot write to standard output" << *lost << "; nothing was written\n";
+        return kExitWriteFailed;
+    }
 
     const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty();
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
-    // Every file is written whole or not at all; the first failure ends the run.
-    for (const Output& o : outputs) {
+    // Every file is written whole or not at all. What can still fail here (a full disk) ends
+    // the run, which then says which files were written and which were not.
+    const auto where = [](const Output& o) { return o.file == "-" ? std::string("standard output") : o.file; };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& o = outputs[i];
+        std::optional<std::string> failure;
         if (o.file == "-") {
             out.write(o.bytes.data(), static_cast<std::streamsize>(o.bytes.size()));
-            out.flush();
-            if (!out) {
-                err << "vokrazv: cannot write the " << o.what << " to standard output\n";
-                return kExitWriteFailed;
-            }
-            continue;
+            if (const auto lost = StandardOutputLost(out))
+                failure = "cannot write the " + std::string(o.what) + " to standard output" + *lost;
+        } else {
+            // The script's name comes from the boxes: WriteScript checks that it is a bare name.
+            const WriteOutcome w = o.script
+                                       ? WriteScript(std::filesystem::current_path(), o.file, st, osmode)
+                                       : WriteFileAtomically(o.file, o.bytes);
+            if (!w.ok) failure = "cannot write the " + std::string(o.what) + " " + o.file + ": " + w.reason;
         }
-        // The script's name comes from the boxes: WriteScript checks that it is a bare name.
-        const WriteOutcome w = o.script
-                                   ? WriteScript(std::filesystem::current_path(), o.file, st, osmode)
-                                   : WriteFileAtomically(o.file, o.bytes);
-        if (!w.ok) {
-            err << "vokrazv: cannot write the " << o.what << " " << o.file << ": " << w.reason << '\n';
+        if (failure) {
+            err << "vokrazv: " << *failure << '\n';
+            if (outputs.size() > 1) {
+                std::string written, notWritten;
+                for (std::size_t k = 0; k < outputs.size(); ++k) {
+                    std::string& list = k < i ? written : notWritten;
+                    list += (list.empty() ? "" : ", ") + where(outputs[k]);
+                }
+                err << "vokrazv: written: " << (written.empty() ? "none" : written) << "; not written: " << notWritten
+                    << '\n';
+            }
             return kExitWriteFailed;
         }
         if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
@@ -518,10 +654,25 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
 int main(int argc, char** argv) {
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    static StandardOutputBuffer outBuffer;
+    std::ostream out(&outBuffer);
+    int status = kExitOk;
     try {
-        return Run(args, std::cout, std::cerr);
+        status = Run(args, out, std::cerr);
+    } catch (const FabricationError& e) {  // a plate setting the piece cannot take
+        std::cerr << "vokrazv: " << WithFullStop(e.what()) << '\n';
+        status = kExitInputRejected;
     } catch (const std::exception& e) {
         std::cerr << "vokrazv: " << e.what() << '\n';
-        return kExitCalcFailed;
+        status = kExitCalcFailed;
     }
+    // Whatever was printed last (the help, the names written, a report after a failure) must
+    // have arrived too. A run that failed otherwise keeps its own status; one whose writing
+    // failed has said so already.
+    const std::optional<std::string> lost = StandardOutputLost(out);
+    if (lost && status != kExitWriteFailed) {
+        std::cerr << "vokrazv: cannot write to standard output" << *lost << '\n';
+        if (status == kExitOk) status = kExitWriteFailed;
+    }
+    return status;
 }

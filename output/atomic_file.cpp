@@ -225,6 +225,9 @@ int PlaceInto(int dirFd, const std::string& fileName, std::string_view bytes, co
     Fd tmp;
     std::string tempName;
     bool named = false;
+    // Both ways of saving leave a named temporary file if killed at the wrong moment: the
+    // named one from its creation, the unnamed one between its link and the rename.
+    RemoveStaleTemporaries(dirFd);
 #ifdef O_TMPFILE
     if (allowUnnamed) {
         tmp.reset(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
@@ -234,12 +237,12 @@ int PlaceInto(int dirFd, const std::string& fileName, std::string_view bytes, co
     (void)allowUnnamed;
 #endif
     if (tmp.get() < 0) {
-        RemoveStaleTemporaries(dirFd);
         tmp.reset(CreateNamedTemporary(dirFd, tempName));
         if (tmp.get() < 0) return errno;
         named = true;
     }
-    // Keeps RemoveStaleTemporaries of another save away from this file, once it has a name.
+    // Keeps RemoveStaleTemporaries of another save away from this file once it has a name.
+    // The lock belongs to the open file, so an unnamed file takes it into its link with it.
     ::flock(tmp.get(), LOCK_EX | LOCK_NB);
     const auto fail = [&](int error) {
         if (named) ::unlinkat(dirFd, tempName.c_str(), 0);
@@ -274,57 +277,84 @@ int PlaceInto(int dirFd, const std::string& fileName, std::string_view bytes, co
     return 0;
 }
 
-}  // namespace
-
-WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
-    const std::string targetText = PathText(target);
-    if (target.filename().empty() || target.filename() == "." || target.filename() == "..")
-        return Failed(WriteCause::IsFolder, targetText + " is a folder; nothing was written");
-
-    fs::path file = target;
-    if (!ResolveLinks(file))
-        return Failed(WriteCause::Other, targetText + ": " + std::generic_category().message(errno));
-    fs::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
-    const std::string folderText = PathText(folder);
-    const auto failedBecause = [&](int error) {
-        return FailedBecause(CauseOf(error), targetText, folderText, std::generic_category().message(error));
-    };
-
+// A target examined before anything is created: the file links lead to, what stands there,
+// and its folder opened.
+struct Examined {
+    std::string targetText;
+    std::string folderText;
+    fs::path file;
     Existing existing;
-    if (::lstat(file.c_str(), &existing.st) == 0) {
-        existing.present = true;
-        if (S_ISDIR(existing.st.st_mode)) return FailedBecause(WriteCause::IsFolder, targetText, folderText, {});
+    Fd dir;
+
+    WriteOutcome FailedWith(int error) const {
+        return FailedBecause(CauseOf(error), targetText, folderText, std::generic_category().message(error));
+    }
+};
+
+// Everything WriteFileAtomically refuses before it creates a file; ok when none applies.
+WriteOutcome Examine(const fs::path& target, Examined& t) {
+    t.targetText = PathText(target);
+    if (target.filename().empty() || target.filename() == "." || target.filename() == "..")
+        return Failed(WriteCause::IsFolder, t.targetText + " is a folder; nothing was written");
+
+    t.file = target;
+    if (!ResolveLinks(t.file))
+        return Failed(WriteCause::Other, t.targetText + ": " + std::generic_category().message(errno));
+    fs::path folder = t.file.parent_path();
+    if (folder.empty()) folder = ".";
+    t.folderText = PathText(folder);
+
+    if (::lstat(t.file.c_str(), &t.existing.st) == 0) {
+        t.existing.present = true;
+        if (S_ISDIR(t.existing.st.st_mode))
+            return FailedBecause(WriteCause::IsFolder, t.targetText, t.folderText, {});
         // A device, FIFO or socket is never opened here: opening one can block or act.
-        if (!S_ISREG(existing.st.st_mode))
-            return FailedBecause(WriteCause::NotRegular, targetText, folderText, {});
+        if (!S_ISREG(t.existing.st.st_mode))
+            return FailedBecause(WriteCause::NotRegular, t.targetText, t.folderText, {});
         // Opened for writing without truncation, only to ask the system whether this user
         // may write the file; nothing is written through it.
-        const Fd probe(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const Fd probe(::open(t.file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (probe.get() < 0) {
             const int error = errno;
             if (error == EACCES || error == EPERM)
-                return FailedBecause(WriteCause::ReadOnlyFile, targetText, folderText, {});
-            return failedBecause(error);
+                return FailedBecause(WriteCause::ReadOnlyFile, t.targetText, t.folderText, {});
+            return t.FailedWith(error);
         }
     } else if (errno != ENOENT) {
-        return failedBecause(errno);
+        return t.FailedWith(errno);
     }
 
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return failedBecause(errno);
+    t.dir.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (t.dir.get() < 0) return t.FailedWith(errno);
+    return {true, {}, WriteCause::Other};
+}
 
-    const std::string fileName = file.filename().string();
+}  // namespace
+
+WriteOutcome CheckWriteTarget(const fs::path& target) {
+    Examined t;
+    if (WriteOutcome out = Examine(target, t); !out.ok) return out;
+    // Creating the new file and renaming it over the old one both need the folder writable
+    // (and searchable), by the effective user as the write itself will run.
+    if (::faccessat(t.dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return t.FailedWith(errno);
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+    Examined t;
+    if (WriteOutcome out = Examine(target, t); !out.ok) return out;
+    const std::string fileName = t.file.filename().string();
     bool unnamedFailed = false;
-    int error = PlaceInto(dir.get(), fileName, bytes, existing, !namedTemporariesOnly, unnamedFailed);
-    if (error != 0 && unnamedFailed) error = PlaceInto(dir.get(), fileName, bytes, existing, false, unnamedFailed);
-    if (error != 0) return failedBecause(error);
+    int error = PlaceInto(t.dir.get(), fileName, bytes, t.existing, !namedTemporariesOnly, unnamedFailed);
+    if (error != 0 && unnamedFailed)
+        error = PlaceInto(t.dir.get(), fileName, bytes, t.existing, false, unnamedFailed);
+    if (error != 0) return t.FailedWith(error);
     return {true, {}, WriteCause::Other};
 }
 
 #else  // neither Linux nor another Unix: a temporary file beside the target and a rename
 
-WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+WriteOutcome CheckWriteTarget(const fs::path& target) {
     const std::string targetText = PathText(target);
     std::error_code ec;
     if (target.filename().empty() || fs::is_directory(target, ec))
@@ -334,7 +364,13 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         return Failed(WriteCause::NotRegular, targetText + " is not a regular file; it was left as it was");
     if (!fs::exists(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec))
         return Failed(WriteCause::NoFolder, "the folder of " + targetText + " does not exist");
+    return {true, {}, WriteCause::Other};
+}
 
+WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+    if (WriteOutcome out = CheckWriteTarget(target); !out.ok) return out;
+    const std::string targetText = PathText(target);
+    std::error_code ec;
     const fs::path temp = target.parent_path() / TemporaryName();
     {
         std::ofstream out(temp, std::ios::out | std::ios::binary | std::ios::trunc);

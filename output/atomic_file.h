@@ -33,11 +33,18 @@ struct WriteOutcome {
 // - an existing file keeps its mode; one the user may not write is refused and left alone;
 // - a folder, device, FIFO or socket under the name is refused and left alone;
 // - the data reaches the disk before the new file takes the name, and the folder after;
-// - on Linux the data goes into an unnamed file (O_TMPFILE) that gets a name only when
-//   complete, so a crash leaves nothing behind; elsewhere a temporary file beside the target,
-//   created exclusively, and stale temporary files of this program in that folder are
-//   removed at the next write into it.
+// - on Linux the data goes into an unnamed file (O_TMPFILE) that gets a temporary name only
+//   when complete, just before the rename; elsewhere a temporary file beside the target,
+//   created exclusively. Either way, temporary files of this program that a killed save left
+//   in the folder are removed at the next write into it.
 WriteOutcome WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether WriteFileAtomically would take target, found without creating or changing anything:
+// the same refusals (a folder, device, FIFO, write-protected file, missing folder), and a
+// folder the user may not create files in. A program writing several files checks them all
+// before the first, so that a bad name leaves none written. Only what happens while writing (a
+// full disk) or a change made in between can then still fail.
+WriteOutcome CheckWriteTarget(const std::filesystem::path& target);
 
 // The prefix of this program's temporary files, hidden on Unix; exposed for the tests.
 inline constexpr std::string_view kTemporaryPrefix = ".zemmerat-tmp-";

@@ -236,6 +236,7 @@ std::string JsonText(const JsonReport& report) {
         o.Object("Fabrication", fabrication);
     }
     if (report.patternError) o.String("RefinedError", *report.patternError);
+    if (report.fabricationRefused) o.String("FabricationRefused", *report.fabricationRefused);
     return o.Text();
 }
 

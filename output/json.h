@@ -19,6 +19,8 @@ struct JsonReport {
     std::optional<std::string> scriptName;
     const Pattern* pattern = nullptr;         // the refined pattern, when it was made
     std::optional<std::string> patternError;  // why it could not be made
+    // Why the piece refuses the plate settings, so that no pattern is made (the run is refused).
+    std::optional<std::string> fabricationRefused;
     std::optional<std::string> foldOver;      // why the pattern folds over itself, when it does
 };
 

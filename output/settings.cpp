@@ -1,6 +1,8 @@
 #include "output/settings.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -23,8 +25,11 @@ constexpr int kCarriageReturn = 13;
 constexpr int kEndOfFileMark = 26;  // Ctrl+Z, the old DOS end of text
 
 // The first-line rule over any byte source with peek() and next() that return a byte value
-// 0..255, or -1 at the end. It reads no further than the end of the stored characters (one
-// byte of look-ahead after a carriage return), so a huge file costs no more than a short one.
+// 0..255, or -1 at the end, and skipCarriageReturns() that passes over a run of them. It reads
+// no further than the end of the stored characters (one byte of look-ahead after a carriage
+// return), so a huge file costs no more than a short one. Only lone carriage returns can
+// make it read far: they are dropped and the line goes on, so a file of nothing else is read
+// to its end, a run of them at a time.
 template <class Source>
 std::string ReadFirstLine(Source& src) {
     std::string line;
@@ -32,8 +37,11 @@ std::string ReadFirstLine(Source& src) {
         const int c = src.next();
         if (c < 0 || c == kLineFeed || c == kEndOfFileMark) break;
         if (c == kCarriageReturn) {
+            // Of a run of carriage returns only the last can be followed by a line feed; the
+            // others are lone, dropped, and the characters around the run are joined.
+            src.skipCarriageReturns();
             if (src.peek() == kLineFeed) break;
-            continue;  // a lone CR is dropped and the characters around it are joined
+            continue;
         }
         line.push_back(static_cast<char>(c));
     }
@@ -49,6 +57,9 @@ public:
         if (c >= 0) ++pos_;
         return c;
     }
+    void skipCarriageReturns() {
+        while (peek() == kCarriageReturn) ++pos_;
+    }
 
 private:
     std::string_view bytes_;
@@ -61,6 +72,9 @@ public:
     explicit StreamSource(std::streambuf& buf) : buf_(buf) {}
     int peek() { return Byte(buf_.sgetc()); }
     int next() { return Byte(buf_.sbumpc()); }
+    void skipCarriageReturns() {
+        while (peek() == kCarriageReturn) buf_.sbumpc();
+    }
 
 private:
     static int Byte(std::streambuf::int_type c) {
@@ -95,13 +109,24 @@ public:
         if (c >= 0) ++pos_;
         return c;
     }
+    // Passes over carriage returns a buffer at a time, so that a file of them is read at the
+    // speed of the disk rather than of a byte loop.
+    void skipCarriageReturns() {
+        while (pos_ < size_ || Fill()) {
+            const char* const begin = buffer_.data() + pos_;
+            const char* const end = buffer_.data() + size_;
+            const char* const other = std::find_if(begin, end, [](char c) { return static_cast<unsigned char>(c) != kCarriageReturn; });
+            pos_ += static_cast<std::size_t>(other - begin);
+            if (other != end) return;
+        }
+    }
     int error() const { return error_; }
 
 private:
     bool Fill() {
         if (done_) return false;
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+            const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
             if (n > 0) {
                 pos_ = 0;
                 size_ = static_cast<std::size_t>(n);
@@ -115,8 +140,9 @@ private:
     }
     int fd_;
     // The first line is at most 10 characters; a larger piece only serves files with many
-    // lone carriage returns before them.
-    char buffer_[256];
+    // lone carriage returns in it, and one read of it costs a short file no more than a
+    // smaller one would.
+    std::vector<char> buffer_ = std::vector<char>(std::size_t{64} << 10);
     std::size_t pos_ = 0;
     std::size_t size_ = 0;
     bool done_ = false;

@@ -123,14 +123,14 @@ unsigned ModeOf(const fs::path& p) {
 // Runs the write as an unprivileged user: permission bits stop nothing for root, and CI runs
 // as root. The child drops its groups and ids for good, as setpriv --reuid --regid
 // --clear-groups would; the outcome comes back through the exit status.
-WriteOutcome WriteAsNobody(const fs::path& target, std::string_view bytes) {
-    if (::geteuid() != 0) return WriteFileAtomically(target, bytes);  // unprivileged already
+WriteOutcome AsNobody(const std::function<WriteOutcome()>& act) {
+    if (::geteuid() != 0) return act();  // unprivileged already
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
             ::setresuid(kNobody, kNobody, kNobody) != 0)
             ::_exit(99);
-        const WriteOutcome out = WriteFileAtomically(target, bytes);
+        const WriteOutcome out = act();
         ::_exit(out.ok ? 100 : static_cast<int>(out.cause));
     }
     int status = 0;
@@ -161,10 +161,18 @@ void Put(const fs::path& p, const std::string& bytes, unsigned mode) {
 
 class ReplaceRule : public AtomicFolder, public ::testing::WithParamInterface<ReplaceCase> {};
 
+// The check before writing foresees the write's outcome and creates nothing (what is left is
+// checked after the write).
 TEST_P(ReplaceRule, OutcomeAndWhatIsLeft) {
     const ReplaceCase& c = GetParam();
     const fs::path target = c.arrange(dir);
-    const WriteOutcome out = c.unprivileged ? WriteAsNobody(target, "new") : WriteFileAtomically(target, "new");
+    const auto run = [&](const std::function<WriteOutcome()>& act) { return c.unprivileged ? AsNobody(act) : act(); };
+    const WriteOutcome foreseen = run([&] { return CheckWriteTarget(target); });
+    EXPECT_EQ(foreseen.ok, c.ok) << foreseen.reason;
+    if (!c.ok) {
+        EXPECT_EQ(foreseen.cause, c.cause) << foreseen.reason;
+    }
+    const WriteOutcome out = run([&] { return WriteFileAtomically(target, "new"); });
     EXPECT_EQ(out.ok, c.ok) << out.reason;
     if (!c.ok) {
         EXPECT_EQ(out.cause, c.cause) << out.reason;
@@ -300,6 +308,8 @@ struct KillCase {
     bool namedTemporaries;  // the fallback of systems without unnamed temporary files
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
 class KilledSave : public AtomicFolder, public ::testing::WithParamInterface<KillCase> {
 protected:
     void TearDown() override {
@@ -345,20 +355,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, KilledSave,
                          ::testing::Values(KillCase{"UnnamedTemporary", false}, KillCase{"NamedTemporary", true}),
                          [](const ::testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });
 
-// A temporary file another save is still writing is locked, and the clean-up leaves it.
-TEST_F(AtomicFolder, CleanUpSparesATemporaryFileInUse) {
-    detail::UseNamedTemporaryFiles(true);
-    const fs::path busy = dir / (std::string(kTemporaryPrefix) + "busy");
-    Put(busy, "half", 0644);
-    const int fd = ::open(busy.c_str(), O_RDONLY);
+// The clean-up before each save, on both ways of saving: a temporary file a killed save left
+// (unlocked) goes; one another save is still writing (locked) stays, and so does everything of
+// the user's, even under a name like ours.
+class CleanUp : public KilledSave {};
+
+TEST_P(CleanUp, RemovesOnlyStaleTemporaryFiles) {
+    detail::UseNamedTemporaryFiles(GetParam().namedTemporaries);
+    const std::string prefix(kTemporaryPrefix);
+    Put(dir / (prefix + "0123456789abcdef"), "left by a killed save", 0644);
+    Put(dir / (prefix + "busy"), "half", 0644);
+    Put(dir / "notes.txt", "mine", 0644);
+    Put(dir / prefix.substr(1), "no leading dot", 0644);
+    fs::create_directory(dir / (prefix + "folder"));
+    Put(dir / (prefix + "folder") / "inside", "keep", 0644);
+    fs::create_symlink("notes.txt", dir / (prefix + "link"));
+
+    const int fd = ::open((dir / (prefix + "busy")).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const bool ok = WriteFileAtomically(dir / "out.scr", "new").ok;
+    const WriteOutcome out = WriteFileAtomically(dir / "out.dxf", "new");
     ::close(fd);
-    detail::UseNamedTemporaryFiles(false);
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(fs::exists(busy));
+    ASSERT_TRUE(out.ok) << out.reason;
+
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{prefix + "busy", prefix + "folder", prefix + "link",
+                                                    "notes.txt", "out.dxf", prefix.substr(1)}));
+    EXPECT_EQ(ReadAll(dir / (prefix + "busy")), "half");
+    EXPECT_EQ(ReadAll(dir / "notes.txt"), "mine");
+    EXPECT_EQ(ReadAll(dir / (prefix + "folder") / "inside"), "keep");
+    EXPECT_EQ(ReadAll(dir / "out.dxf"), "new");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CleanUp,
+                         ::testing::Values(KillCase{"UnnamedTemporary", false}, KillCase{"NamedTemporary", true}),
+                         [](const ::testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });
 
 #endif
 

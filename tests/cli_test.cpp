@@ -2,14 +2,19 @@
 // codes, run as a user runs it, in a temporary working directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -42,9 +47,11 @@ protected:
         std::ofstream(dir_ / "Vok_ini.txt", std::ios::binary) << bytes;
     }
 
-    RunResult Run(const std::string& args) {
-        const std::string cmd = "cd '" + dir_.string() + "' && '" ZEM_VOKRAZV "' " + args +
-                                " > out.txt 2> err.txt";
+    // prefix goes before the program (a shell command, or one that runs it), stdout where
+    // standard output goes.
+    RunResult Run(const std::string& args, const std::string& prefix = "", const std::string& outTarget = "out.txt") {
+        const std::string cmd = "cd '" + dir_.string() + "' && " + prefix + " '" ZEM_VOKRAZV "' " + args +
+                                " > " + outTarget + " 2> err.txt";
         const int raw = std::system(cmd.c_str());
         RunResult r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -309,6 +316,8 @@ struct UsageCase {
     const char* message;  // the first line on standard error
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
 class CliUsage : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 
 // Exit 1, the reason and the usage text, and nothing written.
@@ -344,7 +353,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BendStepBelowATenth", "--bend-step 0.05", "--bend-step takes a number of degrees of at least 0.1, not '0.05'"},
         UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
         UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
-        UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"}),
+        UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
+        // Each option once: neither the first nor the last of two values wins.
+        UsageCase{"SheetTwiceFirstTooBig", "--sheet 20001x100 --sheet 1500x3000", "option '--sheet' given twice"},
+        UsageCase{"SheetTwiceFirstBad", "--sheet 1500x3000x5 --sheet 1500x3000", "option '--sheet' given twice"},
+        UsageCase{"InputTwice", "--S 1 --scr --S 2", "option '--S' given twice"},
+        UsageCase{"FlagTwice", "--json --json", "option '--json' given twice"},
+        UsageCase{"HelpInBothSpellings", "-h --help", "option '--help' given twice"},
+        UsageCase{"TwoOutputsUnderOneName", "--dxf p.out --csv ./p.out", "--dxf and --csv name the same file './p.out'"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // A sheet with a division that does not fit: written as asked, the smallest that fits named.
@@ -408,6 +424,147 @@ TEST_F(CliTest, RegressionFailedRunWritesNothing) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
     EXPECT_EQ(entries, 3);  // Vok_ini.txt, out.txt, err.txt
+}
+
+// The names (entries) in the test's folder, sorted.
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The user nobody of Debian, to run as when root, for whom permission bits stop nothing.
+const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+struct TargetCase {
+    const char* name;
+    const char* csv;     // the coordinate table's name, written after the script and the DXF
+    const char* reason;  // the end of the reason given
+    std::function<void(const fs::path& dir)> arrange;
+    bool unprivileged = false;  // the case needs a user that permission bits stop
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class CliTargets : public CliTest, public ::testing::WithParamInterface<TargetCase> {};
+
+// A name no file can be written under fails the run before the first file is written: the
+// script and the DXF, asked for before it, are not written either.
+TEST_P(CliTargets, ABadNameFailsTheRunBeforeAnythingIsWritten) {
+    const TargetCase& c = GetParam();
+    WriteSettings("15359");
+    c.arrange(dir_);
+    std::string prefix;
+    if (c.unprivileged && ::geteuid() == 0) {
+        fs::permissions(dir_, fs::perms::all);  // the unprivileged run could write the others
+        prefix = kAsNobody;
+    }
+    const std::vector<std::string> before = Entries(dir_);
+    const RunResult r = Run(std::string("--scr --dxf a.dxf --csv ") + c.csv, prefix);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, std::string("vokrazv: cannot write the coordinate table ") + c.csv + ": " + c.reason +
+                         "\nvokrazv: nothing was written\n");
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> after = Entries(dir_);
+    std::erase(after, "out.txt");
+    std::erase(after, "err.txt");
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliTargets,
+    ::testing::Values(
+        TargetCase{"Folder", "b.csv", "b.csv is a folder; nothing was written",
+                   [](const fs::path& d) { fs::create_directory(d / "b.csv"); }},
+        TargetCase{"Fifo", "b.csv", "b.csv is not a regular file; it was left as it was",
+                   [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "b.csv").c_str(), 0644), 0); }},
+        TargetCase{"Device", "/dev/null", "/dev/null is not a regular file; it was left as it was",
+                   [](const fs::path&) {}},
+        TargetCase{"MissingFolder", "no/b.csv", "the folder no does not exist", [](const fs::path&) {}},
+        TargetCase{"WriteProtectedFile", "b.csv", "b.csv is write-protected; it was left as it was",
+                   [](const fs::path& d) {
+                       std::ofstream(d / "b.csv") << "old";
+                       fs::permissions(d / "b.csv", fs::perms::owner_read | fs::perms::group_read |
+                                                        fs::perms::others_read);
+                   },
+                   true},
+        TargetCase{"FolderNotWritable", "ro/b.csv", "no permission to write into the folder ro",
+                   [](const fs::path& d) {
+                       fs::create_directory(d / "ro");
+                       fs::permissions(d / "ro", static_cast<fs::perms>(0555));
+                   },
+                   true}),
+    [](const ::testing::TestParamInfo<TargetCase>& p) { return std::string(p.param.name); });
+
+// What fails only while writing (here a file-size limit, as a full disk would) ends the run
+// and names the files that were and were not written.
+TEST_F(CliTest, FailureWhileWritingNamesWhatWasWritten) {
+    WriteSettings("15359");
+    // The script (679 bytes) fits in 4 KiB, the DXF (41 KiB) does not. SIGXFSZ ignored: the
+    // write fails instead of killing the program.
+    const RunResult r = Run("--scr --dxf a.dxf --csv b.csv", "trap '' XFSZ; ulimit -f 8;");
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_EQ(r.err, "vokrazv: cannot write the DXF file a.dxf: the disk is full\n"
+                     "vokrazv: written: 400x200x300x15x0.5x20.scr; not written: a.dxf, b.csv\n");
+    EXPECT_TRUE(r.out.ends_with("\nWritten: 400x200x300x15x0.5x20.scr\n")) << r.out;
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"400x200x300x15x0.5x20.scr", "Vok_ini.txt", "err.txt",
+                                                       "out.txt"}));
+}
+
+// Standard output that cannot take what is printed fails the run, with the reason; before any
+// file is written, when the report comes first.
+TEST_F(CliTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WriteSettings("15359");
+    struct Row {
+        const char* args;
+        int status;
+        const char* err;
+    };
+    const Row rows[] = {
+        {"", 5, "vokrazv: cannot write to standard output: No space left on device; nothing was written\n"},
+        {"--json", 5, "vokrazv: cannot write to standard output: No space left on device; nothing was written\n"},
+        {"--accuracy --scr --dxf a.dxf", 5,
+         "vokrazv: cannot write to standard output: No space left on device; nothing was written\n"},
+        {"--help", 5, "vokrazv: cannot write to standard output: No space left on device\n"},
+        {"--dxf -", 5, "vokrazv: cannot write the DXF file to standard output: No space left on device\n"},
+        // A failed calculation keeps its own status; the lost report is said too.
+        {"--json --S 0.1 --Dv 1.1 --Dn 4000 --H 0.2 --Alfa 30 --E 0", 4,
+         "Invalid floating point operation.\nvokrazv: cannot write to standard output: No space left on device\n"},
+    };
+    for (const Row& row : rows) {
+        const RunResult r = Run(row.args, "", "/dev/full");
+        EXPECT_EQ(r.status, row.status) << row.args;
+        EXPECT_EQ(r.err, row.err) << row.args;
+        EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Vok_ini.txt", "err.txt"})) << row.args;
+    }
+}
+
+// A plate setting the piece cannot take is refused (2) and nothing is written; JSON is still
+// printed, the reason in it.
+TEST_F(CliTest, RefusedPlateSettingsKeepTheJson) {
+    WriteSettings("15359");
+    const RunResult r = Run("--json --scr --plates 8 --allowance-joint 100,100");
+    EXPECT_EQ(r.status, 2);
+    const std::string reason =
+        "8 plates around make a plate 85.7 mm wide, not wider than its joint allowances and kerf (200.0 mm)";
+    EXPECT_EQ(r.err, "vokrazv: " + reason + "\n");
+    EXPECT_TRUE(r.out.ends_with(",\n  \"FabricationRefused\": \"" + reason + "\"\n}\n")) << r.out;
+    EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos);
+    EXPECT_EQ(r.out.find("\"Refined\""), std::string::npos);
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Vok_ini.txt", "err.txt", "out.txt"}));
+}
+
+// A template past the sheet limit is refused (2) before anything is drawn or written.
+TEST_F(CliTest, TemplateOfTooManySheetsIsRefused) {
+    const RunResult r = Run("--S 5 --Dv 2500 --Dn 6000 --H 2000 --Alfa 25 --E 500 --dxf a.dxf --pdf t.pdf");
+    if (r.err.find("no PDF support") != std::string::npos) GTEST_SKIP() << "built without the template";
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vokrazv: the 1:1 template of this piece on A4 would take more than 1000 sheets, and none "
+                     "that large is made; nothing was written\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"err.txt", "out.txt"}));
 }
 
 // "-" sends that output, and nothing else, to standard output.

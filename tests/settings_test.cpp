@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -87,6 +89,12 @@ const LineCase kLineCases[] = {
     {"CarriageReturnBeforeLineBreakPair", "\r\r\n15359", ""},
     {"EndOfFileMark", "153\x1a" "59\r\n", "153"},
     {"NulByteKept", "1\0" "2\r\n"s, "1\0" "2"s},
+    {"RunsOfLoneCarriageReturnsJoin", "\r\r\r15\r\r359\r\r\r\n4095", "15359"},
+    {"OnlyCarriageReturns", "\r\r\r\r", ""},
+    // Runs longer than the reader's piece of the file, and one whose last carriage return
+    // ends a piece with the line feed at the start of the next.
+    {"LongRunThenValue", std::string(200000, '\r') + "15359\r\n4095", "15359"},
+    {"RunEndsWhereThePieceEnds", "7" + std::string((64 << 10) - 1, '\r') + "\n4095", "7"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstLineRule, ::testing::ValuesIn(kLineCases),
@@ -104,6 +112,43 @@ TEST_F(SettingsFolder, LongFileGivesOnlyTheFirstLine) {
     const SettingsResult r = ReadSettingsFile(WriteBytes("15359\r\n" + std::string(1 << 20, 'x')));
     EXPECT_EQ(r.status, SettingsStatus::Read);
     EXPECT_EQ(r.osmode, "15359");
+}
+
+// The read calls this process has made so far, from Linux's accounting; nothing elsewhere.
+std::optional<long long> ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        long long value = 0;
+        if (!(io >> value)) break;
+        if (key == "syscr:") return value;
+    }
+    return std::nullopt;
+}
+
+// Lone carriage returns are dropped and the line goes on past them, so a file of them is read
+// to its end; that must cost no more than reading the file in large pieces, not a byte loop's
+// time (0.7 s for 100 MiB in pieces of 256 bytes, 409600 reads; some 60 ms and 1600 reads now).
+TEST_F(SettingsFolder, HundredMebibytesOfCarriageReturnsAreReadQuickly) {
+    const fs::path file = dir / kSettingsFileName;
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string piece(std::size_t{1} << 20, '\r');
+        for (int i = 0; i < 100; ++i) out << piece;
+        out << "15359\r\n";
+        ASSERT_TRUE(out.good());
+    }
+    const std::optional<long long> readsBefore = ReadCalls();
+    const auto start = std::chrono::steady_clock::now();
+    const SettingsResult r = ReadSettingsFile(file);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const std::optional<long long> readsAfter = ReadCalls();
+    EXPECT_EQ(r.status, SettingsStatus::Read) << r.reason;
+    EXPECT_EQ(r.osmode, "15359");
+    EXPECT_LT(took.count(), 1.0);
+    // At most one read call per 16 KiB (the first count's own reads are in the second).
+    if (readsBefore && readsAfter) {
+        EXPECT_LE(*readsAfter - *readsBefore, (100 << 20) / (16 << 10));
+    }
 }
 
 // What may stand under the settings file's name besides a readable file. None of them may
