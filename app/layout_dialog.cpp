@@ -317,6 +317,8 @@ void LayoutDialog::CreateControls()
                                        QStringLiteral("Заготовка, мм"), QStringLiteral("На листе")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
+    // One line of text a row: the table shows as many plates as its height allows.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMaximumHeight(150);
 
