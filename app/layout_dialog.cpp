@@ -605,10 +605,15 @@ void LayoutDialog::ShowPattern()
     if (p.equalAngleFallback)
         warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: листы построены по линиям равных углов.");
     // The same count the window asks about before it writes the template of these plates.
-    const int pages = zem::TemplatePageCount(p, zem::Paper::A4);
-    if (pages - 1 > zem::kMaxTemplateSheets)
-        warnings_ << QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: больше %1 листов.").arg(zem::kMaxTemplateSheets);
-    else if (pages > zem::kManySheets)
-        warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(pages);
+    try {
+        const int pages = zem::TemplatePageCount(p, zem::Paper::A4);
+        if (pages - 1 > zem::kMaxTemplateSheets)
+            warnings_ << QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше %1 листов.")
+                             .arg(zem::kMaxTemplateSheets);
+        else if (pages > zem::kManySheets)
+            warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(pages);
+    } catch (const std::exception&) {
+        warnings_ << QStringLiteral("Шаблон 1:1 этих листов сделан не будет.");
+    }
     labelWarnings_->setText(warnings_.join(QLatin1Char('\n')));
 }

@@ -412,7 +412,11 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         LayoutDialog dialog(c.piece, {});
         QVERIFY(Settled(dialog));
         c.change(dialog);
+        QElapsedTimer clock;
+        clock.start();
         dialog.Recalculate();
+        qInfo("%s: pattern %.0f ms, shown in %lld ms", c.name, dialog.LastCalculationMs(),
+              static_cast<long long>(clock.elapsed()));
         QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
         QVERIFY2(dialog.Result().has_value(), c.name);
         const zem::Pattern& shown = *dialog.Result();
