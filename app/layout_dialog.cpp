@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -31,6 +32,9 @@
 namespace {
 
 const QString kGroup = QStringLiteral("fabrication/");
+
+// Keys typed closer together than this are one word being typed.
+constexpr int kTypingPauseMs = 400;
 
 QString Number(double value, int decimals = 0)
 {
@@ -202,7 +206,7 @@ void LayoutPreview::paintEvent(QPaintEvent*)
         };
         const QRectF cell(toWidget({box.left, box.top}), toWidget({box.right, box.bottom}));
         painter.setPen(QPen(Qt::darkGray, 1));
-        painter.setBrush(sheets ? QColor(225, 230, 236) : Qt::NoBrush);
+        painter.setBrush(sheets ? QBrush(QColor(225, 230, 236)) : QBrush(Qt::NoBrush));
         painter.drawRect(cell);
 
         QPainterPath outline;
@@ -246,6 +250,10 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     setWindowTitle(QStringLiteral("Раскрой"));
     CreateControls();
     ShowSettings(initial);
+    unreadablePause_ = new QTimer(this);
+    unreadablePause_->setSingleShot(true);
+    unreadablePause_->setInterval(kTypingPauseMs);
+    connect(unreadablePause_, &QTimer::timeout, this, [this] { labelProblem_->setText(unreadable_); });
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::textEdited, this, &LayoutDialog::Changed);
     for (QComboBox* combo : findChildren<QComboBox*>())
@@ -431,17 +439,31 @@ std::optional<zem::FabricationSettings> LayoutDialog::ReadSettings(QString& prob
     return s;
 }
 
+void LayoutDialog::ShowSheetBoxes()
+{
+    // Open for one's own size; a standard sheet shows its size in them.
+    const int index = comboSheet_->currentIndex();
+    const bool own = index == comboSheet_->count() - 1;
+    editSheetWidth_->setEnabled(own);
+    editSheetHeight_->setEnabled(own);
+    const std::vector<zem::StockSheet> standard = zem::StandardSheets();
+    if (index > 0 && index <= static_cast<int>(standard.size())) {
+        editSheetWidth_->setText(BoxText(standard[static_cast<std::size_t>(index - 1)].width));
+        editSheetHeight_->setText(BoxText(standard[static_cast<std::size_t>(index - 1)].height));
+    }
+}
+
 void LayoutDialog::Changed()
 {
     ++generation_;
     queued_.reset();
-    const bool own = comboSheet_->currentIndex() == comboSheet_->count() - 1;
-    editSheetWidth_->setEnabled(own);
-    editSheetHeight_->setEnabled(own);
+    ShowSheetBoxes();
     QString problem;
     const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
     if (!read) {
-        ShowRefusal(problem);
+        ShowRefusal(QString());
+        unreadable_ = problem;
+        unreadablePause_->start();
         return;
     }
     ShowCalculating();
@@ -492,9 +514,7 @@ void LayoutDialog::Recalculate()
 {
     ++generation_;
     queued_.reset();
-    const bool own = comboSheet_->currentIndex() == comboSheet_->count() - 1;
-    editSheetWidth_->setEnabled(own);
-    editSheetHeight_->setEnabled(own);
+    ShowSheetBoxes();
     QString problem;
     const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
     if (!read) {
@@ -540,6 +560,7 @@ void LayoutDialog::ClearPlates()
 
 void LayoutDialog::ShowRefusal(const QString& problem)
 {
+    unreadablePause_->stop();
     ClearPlates();
     labelProblem_->setText(problem);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
@@ -547,6 +568,7 @@ void LayoutDialog::ShowRefusal(const QString& problem)
 
 void LayoutDialog::ShowCalculating()
 {
+    unreadablePause_->stop();
     ClearPlates();
     labelProblem_->clear();
     labelSummary_->setText(QStringLiteral("считается…"));

@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QSettings;
 class QTableWidget;
+class QTimer;
 
 // The settings as stored under the group "fabrication", every number as the shortest text that
 // reads back to the same double; a missing or unreadable key keeps its default, and settings
@@ -67,7 +68,8 @@ public:
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
     // A calculation of the boxes' settings is under way.
     bool Calculating() const;
-    // Why the boxes' values are refused; empty when they are not.
+    // Why the boxes' values are refused; empty when they are not (an unreadable box being typed
+    // is named a moment after the last key).
     QString Problem() const;
     QStringList Warnings() const { return warnings_; }
     // How long the last pattern shown took to make, ms.
@@ -89,6 +91,7 @@ private:
     void ShowSettings(const zem::FabricationSettings& settings);
     // The boxes as settings, or the first unreadable box's message in problem.
     std::optional<zem::FabricationSettings> ReadSettings(QString& problem) const;
+    void ShowSheetBoxes();
     void Changed();
     void Launch(int generation, const zem::FabricationSettings& settings);
     void Apply(const zem::FabricationSettings& settings, Outcome outcome);
@@ -128,4 +131,8 @@ private:
     QLabel* labelProblem_;
     QLabel* labelWarnings_;
     QDialogButtonBox* buttons_;
+    // A box that does not read as a number while it is being typed ("-" on the way to "-5") is
+    // only named after this pause: no red message flashes at each key.
+    QTimer* unreadablePause_;
+    QString unreadable_;
 };

@@ -529,9 +529,12 @@ void TstLayoutDialog::noStalePlatesWhileCalculating()
     // A word typed while a calculation runs: its message stays, no plates come back.
     QTest::keyClick(lower, Qt::Key_Backspace);
     QTest::keyClick(lower, Qt::Key_X);
-    QCOMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
-    QTest::qWait(100);
-    QVERIFY(Settled(dialog));
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(!OkEnabled(dialog));
+    QVERIFY(!dialog.Calculating());
+    QVERIFY(dialog.Problem().isEmpty());  // perhaps not yet a whole word
+    // Named when the typing stops.
+    QTRY_COMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
     QTest::qWait(3000);
     QVERIFY(!dialog.Result().has_value());
     QCOMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
