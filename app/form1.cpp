@@ -860,7 +860,10 @@ void TForm1::ItemLayoutClick()
     if (!layoutRunner_(dialog))
         return;
     fabrication_ = dialog.Settings();
+    // The dialog showed the pattern of exactly these settings: the saves write that one.
     platesPattern_.reset();
+    if (!zem::IsDefault(fabrication_))
+        platesPattern_ = dialog.Result();
     QSettings store;
     SaveFabricationSettings(store, fabrication_);
 }

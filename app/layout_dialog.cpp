@@ -2,7 +2,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
+#include <QFuture>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,35 +18,23 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
-#include "calc/developable.h"
-#include "calc/strip.h"
-#include "pattern/pattern.h"
+#include "app/fabrication_texts.h"
+#include "calc/number_text.h"
+#include "output/plural.h"
 #include "sheet/template.h"
 
 namespace {
 
-// Lines per half circle of the preview's development. The plates differ from the finer
-// development the saved files are cut from by the chord of a 2.5 degree step against its arc:
-// a relative 2.5e-4 of an edge, under 2 mm round a 6 m circle, finer than the preview can show
-// and far inside a sheet's gap; 72 keeps a recalculation of the largest pieces, which may try
-// every division, below a second.
-constexpr int kPreviewHalfCount = 72;
-
-// More template sheets than this are worth a warning before anyone prints them: the window asks
-// about the same number before it writes a template.
-constexpr int kTemplateSheetsWarned = 50;
-
-// A typed pause shorter than this is still typing: recalculating at every key of "1500" would
-// compute three plate sets nobody asked for.
-constexpr int kTypingPauseMs = 300;
-
 const QString kGroup = QStringLiteral("fabrication/");
+
+// Keys typed closer together than this are one word being typed.
+constexpr int kTypingPauseMs = 400;
 
 QString Number(double value, int decimals = 0)
 {
@@ -52,7 +42,8 @@ QString Number(double value, int decimals = 0)
     return QString::number(value, 'f', decimals);
 }
 
-// A number as typed, read by the point (a comma taken as the point too), never by the locale.
+// A number as typed or stored, read by the point (a comma taken as the point too), never by
+// the locale.
 std::optional<double> ReadNumber(const QString& text)
 {
     bool ok = false;
@@ -62,16 +53,35 @@ std::optional<double> ReadNumber(const QString& text)
     return value;
 }
 
-// A value put back into its box: twelve digits keep every value a person types (and so the
-// settings read back unchanged), where QString::number's default six would round 1234.567 away.
+// The shortest text that reads back as the same double: what is stored is what was typed
+// (1250.125, 0.1), and a computed value comes back to its last bit.
+QString Exact(double value)
+{
+    return QString::fromStdString(zem::ShortestText(value));
+}
+
+// A value put back into its box: the same shortest text, so that opening and accepting the
+// dialog changes nothing.
 QString BoxText(double value)
 {
-    return QString::number(value, 'g', 12);
+    return Exact(value);
+}
+
+QString SizeText(double width, double height, int decimals = 0)
+{
+    return Number(width, decimals) + QStringLiteral(" × ") + Number(height, decimals);
 }
 
 QString SheetText(zem::StockSheet sheet)
 {
-    return Number(sheet.width) + QStringLiteral(" × ") + Number(sheet.height);
+    return SizeText(sheet.width, sheet.height);
+}
+
+// "1 лист", "3 листа", "8 листов".
+QString PlatesText(int count)
+{
+    return QString::number(count) + QLatin1Char(' ')
+           + QString::fromUtf8(zem::RussianPlural(count, "лист", "листа", "листов"));
 }
 
 QString ListText(const std::vector<double>& values)
@@ -82,32 +92,11 @@ QString ListText(const std::vector<double>& values)
     return parts.join(QStringLiteral(", "));
 }
 
-// Each plate's place in the picture: the rectangle it was fitted in, turned upright, inside a
-// cell (the sheet, or the blank alone without a sheet) with its gap.
-struct PlacedPlate {
-    const zem::CutPlate* plate;
-    double angle;         // the plate is turned by -angle
-    double offsetX;       // then moved by this (cell frame, mm)
-    double offsetY;
-    double cellWidth;
-    double cellHeight;
-    bool fits;
-};
-
-PlacedPlate Place(const zem::CutPlate& plate, const zem::FabricationSettings& settings)
+// The box a plate is drawn in: its sheet (or blank) as the pattern laid it; the one plate of an
+// undivided pattern has no sheet and stands alone in its bounds.
+zem::PlaneBox CellOf(const zem::Pattern& pattern, const zem::Plate& plate)
 {
-    const bool onSheet = settings.sheet && plate.fit;
-    const zem::TurnedRectangle& r = onSheet ? plate.fit->rectangle : plate.blank;
-    const double c = std::cos(-r.angle), s = std::sin(-r.angle);
-    double minX = INFINITY, minY = INFINITY;
-    for (const zem::PlanePoint& p : r.corners) {
-        minX = std::min(minX, c * p.x - s * p.y);
-        minY = std::min(minY, s * p.x + c * p.y);
-    }
-    const double gap = onSheet ? settings.sheetGap : 0;
-    return {&plate, r.angle, gap - minX, gap - minY,
-            onSheet ? settings.sheet->width : r.width, onSheet ? settings.sheet->height : r.height,
-            !onSheet || plate.fit->fits};
+    return pattern.divided ? plate.facts.sheet : plate.bounds;
 }
 
 }  // namespace
@@ -139,30 +128,28 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
             s.jointAnglesDegrees.push_back(*angle);
     s.sheet = zem::ParseStockSheet(store.value(kGroup + QStringLiteral("sheet")).toString().toStdString());
     // Stored by an older or newer program, or edited by hand: never start from refused values.
-    if (zem::Validate(s))
+    if (zem::CheckSettings(s))
         return {};
     return s;
 }
 
 void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s)
 {
-    store.setValue(kGroup + QStringLiteral("allowanceLower"), QString::number(s.allowanceLower));
-    store.setValue(kGroup + QStringLiteral("allowanceUpper"), QString::number(s.allowanceUpper));
-    store.setValue(kGroup + QStringLiteral("allowanceJointStart"), QString::number(s.allowanceJointStart));
-    store.setValue(kGroup + QStringLiteral("allowanceJointEnd"), QString::number(s.allowanceJointEnd));
-    store.setValue(kGroup + QStringLiteral("kerf"), QString::number(s.kerf));
-    store.setValue(kGroup + QStringLiteral("seamAngle"), QString::number(s.seamAngleDegrees));
-    store.setValue(kGroup + QStringLiteral("sheetGap"), QString::number(s.sheetGap));
+    store.setValue(kGroup + QStringLiteral("allowanceLower"), Exact(s.allowanceLower));
+    store.setValue(kGroup + QStringLiteral("allowanceUpper"), Exact(s.allowanceUpper));
+    store.setValue(kGroup + QStringLiteral("allowanceJointStart"), Exact(s.allowanceJointStart));
+    store.setValue(kGroup + QStringLiteral("allowanceJointEnd"), Exact(s.allowanceJointEnd));
+    store.setValue(kGroup + QStringLiteral("kerf"), Exact(s.kerf));
+    store.setValue(kGroup + QStringLiteral("seamAngle"), Exact(s.seamAngleDegrees));
+    store.setValue(kGroup + QStringLiteral("sheetGap"), Exact(s.sheetGap));
     store.setValue(kGroup + QStringLiteral("joints"), s.joints.value_or(0));
     store.setValue(kGroup + QStringLiteral("strakes"), s.strakes.value_or(0));
     QStringList angles;
     for (const double a : s.jointAnglesDegrees)
-        angles << QString::number(a, 'g', 17);
+        angles << Exact(a);
     store.setValue(kGroup + QStringLiteral("jointAngles"), angles.join(QLatin1Char(';')));
     store.setValue(kGroup + QStringLiteral("sheet"),
-                   s.sheet ? QString::number(s.sheet->width, 'g', 17) + QLatin1Char('x')
-                                 + QString::number(s.sheet->height, 'g', 17)
-                           : QString());
+                   s.sheet ? Exact(s.sheet->width) + QLatin1Char('x') + Exact(s.sheet->height) : QString());
 }
 
 LayoutPreview::LayoutPreview(QWidget* parent) : QWidget(parent)
@@ -172,26 +159,26 @@ LayoutPreview::LayoutPreview(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(true);
 }
 
-void LayoutPreview::Show(const std::optional<zem::Fabrication>& fabrication, const zem::FabricationSettings& settings)
+void LayoutPreview::Show(const std::optional<zem::Pattern>& pattern)
 {
-    fabrication_ = fabrication;
-    settings_ = settings;
+    pattern_ = pattern;
     update();
 }
 
 void LayoutPreview::paintEvent(QPaintEvent*)
 {
-    if (!fabrication_ || fabrication_->plates.empty())
+    if (!pattern_ || pattern_->plates.empty())
         return;
-    std::vector<PlacedPlate> placed;
+    const zem::Pattern& pattern = *pattern_;
+    int columns = 1, rows = 1;
     double cellWidth = 0, cellHeight = 0;
-    for (const zem::CutPlate& plate : fabrication_->plates) {
-        placed.push_back(Place(plate, settings_));
-        cellWidth = std::max(cellWidth, placed.back().cellWidth);
-        cellHeight = std::max(cellHeight, placed.back().cellHeight);
+    for (const zem::Plate& plate : pattern.plates) {
+        const zem::PlaneBox cell = CellOf(pattern, plate);
+        cellWidth = std::max(cellWidth, cell.Width());
+        cellHeight = std::max(cellHeight, cell.Height());
+        columns = std::max(columns, plate.facts.column + 1);
+        rows = std::max(rows, plate.facts.ring + 1);
     }
-    const int columns = fabrication_->division.joints;
-    const int rows = fabrication_->division.strakes;
     // One scale for everything: the picture is true to scale, plates and sheets alike. The
     // margins between the cells are pixels, room for the numbers and the dimensions.
     constexpr double margin = 22;
@@ -205,48 +192,53 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPixelSize(11);
     painter.setFont(small);
-    for (const PlacedPlate& p : placed) {
-        // The cell's lower-left corner in the widget, y downwards; ring 0 at the bottom.
-        const double left = margin + p.plate->column * (cellWidth * scale + margin);
-        const double bottom = height() - margin - p.plate->ring * (cellHeight * scale + margin);
-        const auto toWidget = [&](double x, double y) { return QPointF(left + x * scale, bottom - y * scale); };
-        const QRectF cell(toWidget(0, p.cellHeight), toWidget(p.cellWidth, 0));
+    const bool sheets = pattern.divided && pattern.settings.sheet;
+    for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
+        const zem::Plate& plate = pattern.plates[i];
+        const zem::PlaneBox box = CellOf(pattern, plate);
+        const bool fits = plate.facts.fits.value_or(true);
+        // The cell's lower-left corner in the widget, y downwards; ring 0 at the bottom. A point
+        // of the pattern maps by the cell's offset and the scale alone.
+        const double left = margin + plate.facts.column * (cellWidth * scale + margin);
+        const double bottom = height() - margin - plate.facts.ring * (cellHeight * scale + margin);
+        const auto toWidget = [&](zem::PlanePoint p) {
+            return QPointF(left + (p.x - box.left) * scale, bottom - (p.y - box.bottom) * scale);
+        };
+        const QRectF cell(toWidget({box.left, box.top}), toWidget({box.right, box.bottom}));
         painter.setPen(QPen(Qt::darkGray, 1));
-        painter.setBrush(settings_.sheet ? QColor(225, 230, 236) : Qt::NoBrush);
+        painter.setBrush(sheets ? QBrush(QColor(225, 230, 236)) : QBrush(Qt::NoBrush));
         painter.drawRect(cell);
 
-        const double c = std::cos(-p.angle), s = std::sin(-p.angle);
         QPainterPath outline;
-        for (std::size_t i = 0; i < p.plate->outline.size(); ++i) {
-            const zem::PlanePoint& q = p.plate->outline[i];
-            const QPointF at = toWidget(c * q.x - s * q.y + p.offsetX, s * q.x + c * q.y + p.offsetY);
-            i == 0 ? outline.moveTo(at) : outline.lineTo(at);
-        }
+        for (std::size_t k = 0; k < plate.outline.size(); ++k)
+            k == 0 ? outline.moveTo(toWidget(plate.outline[k])) : outline.lineTo(toWidget(plate.outline[k]));
         outline.closeSubpath();
-        painter.setPen(QPen(p.fits ? QColor(20, 60, 150) : QColor(200, 20, 20), 1.5));
-        painter.setBrush(p.fits ? QColor(120, 160, 220, 110) : QColor(230, 80, 80, 110));
+        painter.setPen(QPen(fits ? QColor(20, 60, 150) : QColor(200, 20, 20), 1.5));
+        painter.setBrush(fits ? QColor(120, 160, 220, 110) : QColor(230, 80, 80, 110));
         painter.drawPath(outline);
+        painter.setPen(QPen(QColor(90, 90, 90), 1));
+        for (const zem::Mark& mark : plate.marks)
+            painter.drawLine(toWidget(mark.from), toWidget(mark.to));
 
         // The plate's number in the table, above its cell.
         painter.setPen(Qt::black);
         painter.drawText(QRectF(cell.left(), cell.top() - 15, cell.width() + margin, 14),
-                         Qt::AlignLeft | Qt::AlignBottom,
-                         QString::number(static_cast<int>(p.plate - fabrication_->plates.data()) + 1));
+                         Qt::AlignLeft | Qt::AlignBottom, QString::number(i + 1));
         // The dimensions of the first cell only: the sheets are all one size, and the blanks'
         // sizes stand in the table.
-        if (p.plate != fabrication_->plates.data())
+        if (i != 0)
             continue;
         painter.setPen(QPen(Qt::black, 1));
         const double below = cell.bottom() + 5, beside = cell.left() - 5;
         painter.drawLine(QPointF(cell.left(), below), QPointF(cell.right(), below));
         painter.drawLine(QPointF(beside, cell.top()), QPointF(beside, cell.bottom()));
         painter.drawText(QRectF(cell.left(), below + 1, std::max(cell.width(), 60.0), 14),
-                         Qt::AlignLeft | Qt::AlignTop, Number(p.cellWidth));
+                         Qt::AlignLeft | Qt::AlignTop, Number(box.Width()));
         painter.save();
         painter.translate(beside - 2, cell.bottom());
         painter.rotate(-90);
         painter.drawText(QRectF(0, -14, std::max(cell.height(), 60.0), 14), Qt::AlignLeft | Qt::AlignBottom,
-                         Number(p.cellHeight));
+                         Number(box.Height()));
         painter.restore();
     }
 }
@@ -258,15 +250,15 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     setWindowTitle(QStringLiteral("Раскрой"));
     CreateControls();
     ShowSettings(initial);
-    pause_ = new QTimer(this);
-    pause_->setSingleShot(true);
-    pause_->setInterval(kTypingPauseMs);
-    connect(pause_, &QTimer::timeout, this, &LayoutDialog::Recalculate);
+    unreadablePause_ = new QTimer(this);
+    unreadablePause_->setSingleShot(true);
+    unreadablePause_->setInterval(kTypingPauseMs);
+    connect(unreadablePause_, &QTimer::timeout, this, [this] { labelProblem_->setText(unreadable_); });
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::textEdited, this, &LayoutDialog::Changed);
     for (QComboBox* combo : findChildren<QComboBox*>())
         connect(combo, &QComboBox::activated, this, &LayoutDialog::Changed);
-    Recalculate();
+    Changed();
 }
 
 LayoutDialog::~LayoutDialog() = default;
@@ -333,6 +325,8 @@ void LayoutDialog::CreateControls()
                                        QStringLiteral("Заготовка, мм"), QStringLiteral("На листе")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
+    // One line of text a row: the table shows as many plates as its height allows.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMaximumHeight(150);
 
@@ -350,9 +344,9 @@ void LayoutDialog::CreateControls()
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
-        // The boxes may have changed within the typing pause: accept what they say now.
-        Recalculate();
-        if (Problem().isEmpty())
+        // OK is only on while the pattern shown is that of the boxes; Enter pressed in a box
+        // still being calculated must not accept older plates.
+        if (pattern_)
             accept();
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -445,36 +439,108 @@ std::optional<zem::FabricationSettings> LayoutDialog::ReadSettings(QString& prob
     return s;
 }
 
-void LayoutDialog::Changed()
+void LayoutDialog::ShowSheetBoxes()
 {
-    const bool own = comboSheet_->currentIndex() == comboSheet_->count() - 1;
+    // Open for one's own size; a standard sheet shows its size in them.
+    const int index = comboSheet_->currentIndex();
+    const bool own = index == comboSheet_->count() - 1;
     editSheetWidth_->setEnabled(own);
     editSheetHeight_->setEnabled(own);
-    pause_->start();
+    const std::vector<zem::StockSheet> standard = zem::StandardSheets();
+    if (index > 0 && index <= static_cast<int>(standard.size())) {
+        editSheetWidth_->setText(BoxText(standard[static_cast<std::size_t>(index - 1)].width));
+        editSheetHeight_->setText(BoxText(standard[static_cast<std::size_t>(index - 1)].height));
+    }
+}
+
+void LayoutDialog::Changed()
+{
+    ++generation_;
+    queued_.reset();
+    ShowSheetBoxes();
+    QString problem;
+    const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
+    if (!read) {
+        ShowRefusal(QString());
+        unreadable_ = problem;
+        unreadablePause_->start();
+        return;
+    }
+    ShowCalculating();
+    if (running_)
+        queued_.emplace(generation_, *read);
+    else
+        Launch(generation_, *read);
+}
+
+void LayoutDialog::Launch(int generation, const zem::FabricationSettings& settings)
+{
+    running_ = true;
+    runningGeneration_ = generation;
+    // The worker gets copies of the state and the settings; its result comes back on this
+    // thread, and not at all once the dialog is gone.
+    QtConcurrent::run(&LayoutDialog::Compute, state_, settings)
+        .then(this, [this, generation, settings](Outcome outcome) {
+            running_ = false;
+            if (queued_) {
+                const auto [next, nextSettings] = *queued_;
+                queued_.reset();
+                Launch(next, nextSettings);
+            } else if (generation == generation_) {
+                Apply(settings, std::move(outcome));
+            }
+        });
+}
+
+LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const zem::FabricationSettings& settings)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Outcome outcome;
+    // The piece's refusals of the settings, and any failure of the calculation, are messages
+    // for the user in Russian, never a crash and never the core's English.
+    try {
+        outcome.pattern = zem::MakePattern(st, settings);
+    } catch (const std::exception& error) {
+        outcome.problem = PlatesRefusalText(error);
+    } catch (...) {
+        outcome.problem = PlatesRefusalText();
+    }
+    outcome.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return outcome;
 }
 
 void LayoutDialog::Recalculate()
 {
-    pause_->stop();
-    const bool own = comboSheet_->currentIndex() == comboSheet_->count() - 1;
-    editSheetWidth_->setEnabled(own);
-    editSheetHeight_->setEnabled(own);
+    ++generation_;
+    queued_.reset();
+    ShowSheetBoxes();
     QString problem;
-    std::optional<zem::FabricationSettings> read = ReadSettings(problem);
-    fabrication_.reset();
-    if (read) {
-        // Validate's and the piece's own refusals are messages for the user, never a crash.
-        try {
-            const zem::PieceCircles piece(state_);
-            fabrication_ = zem::MakeFabrication(state_, zem::EqualAngleDeveloper(piece), kPreviewHalfCount, *read);
-            settings_ = *read;
-        } catch (const std::exception& error) {
-            problem = QStringLiteral("Настройки не приняты: %1").arg(QString::fromUtf8(error.what()));
-        }
+    const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
+    if (!read) {
+        ShowRefusal(problem);
+        return;
     }
-    labelProblem_->setText(problem);
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
-    ShowPlates();
+    Apply(*read, Compute(state_, *read));
+}
+
+void LayoutDialog::Apply(const zem::FabricationSettings& settings, Outcome outcome)
+{
+    lastMs_ = outcome.ms;
+    if (!outcome.pattern) {
+        ShowRefusal(outcome.problem);
+        return;
+    }
+    settings_ = settings;
+    pattern_ = std::move(outcome.pattern);
+    labelProblem_->clear();
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(true);
+    ShowPattern();
+}
+
+bool LayoutDialog::Calculating() const
+{
+    return queued_.has_value() || (running_ && runningGeneration_ == generation_);
 }
 
 QString LayoutDialog::Problem() const
@@ -482,67 +548,94 @@ QString LayoutDialog::Problem() const
     return labelProblem_->text();
 }
 
-void LayoutDialog::ShowPlates()
+void LayoutDialog::ClearPlates()
 {
+    pattern_.reset();
     warnings_.clear();
-    preview_->Show(fabrication_, settings_);
+    preview_->Show(std::nullopt);
     table_->setRowCount(0);
     labelSummary_->clear();
-    if (!fabrication_) {
-        labelWarnings_->clear();
-        return;
-    }
-    const zem::Fabrication& f = *fabrication_;
-    table_->setRowCount(static_cast<int>(f.plates.size()));
-    int templateSheets = 0;
-    for (std::size_t i = 0; i < f.plates.size(); ++i) {
-        const zem::CutPlate& plate = f.plates[i];
-        const zem::PlaneBox box = zem::BoundingBox(plate.outline);
+    labelWarnings_->clear();
+}
+
+void LayoutDialog::ShowRefusal(const QString& problem)
+{
+    unreadablePause_->stop();
+    ClearPlates();
+    labelProblem_->setText(problem);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+}
+
+void LayoutDialog::ShowCalculating()
+{
+    unreadablePause_->stop();
+    ClearPlates();
+    labelProblem_->clear();
+    labelSummary_->setText(QStringLiteral("считается…"));
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+}
+
+void LayoutDialog::ShowPattern()
+{
+    warnings_.clear();
+    const zem::Pattern& p = *pattern_;
+    preview_->Show(pattern_);
+    table_->setRowCount(static_cast<int>(p.plates.size()));
+    for (std::size_t i = 0; i < p.plates.size(); ++i) {
+        const zem::Plate& plate = p.plates[i];
+        const zem::PlateFacts& f = plate.facts;
+        // The undivided pattern is the one-piece development: its blank is the rectangle to
+        // order, and it is not turned.
+        const QString blank = p.divided ? SizeText(f.blank.width, f.blank.height, 1)
+                                        : SizeText(p.blankSize.width, p.blankSize.height);
         QString fit = QStringLiteral("—");
-        if (plate.fit)
-            fit = plate.fit->fits ? QStringLiteral("да, под %1°").arg(Number(plate.fit->rectangle.angle * 180 / std::numbers::pi))
-                                  : QStringLiteral("нет");
-        const QStringList cells = {QString::fromStdString(plate.name), SheetText({box.Width(), box.Height()}),
-                                   SheetText({plate.blank.width, plate.blank.height}), fit};
+        if (f.fits)
+            fit = *f.fits ? QStringLiteral("да, под %1°").arg(Number(f.turnedDegrees, 1)) : QStringLiteral("нет");
+        else if (p.divided)
+            fit = QStringLiteral("без листа, под %1°").arg(Number(f.turnedDegrees, 1));
+        const QStringList cells = {QString::fromStdString(plate.name),
+                                   SizeText(plate.bounds.Width(), plate.bounds.Height(), 1), blank, fit};
         for (int c = 0; c < cells.size(); ++c)
             table_->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
-
-        // The template is printed plate by plate: count each plate's own tiling. The template
-        // wants the 26 named points of a whole development; a cut plate has none, so unnamed
-        // points on its own outline stand in: they lie on tiles the outline takes anyway.
-        zem::Pattern one;
-        one.state = state_;
-        zem::Plate drawn{plate.name, plate.outline, {}, {}, box, {}};
-        for (std::size_t k = 0; k < 26; ++k) {
-            const std::size_t at = k * plate.outline.size() / 26;
-            drawn.points.push_back({std::string(), plate.outline[at], at});
-        }
-        one.plates.push_back(std::move(drawn));
-        one.cutSize = zem::CutSize(one.plates);
-        one.blankSize = zem::BlankSize(one.cutSize);
-        templateSheets += zem::TemplatePageCount(one, zem::Paper::A4);
     }
-    labelSummary_->setText(QStringLiteral("Деление: %1 по окружности × %2 по высоте, листов %3; использование металла %4 %")
-                               .arg(f.division.joints)
-                               .arg(f.division.strakes)
-                               .arg(f.division.Plates())
-                               .arg(Number(100 * f.blankUse, 1)));
 
-    if (settings_.sheet && !f.allFit) {
+    const zem::Division d = p.division;
+    QString summary = QStringLiteral("Деление: %1 по окружности × %2 по высоте, %3")
+                          .arg(d.joints)
+                          .arg(d.strakes)
+                          .arg(PlatesText(d.Plates()));
+    if (p.divided) {
+        summary += QStringLiteral("\nМеталл: площадь листов к площади заготовок %1 %").arg(Number(100 * p.blankUse, 1));
+        if (p.settings.sheet)
+            summary += QStringLiteral("; к площади купленных листов металла (по листу на деталь) %1 %")
+                           .arg(Number(100 * p.steelUse, 1));
+    }
+    labelSummary_->setText(summary);
+
+    if (p.settings.sheet && !p.allFit) {
         QString text = QStringLiteral("Не все листы помещаются на лист металла %1 мм с отступом %2 мм.")
-                           .arg(SheetText(*settings_.sheet), Number(settings_.sheetGap));
-        if (f.smallestFitting)
-            text += QStringLiteral(" Помещается деление %1 × %2 (%3 листов).")
-                        .arg(f.smallestFitting->joints)
-                        .arg(f.smallestFitting->strakes)
-                        .arg(f.smallestFitting->Plates());
+                           .arg(SheetText(*p.settings.sheet), BoxText(p.settings.sheetGap));
+        if (p.smallestFitting)
+            text += QStringLiteral(" Помещается деление %1 × %2 (%3).")
+                        .arg(p.smallestFitting->joints)
+                        .arg(p.smallestFitting->strakes)
+                        .arg(PlatesText(p.smallestFitting->Plates()));
         else
             text += QStringLiteral(" Не помещается ни одно деление.");
         warnings_ << text;
     }
-    if (zem::DevelopableBand(zem::PieceCircles(state_)) != zem::BandReach::Smooth)
+    if (p.equalAngleFallback)
         warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: листы построены по линиям равных углов.");
-    if (templateSheets > kTemplateSheetsWarned)
-        warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(templateSheets);
+    // The same count the window asks about before it writes the template of these plates.
+    try {
+        const int pages = zem::TemplatePageCount(p, zem::Paper::A4);
+        if (pages - 1 > zem::kMaxTemplateSheets)
+            warnings_ << QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше %1 листов.")
+                             .arg(zem::kMaxTemplateSheets);
+        else if (pages > zem::kManySheets)
+            warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(pages);
+    } catch (const std::exception&) {
+        warnings_ << QStringLiteral("Шаблон 1:1 этих листов сделан не будет.");
+    }
     labelWarnings_->setText(warnings_.join(QLatin1Char('\n')));
 }

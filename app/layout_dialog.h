@@ -1,9 +1,13 @@
 #pragma once
 // The "Раскрой…" dialog: the fabrication settings of the shop outputs (allowances, kerf, seam,
 // joints and strakes, the stock sheet), a true-scale preview of the plates on their sheets, the
-// plate table and the warnings. It computes nothing itself: every change of a box asks
-// MakeFabrication again (after a short pause, so that typing stays smooth) and shows what comes
-// back; a refused value shows its reason and keeps the OK button off.
+// plate table and the warnings. All of it comes from one zem::MakePattern(state, settings), the
+// value the saved files are written from; the dialog only draws and words it.
+//
+// Each change of a box asks for a new pattern at once, computed on a worker thread: until it
+// arrives the dialog says "считается…", shows no plates and keeps the OK button off, so plates
+// of earlier settings are never shown as those of the boxes. One calculation runs at a time;
+// changes made meanwhile wait for it, and only the newest of them is computed next.
 //
 // The settings are kept between runs in QSettings (the platform's usual place, under the
 // application's organisation and name); the settings file Vok_ini.txt is not touched.
@@ -12,10 +16,10 @@
 #include <QWidget>
 
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "calc/calc_state.h"
-#include "pattern/fabrication.h"
+#include "pattern/pattern.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -25,27 +29,29 @@ class QSettings;
 class QTableWidget;
 class QTimer;
 
-// The settings as stored under the group "fabrication"; a missing or unreadable key keeps its
-// default, and settings that Validate refuses as a whole give the defaults.
+// The settings as stored under the group "fabrication", every number as the shortest text that
+// reads back to the same double; a missing or unreadable key keeps its default, and settings
+// that CheckSettings refuses as a whole give the defaults.
 zem::FabricationSettings LoadFabricationSettings(QSettings& store);
 void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& settings);
 
-// The plates drawn at one scale, each inside its stock sheet (or, without a sheet, inside its
-// blank) turned as it was fitted, one sheet per plate: columns going round from the seam, rings
-// from the lower circle up. A plate that does not fit is drawn red.
+// The pattern's plates drawn at one scale, each in its cell: its stock sheet (or, without a
+// sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the
+// lower circle up. The pattern already holds every plate turned on its sheet and the sheet's
+// box; the preview only scales and moves them into the cells. A plate that does not fit is red.
 class LayoutPreview : public QWidget {
     Q_OBJECT
 public:
     explicit LayoutPreview(QWidget* parent = nullptr);
-    // Nothing to show for an empty fabrication.
-    void Show(const std::optional<zem::Fabrication>& fabrication, const zem::FabricationSettings& settings);
+    // Nothing to show: an empty pattern.
+    void Show(const std::optional<zem::Pattern>& pattern);
+    const std::optional<zem::Pattern>& Shown() const { return pattern_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<zem::Fabrication> fabrication_;
-    zem::FabricationSettings settings_;
+    std::optional<zem::Pattern> pattern_;
 };
 
 class LayoutDialog : public QDialog {
@@ -55,29 +61,56 @@ public:
     LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial, QWidget* parent = nullptr);
     ~LayoutDialog() override;
 
-    // The last settings that were accepted by the checks (the initial ones until then).
+    // The settings of Result() (the initial ones until a pattern has been made).
     const zem::FabricationSettings& Settings() const { return settings_; }
-    // The plates of Settings(); empty while the settings are refused.
-    const std::optional<zem::Fabrication>& Plates() const { return fabrication_; }
-    // Why the boxes' values are refused; empty when they are not.
+    // The pattern of the settings in the boxes, as MakePattern made it; empty while they are
+    // refused or still being calculated.
+    const std::optional<zem::Pattern>& Result() const { return pattern_; }
+    // A calculation of the boxes' settings is under way.
+    bool Calculating() const;
+    // Why the boxes' values are refused; empty when they are not (an unreadable box being typed
+    // is named a moment after the last key).
     QString Problem() const;
     QStringList Warnings() const { return warnings_; }
+    // How long the last pattern shown took to make, ms.
+    double LastCalculationMs() const { return lastMs_; }
 
-    // Reads the boxes and computes the plates now (a change waits a moment before it does).
+    // Reads the boxes and makes their pattern now, on this thread (a change of a box makes it
+    // in the background).
     void Recalculate();
 
 private:
+    struct Outcome {
+        std::optional<zem::Pattern> pattern;
+        QString problem;
+        double ms = 0;
+    };
+    static Outcome Compute(const zem::CalcState& st, const zem::FabricationSettings& settings);
+
     void CreateControls();
     void ShowSettings(const zem::FabricationSettings& settings);
     // The boxes as settings, or the first unreadable box's message in problem.
     std::optional<zem::FabricationSettings> ReadSettings(QString& problem) const;
-    void ShowPlates();
+    void ShowSheetBoxes();
     void Changed();
+    void Launch(int generation, const zem::FabricationSettings& settings);
+    void Apply(const zem::FabricationSettings& settings, Outcome outcome);
+    void ShowRefusal(const QString& problem);
+    void ShowCalculating();
+    void ShowPattern();
+    void ClearPlates();
 
     zem::CalcState state_;
     zem::FabricationSettings settings_;
-    std::optional<zem::Fabrication> fabrication_;
+    std::optional<zem::Pattern> pattern_;
     QStringList warnings_;
+    double lastMs_ = 0;
+    // Counts the changes of the boxes: a result made for an older count is dropped.
+    int generation_ = 0;
+    bool running_ = false;
+    int runningGeneration_ = 0;  // the change the running calculation is for
+    // The newest change that came while a calculation ran: computed when it ends.
+    std::optional<std::pair<int, zem::FabricationSettings>> queued_;
 
     QLineEdit* editAllowanceLower_;
     QLineEdit* editAllowanceUpper_;
@@ -98,5 +131,8 @@ private:
     QLabel* labelProblem_;
     QLabel* labelWarnings_;
     QDialogButtonBox* buttons_;
-    QTimer* pause_;
+    // A box that does not read as a number while it is being typed ("-" on the way to "-5") is
+    // only named after this pause: no red message flashes at each key.
+    QTimer* unreadablePause_;
+    QString unreadable_;
 };

@@ -1,17 +1,28 @@
 // The "Раскрой…" dialog under the offscreen platform: its boxes, the plate table and warnings
-// that follow them, refused values with their messages, and the settings kept in QSettings.
+// that follow them, the same plates as vokrazv and MakePattern, refused values with their
+// Russian messages, no stale plates while a calculation runs, and the settings kept in QSettings
+// to the last bit.
 
 #include <QtTest>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "app/layout_dialog.h"
@@ -64,6 +75,56 @@ QStringList TableTexts(LayoutDialog& d)
 // A change of the boxes as a user makes it.
 using Change = std::function<void(LayoutDialog&)>;
 
+// Waits until the boxes' settings have their pattern (or their refusal).
+bool Settled(LayoutDialog& d, int timeoutMs = 120000)
+{
+    return QTest::qWaitFor([&] { return !d.Calculating(); }, timeoutMs);
+}
+
+QString Summary(LayoutDialog& d) { return d.findChild<QLabel*>(QStringLiteral("LabelSummary"))->text(); }
+bool OkEnabled(LayoutDialog& d) { return d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled(); }
+
+void ChooseSheet(LayoutDialog& d, const char* text)
+{
+    QComboBox* combo = Combo(d, "ComboSheet");
+    combo->setCurrentIndex(combo->findText(QString::fromUtf8(text)));
+    QVERIFY(combo->currentIndex() > 0);
+}
+
+// Point for point the same outline, to the last bit.
+bool SameOutline(const zem::Polyline& a, const zem::Polyline& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](zem::PlanePoint p, zem::PlanePoint q) { return p.x == q.x && p.y == q.y; });
+}
+
+bool HasLatin(const QString& text) { return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))); }
+
+// vokrazv's JSON of a piece with plate options, as the saved files have it.
+QJsonObject VokrazvJson(const QStringList& arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral(ZEM_VOKRAZV), arguments + QStringList{QStringLiteral("--json")});
+    if (!run.waitForFinished(300000))
+        return {};
+    return QJsonDocument::fromJson(run.readAllStandardOutput()).object();
+}
+
+QStringList PieceArguments(double S, double Dv, double Dn, double H, double alfa, double E)
+{
+    QStringList a;
+    const auto add = [&](const char* name, double v) { a << QLatin1String(name) << QString::number(v, 'g', 17); };
+    add("--S", S);
+    add("--Dv", Dv);
+    add("--Dn", Dn);
+    add("--H", H);
+    add("--Alfa", alfa);
+    add("--E", E);
+    return a;
+}
+QStringList ThreeMetreArguments() { return PieceArguments(3, 1000, 2000, 800, 25, 100); }
+QStringList FiveMetreArguments() { return PieceArguments(5, 2500, 6000, 2000, 25, 500); }
+
 }  // namespace
 
 class TstLayoutDialog : public QObject {
@@ -71,12 +132,15 @@ class TstLayoutDialog : public QObject {
 private slots:
     void initTestCase();
     void changeOfASettingChangesThePlates();
-    void typedChangeRecalculatesAfterAPause();
+    void typedChangeRecalculates();
     void refusedValuesShowTheirMessage_data();
     void refusedValuesShowTheirMessage();
     void settingsSurviveTheStore();
     void refusedStoredSettingsGiveDefaults();
     void fiveMetrePieceNeedsStrakes();
+    void samePlatesAsVokrazvAndMakePattern();
+    void noStalePlatesWhileCalculating();
+    void settingsReadBackToTheLastBit();
 
 private:
     QTemporaryDir settingsDir_;
@@ -112,6 +176,7 @@ void TstLayoutDialog::changeOfASettingChangesThePlates()
     const zem::CalcState st = ThreeMetrePiece();
     for (const Case& c : cases) {
         LayoutDialog dialog(st, {});
+        QVERIFY(Settled(dialog));
         const QStringList before = TableTexts(dialog);
         QCOMPARE(before.size(), 1);
         c.change(dialog);
@@ -119,12 +184,12 @@ void TstLayoutDialog::changeOfASettingChangesThePlates()
         QVERIFY2(dialog.Problem().isEmpty(), c.name);
         const QStringList after = TableTexts(dialog);
         QVERIFY2(after != before, c.name);
-        QVERIFY2(dialog.Plates().has_value(), c.name);
-        const int plates = c.plates > 0 ? c.plates : dialog.Plates()->division.Plates();
+        QVERIFY2(dialog.Result().has_value(), c.name);
+        const int plates = c.plates > 0 ? c.plates : dialog.Result()->division.Plates();
         QVERIFY2(after.size() == plates, c.name);
         if (c.plates < 0) {
             // The 3 m piece needs more than one plate on 1500 x 3000 and all of the chosen fit.
-            QVERIFY2(plates > 1 && dialog.Plates()->allFit, c.name);
+            QVERIFY2(plates > 1 && dialog.Result()->allFit, c.name);
             for (const QString& row : after)
                 QVERIFY2(row.contains(QStringLiteral("| да, под ")), qPrintable(row));
             QVERIFY2(dialog.Warnings().filter(kDoesNotFit).isEmpty(), c.name);
@@ -132,7 +197,7 @@ void TstLayoutDialog::changeOfASettingChangesThePlates()
     }
 }
 
-void TstLayoutDialog::typedChangeRecalculatesAfterAPause()
+void TstLayoutDialog::typedChangeRecalculates()
 {
     LayoutDialog dialog(ThreeMetrePiece(), {});
     dialog.show();
@@ -141,7 +206,7 @@ void TstLayoutDialog::typedChangeRecalculatesAfterAPause()
     // Typed as a person types, with the decimal comma of a Russian keyboard.
     QTest::keyClicks(kerf, QStringLiteral("2,5"));
     QTRY_COMPARE(dialog.Settings().kerf, 2.5);
-    QVERIFY(dialog.Plates().has_value());
+    QVERIFY(dialog.Result().has_value());
 
     // A choice in a list, as a person makes it: the plates around follow.
     QComboBox* plates = Combo(dialog, "ComboPlates");
@@ -157,19 +222,21 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("kerf too wide") << "EditKerf" << "12"
-                                   << "Настройки не приняты: the kerf must be from 0 to 10 mm";
+    QTest::newRow("kerf too wide") << "EditKerf" << "11"
+                                   << "Настройки не приняты: ширина реза должна быть от 0 до 10 мм.";
     QTest::newRow("allowance beyond an allowance")
         << "EditAllowanceLower" << "250"
-        << "Настройки не приняты: the allowance on the lower edge must be from -200 to 200 mm";
+        << "Настройки не приняты: припуск по нижней кромке должен быть от -200 до 200 мм.";
     QTest::newRow("seam angle not a number") << "EditSeamAngle" << "abc" << "Положение шва: не число «abc».";
     QTest::newRow("joint list with a word") << "EditJoints" << "90, x" << "Углы стыков: не число «x».";
-    QTest::newRow("joints too close") << "EditJoints" << "90 90.5"
-                                      << "Настройки не приняты: joints must lie at least 1 degree apart and from the seam";
+    QTest::newRow("joints too close")
+        << "EditJoints" << "90 90.5"
+        << "Настройки не приняты: стыки должны отстоять друг от друга и от шва не меньше чем на 1 градус.";
     QTest::newRow("negative sheet gap") << "EditSheetGap" << "-5"
-                                        << "Настройки не приняты: the gap from the sheet's edges must not be negative";
-    QTest::newRow("own sheet of no size") << "EditSheetWidth" << "0"
-                                          << "Настройки не приняты: the stock sheet must be more than 0 and at most 20000 mm each way";
+                                        << "Настройки не приняты: отступ от краев листа не может быть отрицательным.";
+    QTest::newRow("own sheet of no size")
+        << "EditSheetWidth" << "0"
+        << "Настройки не приняты: стороны листа металла должны быть больше 0 и не больше 20000 мм.";
 }
 
 void TstLayoutDialog::refusedValuesShowTheirMessage()
@@ -181,16 +248,21 @@ void TstLayoutDialog::refusedValuesShowTheirMessage()
     initial.sheet = zem::StockSheet{1400, 2800};  // an own size: its boxes are open
     initial.joints = 4;
     LayoutDialog dialog(ThreeMetrePiece(), initial);
+    QVERIFY(Settled(dialog));
     QVERIFY(dialog.Problem().isEmpty());
     auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
 
     dialog.findChild<QLineEdit*>(box)->setText(text);
     dialog.Recalculate();
-    QCOMPARE(dialog.Problem(), message);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(), message);
+    QVERIFY2(dialog.Problem().startsWith(message), qPrintable(dialog.Problem()));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(), dialog.Problem());
+    // The core's reasons come in Russian; only a word the user typed may be Latin.
+    if (dialog.Problem().startsWith(QStringLiteral("Настройки не приняты")))
+        QVERIFY2(!HasLatin(dialog.Problem()), qPrintable(dialog.Problem()));
     QVERIFY(!ok->isEnabled());
-    QVERIFY(!dialog.Plates().has_value());
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(TableTexts(dialog).isEmpty());
     // The settings stay the last sound ones.
     QCOMPARE(dialog.Settings().sheet->width, 1400.0);
     QCOMPARE(dialog.Settings().kerf, 0.0);
@@ -258,9 +330,10 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     s.sheet = zem::StockSheet{1500, 3000};
     s.allowanceJointStart = 10;
     LayoutDialog dialog(FiveMetrePiece(), s);
+    QVERIFY(Settled(dialog));
     QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
-    QVERIFY(dialog.Plates().has_value());
-    const zem::Fabrication& f = *dialog.Plates();
+    QVERIFY(dialog.Result().has_value());
+    const zem::Pattern& f = *dialog.Result();
     QVERIFY(f.allFit);
     QVERIFY2(f.division.strakes > 1, "no plate of eight around fits 1500 x 3000");
     QCOMPARE(TableTexts(dialog).size(), f.division.Plates());
@@ -272,8 +345,8 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     Combo(dialog, "ComboPlates")->setCurrentIndex(8);
     Combo(dialog, "ComboStrakes")->setCurrentIndex(1);
     dialog.Recalculate();
-    QVERIFY(dialog.Plates().has_value());
-    QVERIFY(!dialog.Plates()->allFit);
+    QVERIFY(dialog.Result().has_value());
+    QVERIFY(!dialog.Result()->allFit);
     const QStringList warnings = dialog.Warnings().filter(kDoesNotFit);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].contains(QStringLiteral("Помещается деление %1 × %2")
@@ -291,6 +364,238 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.grab().save(shot));
     }
+}
+
+// One path: for pieces x settings the dialog, driven through its boxes, holds the plates vokrazv
+// saves (division, sizes, blanks, turns, fit), its table and preview show them, and they are
+// MakePattern's own.
+void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
+{
+    struct Case {
+        const char* name;
+        zem::CalcState piece;
+        QStringList pieceArguments;
+        Change change;
+        QStringList plateArguments;
+    };
+    const std::vector<Case> cases = {
+        {"5 m piece, 1500 x 3000, 10 mm lap at each joint's start", FiveMetrePiece(), FiveMetreArguments(),
+         [](LayoutDialog& d) {
+             ChooseSheet(d, "1500 × 3000");
+             Edit(d, "EditAllowanceJointStart")->setText(QStringLiteral("10"));
+         },
+         {"--sheet", "1500x3000", "--allowance-joint", "10,0"}},
+        {"3 m piece, only the sheet 1000 x 2000", ThreeMetrePiece(), ThreeMetreArguments(),
+         [](LayoutDialog& d) { ChooseSheet(d, "1000 × 2000"); }, {"--sheet", "1000x2000"}},
+        {"3 m piece, 4 x 2 plates without a sheet, allowances, kerf and seam", ThreeMetrePiece(),
+         ThreeMetreArguments(),
+         [](LayoutDialog& d) {
+             Combo(d, "ComboPlates")->setCurrentIndex(4);
+             Combo(d, "ComboStrakes")->setCurrentIndex(2);
+             Edit(d, "EditAllowanceLower")->setText(QStringLiteral("5"));
+             Edit(d, "EditAllowanceUpper")->setText(QStringLiteral("-2"));
+             Edit(d, "EditAllowanceJointEnd")->setText(QStringLiteral("3"));
+             Edit(d, "EditKerf")->setText(QStringLiteral("2"));
+             Edit(d, "EditSeamAngle")->setText(QStringLiteral("170"));
+         },
+         {"--plates", "4", "--strakes", "2", "--allowance-lower", "5", "--allowance-upper", "-2",
+          "--allowance-joint", "0,3", "--kerf", "2", "--seam-angle", "170"}},
+        {"3 m piece, own joint angles on 1250 x 2500 with a 15 mm gap", ThreeMetrePiece(), ThreeMetreArguments(),
+         [](LayoutDialog& d) {
+             Edit(d, "EditJoints")->setText(QStringLiteral("90, 200"));
+             ChooseSheet(d, "1250 × 2500");
+             Edit(d, "EditSheetGap")->setText(QStringLiteral("15"));
+         },
+         {"--joints", "90,200", "--sheet", "1250x2500", "--sheet-gap", "15"}},
+    };
+    for (const Case& c : cases) {
+        LayoutDialog dialog(c.piece, {});
+        QVERIFY(Settled(dialog));
+        c.change(dialog);
+        QElapsedTimer clock;
+        clock.start();
+        dialog.Recalculate();
+        qInfo("%s: pattern %.0f ms, shown in %lld ms", c.name, dialog.LastCalculationMs(),
+              static_cast<long long>(clock.elapsed()));
+        QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
+        QVERIFY2(dialog.Result().has_value(), c.name);
+        const zem::Pattern& shown = *dialog.Result();
+        QVERIFY2(shown.divided, c.name);
+
+        // The same value MakePattern gives for the settings the dialog read.
+        const zem::Pattern made = zem::MakePattern(c.piece, dialog.Settings());
+        QCOMPARE(shown.plates.size(), made.plates.size());
+        for (std::size_t i = 0; i < made.plates.size(); ++i) {
+            QVERIFY2(SameOutline(shown.plates[i].outline, made.plates[i].outline), c.name);
+            QCOMPARE(shown.plates[i].facts.turnedDegrees, made.plates[i].facts.turnedDegrees);
+        }
+        // The preview draws that pattern.
+        const auto* preview = dialog.findChild<LayoutPreview*>(QStringLiteral("LayoutPreview"));
+        QVERIFY(preview->Shown().has_value());
+        QCOMPARE(preview->Shown()->plates.size(), shown.plates.size());
+        for (std::size_t i = 0; i < shown.plates.size(); ++i)
+            QVERIFY2(SameOutline(preview->Shown()->plates[i].outline, shown.plates[i].outline), c.name);
+
+        // And vokrazv, which writes the files, has the same plates.
+        const QJsonObject json = VokrazvJson(c.pieceArguments + c.plateArguments);
+        const QJsonObject fab = json.value(QStringLiteral("Fabrication")).toObject();
+        QVERIFY2(!fab.isEmpty(), c.name);
+        QCOMPARE(fab.value(QStringLiteral("Joints")).toInt(), shown.division.joints);
+        QCOMPARE(fab.value(QStringLiteral("Strakes")).toInt(), shown.division.strakes);
+        QCOMPARE(fab.value(QStringLiteral("AllFit")).toBool(), shown.allFit);
+        const QJsonArray rows = fab.value(QStringLiteral("Plates")).toArray();
+        QCOMPARE(static_cast<std::size_t>(rows.size()), shown.plates.size());
+        const QStringList table = TableTexts(dialog);
+        QCOMPARE(static_cast<std::size_t>(table.size()), shown.plates.size());
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)); };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows[i].toObject();
+            const zem::Plate& plate = shown.plates[static_cast<std::size_t>(i)];
+            const auto number = [&](const char* key) { return row.value(QLatin1String(key)).toDouble(); };
+            const QString where = QStringLiteral("%1, plate %2").arg(QLatin1String(c.name)).arg(i + 1);
+            QVERIFY2(near(plate.bounds.Width(), number("Width")), qPrintable(where));
+            QVERIFY2(near(plate.bounds.Height(), number("Height")), qPrintable(where));
+            QVERIFY2(near(plate.facts.blank.width, number("BlankWidth")), qPrintable(where));
+            QVERIFY2(near(plate.facts.blank.height, number("BlankHeight")), qPrintable(where));
+            QVERIFY2(near(plate.facts.turnedDegrees, number("Turned")), qPrintable(where));
+            QCOMPARE(plate.facts.fits.has_value(), row.contains(QStringLiteral("Fits")));
+            // The table's row says vokrazv's sizes, blank and turn.
+            const QStringList cells = table[i].split(QStringLiteral(" | "));
+            QCOMPARE(cells.size(), 4);
+            const auto size = [](double w, double h) {
+                return QString::number(w, 'f', 1) + QStringLiteral(" × ") + QString::number(h, 'f', 1);
+            };
+            QCOMPARE(cells[1], size(number("Width"), number("Height")));
+            QCOMPARE(cells[2], size(number("BlankWidth"), number("BlankHeight")));
+            if (row.value(QStringLiteral("Fits")).toBool(true))
+                QVERIFY2(cells[3].endsWith(QStringLiteral("под %1°").arg(QString::number(number("Turned"), 'f', 1))),
+                         qPrintable(cells[3]));
+            else
+                QCOMPARE(cells[3], QStringLiteral("нет"));
+        }
+        // The figures that say what they measure.
+        const QString summary = Summary(dialog);
+        QVERIFY2(summary.contains(QStringLiteral("Металл: площадь листов к площади заготовок %1 %")
+                                      .arg(QString::number(100 * fab.value(QStringLiteral("BlankUse")).toDouble(), 'f', 1))),
+                 qPrintable(summary));
+        if (fab.contains(QStringLiteral("SteelUse")))
+            QVERIFY2(summary.contains(QStringLiteral("; к площади купленных листов металла (по листу на деталь) %1 %")
+                                          .arg(QString::number(100 * fab.value(QStringLiteral("SteelUse")).toDouble(), 'f', 1))),
+                     qPrintable(summary));
+        else
+            QVERIFY2(!summary.contains(QStringLiteral("купленных")), qPrintable(summary));
+    }
+}
+
+// A change of a box takes away the plates of the settings before it at once: until the new
+// pattern comes the dialog says it is calculating, shows no plates and cannot be accepted. A
+// result of settings changed meanwhile is dropped.
+void TstLayoutDialog::noStalePlatesWhileCalculating()
+{
+    zem::FabricationSettings s;
+    s.sheet = zem::StockSheet{1500, 3000};
+    s.allowanceJointStart = 10;
+    LayoutDialog dialog(FiveMetrePiece(), s);
+    dialog.show();
+    QVERIFY(Settled(dialog));
+    QVERIFY(dialog.Result().has_value());
+    QVERIFY(OkEnabled(dialog));
+
+    QLineEdit* lower = Edit(dialog, "EditAllowanceLower");
+    lower->setFocus();
+    lower->selectAll();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(lower, Qt::Key_1);
+    QVERIFY(dialog.Calculating());
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(TableTexts(dialog).isEmpty());
+    QCOMPARE(Summary(dialog), QStringLiteral("считается…"));
+    QVERIFY(!OkEnabled(dialog));
+    QVERIFY(!dialog.findChild<LayoutPreview*>()->Shown().has_value());
+    QVERIFY(Settled(dialog));
+    qInfo("5 m piece: a key to its plates %lld ms (the pattern itself %.0f ms)",
+          static_cast<long long>(clock.elapsed()), dialog.LastCalculationMs());
+    QCOMPARE(dialog.Settings().allowanceLower, 1.0);
+    QVERIFY(OkEnabled(dialog));
+
+    // Two keys, the second while the first is calculated: only the second's plates are shown.
+    QTest::keyClick(lower, Qt::Key_2);
+    QTest::keyClick(lower, Qt::Key_5);
+    QVERIFY(Settled(dialog));
+    QCOMPARE(dialog.Settings().allowanceLower, 125.0);
+    QCOMPARE(dialog.Result()->settings.allowanceLower, 125.0);
+
+    // A word typed while a calculation runs: its message stays, no plates come back.
+    QTest::keyClick(lower, Qt::Key_Backspace);
+    QTest::keyClick(lower, Qt::Key_X);
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(!OkEnabled(dialog));
+    QVERIFY(!dialog.Calculating());
+    QVERIFY(dialog.Problem().isEmpty());  // perhaps not yet a whole word
+    // Named when the typing stops.
+    QTRY_COMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
+    QTest::qWait(3000);
+    QVERIFY(!dialog.Result().has_value());
+    QCOMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
+    QVERIFY(!OkEnabled(dialog));
+}
+
+// Every stored number reads back to its last bit, whatever the process locale (this test also
+// runs under a comma locale).
+void TstLayoutDialog::settingsReadBackToTheLastBit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("fabrication.ini"));
+    zem::FabricationSettings s;
+    s.allowanceLower = -199.99999999999997;
+    s.allowanceUpper = 0.1;
+    s.allowanceJointStart = 1250.125 / 100;
+    s.allowanceJointEnd = 1.0 / 3;
+    s.kerf = 1e-7;
+    s.seamAngleDegrees = 179.99999999999997;
+    s.jointAnglesDegrees = {0.1 + 0.2, 275.00000000000006};
+    s.sheet = zem::StockSheet{1250.125, 2499.9999999999995};
+    s.sheetGap = 12.345678901234567;
+    QVERIFY(!zem::CheckSettings(s));
+    {
+        QSettings store(path, QSettings::IniFormat);
+        SaveFabricationSettings(store, s);
+    }
+    QSettings store(path, QSettings::IniFormat);
+    const zem::FabricationSettings back = LoadFabricationSettings(store);
+    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+    QVERIFY(same(back.allowanceLower, s.allowanceLower));
+    QVERIFY(same(back.allowanceUpper, s.allowanceUpper));
+    QVERIFY(same(back.allowanceJointStart, s.allowanceJointStart));
+    QVERIFY(same(back.allowanceJointEnd, s.allowanceJointEnd));
+    QVERIFY(same(back.kerf, s.kerf));
+    QVERIFY(same(back.seamAngleDegrees, s.seamAngleDegrees));
+    QCOMPARE(back.jointAnglesDegrees.size(), s.jointAnglesDegrees.size());
+    for (std::size_t i = 0; i < s.jointAnglesDegrees.size(); ++i)
+        QVERIFY(same(back.jointAnglesDegrees[i], s.jointAnglesDegrees[i]));
+    QVERIFY(back.sheet.has_value());
+    QVERIFY(same(back.sheet->width, s.sheet->width));
+    QVERIFY(same(back.sheet->height, s.sheet->height));
+    QVERIFY(same(back.sheetGap, s.sheetGap));
+    // Written as the shortest texts that read back so, in any locale.
+    QCOMPARE(store.value(QStringLiteral("fabrication/allowanceUpper")).toString(), QStringLiteral("0.1"));
+    QCOMPARE(store.value(QStringLiteral("fabrication/kerf")).toString(), QStringLiteral("1e-07"));
+    QCOMPARE(store.value(QStringLiteral("fabrication/sheet")).toString(), QStringLiteral("1250.125x2499.9999999999995"));
+
+    // The boxes show them so, and accepting the dialog unchanged keeps them.
+    zem::FabricationSettings opened = back;
+    opened.allowanceLower = 19.999999999999996;  // an edge the piece takes
+    LayoutDialog dialog(ThreeMetrePiece(), opened);
+    QCOMPARE(Edit(dialog, "EditAllowanceLower")->text(), QStringLiteral("19.999999999999996"));
+    dialog.Recalculate();
+    QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
+    QVERIFY(same(dialog.Settings().allowanceLower, opened.allowanceLower));
+    QVERIFY(same(dialog.Settings().kerf, s.kerf));
+    QVERIFY(same(dialog.Settings().jointAnglesDegrees[0], s.jointAnglesDegrees[0]));
+    QVERIFY(same(dialog.Settings().sheet->height, s.sheet->height));
+    QVERIFY(same(dialog.Settings().sheetGap, s.sheetGap));
 }
 
 QTEST_MAIN(TstLayoutDialog)

@@ -1,0 +1,115 @@
+#include "app/fabrication_texts.h"
+
+#include <cmath>
+
+#include "calc/fp_error.h"
+#include "calc/number_text.h"
+#include "output/plural.h"
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// Limits are exact settings values: shown as short as they read back ("10", "0.5").
+QString Limit(double value) { return Text(zem::ShortestText(value)); }
+
+// Measured lengths: a tenth of a millimetre, as the plate table shows them.
+QString Length(double value) { return Text(zem::FixedText(value, 1)); }
+
+// The noun after a number: the plural rules of whole numbers; a fraction takes the genitive
+// singular, which for these nouns is the "few" form ("1.5 градуса").
+QString Noun(double value, const char* one, const char* few, const char* many)
+{
+    if (value != std::floor(value) || !std::isfinite(value))
+        return QString::fromUtf8(few);
+    return QString::fromUtf8(zem::RussianPlural(static_cast<long long>(value), one, few, many));
+}
+
+QString Degrees(double value) { return Limit(value) + QLatin1Char(' ') + Noun(value, "градус", "градуса", "градусов"); }
+
+// After "припуск": which edge it is on.
+QString AllowanceEdge(zem::ProblemEdge edge)
+{
+    switch (edge) {
+    case zem::ProblemEdge::Lower: return QStringLiteral("по нижней кромке");
+    case zem::ProblemEdge::Upper: return QStringLiteral("по верхней кромке");
+    case zem::ProblemEdge::JointStart: return QStringLiteral("у стыка в начале листа");
+    case zem::ProblemEdge::JointEnd: return QStringLiteral("у стыка в конце листа");
+    case zem::ProblemEdge::Joints: return QStringLiteral("у стыков");
+    case zem::ProblemEdge::StrakeSeams: return QStringLiteral("у швов между поясами");
+    case zem::ProblemEdge::None: break;
+    }
+    return QStringLiteral("на кромке");
+}
+
+}  // namespace
+
+QString FabricationProblemText(const zem::FabricationProblem& p)
+{
+    using zem::ProblemKind;
+    const QString limit = Limit(p.limit);
+    switch (p.kind) {
+    case ProblemKind::AllowanceRange:
+        return QStringLiteral("припуск %1 должен быть от -%2 до %2 мм").arg(AllowanceEdge(p.edge), limit);
+    case ProblemKind::KerfRange:
+        return QStringLiteral("ширина реза должна быть от 0 до %1 мм").arg(limit);
+    case ProblemKind::SeamAngleRange:
+        return QStringLiteral("положение шва должно быть от -%1 до %2").arg(limit, Degrees(p.limit));
+    case ProblemKind::JointsAndAngles:
+        return QStringLiteral("задайте либо число листов по окружности, либо углы стыков, но не то и другое");
+    case ProblemKind::JointsRange:
+        return QStringLiteral("листов по окружности может быть от 1 до %1").arg(limit);
+    case ProblemKind::TooManyJointAngles:
+        return QStringLiteral("углов стыков, кроме шва, может быть не больше %1").arg(limit);
+    case ProblemKind::JointAngleRange:
+        return QStringLiteral("каждый угол стыка должен быть от -%1 до %2").arg(limit, Degrees(p.limit));
+    case ProblemKind::JointsTooClose:
+        return QStringLiteral("стыки должны отстоять друг от друга и от шва не меньше чем на %1").arg(Degrees(p.limit));
+    case ProblemKind::StrakesRange:
+        return QStringLiteral("поясов по высоте может быть от 1 до %1").arg(limit);
+    case ProblemKind::SheetRange:
+        return QStringLiteral("стороны листа металла должны быть больше 0 и не больше %1 мм").arg(limit);
+    case ProblemKind::SheetGapNegative:
+        return QStringLiteral("отступ от краев листа не может быть отрицательным");
+    case ProblemKind::SheetGapTooLarge:
+        return QStringLiteral("отступ от краев листа не оставляет места на листе");
+    case ProblemKind::PlateTooNarrow:
+        return QStringLiteral("при делении на %1 %2 по окружности лист шириной %3 мм не шире припусков у стыков "
+                              "вместе с резом (%4 мм)")
+            .arg(QString::number(p.count), Noun(p.count, "лист", "листа", "листов"), Length(p.value), Length(p.limit));
+    case ProblemKind::PlateTooLow:
+        return QStringLiteral("при делении на %1 %2 по высоте лист высотой %3 мм не выше припусков по кромкам "
+                              "вместе с резом (%4 мм)")
+            .arg(QString::number(p.count), Noun(p.count, "пояс", "пояса", "поясов"), Length(p.value), Length(p.limit));
+    case ProblemKind::EdgeCrossesItself:
+        return QStringLiteral("припуск %1 (%2 мм вместе с половиной реза) сделал бы кромку самопересекающейся: "
+                              "радиус ее изгиба %3 мм")
+            .arg(AllowanceEdge(p.edge), Length(p.value), Length(p.limit));
+    case ProblemKind::StrakePlanesCross:
+        return QStringLiteral("при делении на %1 %2 по высоте плоскости поясов пересекают линии поверхности "
+                              "не по одному разу: плоскости двух окружностей сходятся слишком близко к детали")
+            .arg(QString::number(p.count), Noun(p.count, "пояс", "пояса", "поясов"));
+    case ProblemKind::NothingLeft:
+        return QStringLiteral("припуски не оставляют ничего от листа");
+    case ProblemKind::NoCleanContour:
+        return QStringLiteral("с такими припусками у листа %1 нет чистого контура реза: контур пересекал бы "
+                              "или повторял сам себя")
+            .arg(p.count);
+    }
+    return QStringLiteral("настройки листов не подходят к этой детали");
+}
+
+QString PlatesRefusalText(const std::exception& error)
+{
+    if (const auto* refused = dynamic_cast<const zem::FabricationError*>(&error))
+        return QStringLiteral("Настройки не приняты: %1.").arg(FabricationProblemText(refused->Problem()));
+    if (dynamic_cast<const zem::FloatingPointError*>(&error))
+        return QStringLiteral("Листы не построены: при расчете с этими настройками получились недопустимые "
+                              "числа (переполнение или деление на ноль).");
+    return PlatesRefusalText();
+}
+
+QString PlatesRefusalText()
+{
+    return QStringLiteral("Листы не построены: расчет с этими настройками не удался.");
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The plate settings' refusals as the window words them, in Russian. The core gives the reason
+// and its values (zem::FabricationProblem); vokrazv words the same reasons in English.
+
+#include <QString>
+
+#include <exception>
+
+#include "pattern/problem.h"
+
+// The reason as a clause: no capital, no full stop ("ширина реза должна быть от 0 до 10 мм").
+QString FabricationProblemText(const zem::FabricationProblem& problem);
+
+// Why no plates could be made of a piece with some settings, as the sentence the window shows
+// ("Настройки не приняты: …."). A FabricationError gives its reason; any other failure of the
+// calculation a Russian sentence of its own, never the exception's English text.
+QString PlatesRefusalText(const std::exception& error);
+// The same for a failure that is not even a std::exception.
+QString PlatesRefusalText();
