@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "calc/number_text.h"
 #include "output/format.h"
 #include "output/output_error.h"
 
@@ -36,11 +37,7 @@ public:
     }
     void Code(int code, int value) { Code(code, std::to_string(value)); }
     // Shortest text that reads back as the same double, locale-free.
-    void Real(int code, double value) {
-        char buf[64];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value == 0 ? 0.0 : value);
-        Code(code, std::string(buf, res.ptr));
-    }
+    void Real(int code, double value) { Code(code, ShortestText(value)); }
     void Point(int code, PlanePoint p) {
         Real(code, p.x);
         Real(code + 10, p.y);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/convergence.h"
+#include "calc/number_text.h"
 
 namespace zem {
 
@@ -15,9 +16,7 @@ namespace {
 // Shortest text that reads back as the same double; locale-free.
 std::string JsonNumber(double v) {
     if (!std::isfinite(v)) return "null";
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    return ShortestText(v);
 }
 
 std::string JsonString(std::string_view s) {
