@@ -45,29 +45,48 @@ Polyline Distinct(const Polyline& chain) {
 // The chain moved by `d` to the right of its travel (outward, as the plate lies on the left),
 // each inner point to where its two moved segments meet. Within an edge the segments turn by
 // a few degrees, so the mitre d (n1 + n2) / (1 + n1.n2) is well conditioned; a point where the
-// chain turns back on itself has no mitre. With d = 0 the chain itself, point for point.
+// chain turns back on itself has no mitre. A short inner segment whose moved ends pass each
+// other (it lies on the hollow side and is shorter than its mitres take off) has no place on
+// the moved chain: its neighbours' moved lines meet instead. With d = 0 the chain itself.
 Polyline Moved(const Polyline& chain, double d, ProblemEdge what) {
     if (d == 0) return chain;
     const std::size_t m = chain.size() - 1;
-    std::vector<PlanePoint> normal(m);
+    struct Line {
+        PlanePoint at, along, normal;  // a point moved, the unit direction, the unit normal
+    };
+    std::vector<Line> lines;
     for (std::size_t j = 0; j < m; ++j) {
         const PlanePoint u = Unit(chain[j], chain[j + 1]);
-        normal[j] = {u.y, -u.x};
+        const PlanePoint n{u.y, -u.x};
+        lines.push_back({Plus(chain[j], n, d), u, n});
     }
-    Polyline moved(chain.size());
-    moved[0] = Plus(chain[0], normal[0], d);
-    moved[m] = Plus(chain[m], normal[m - 1], d);
-    for (std::size_t j = 1; j < m; ++j) {
-        const double along = 1 + Dot(normal[j - 1], normal[j]);
-        if (along < 0.5) throw NotClean{ProblemKind::NoCleanContour, what};  // a turn of over 120 degrees
-        const PlanePoint sum{normal[j - 1].x + normal[j].x, normal[j - 1].y + normal[j].y};
-        moved[j] = Plus(chain[j], sum, d / along);
+    std::vector<std::size_t> kept(m);  // the lines still on the moved chain, in order
+    for (std::size_t j = 0; j < m; ++j) kept[j] = j;
+    for (;;) {
+        Polyline moved{lines[kept.front()].at};
+        for (std::size_t k = 1; k < kept.size(); ++k) {
+            const std::size_t a = kept[k - 1], b = kept[k];
+            if (b == a + 1) {
+                const double along = 1 + Dot(lines[a].normal, lines[b].normal);
+                if (along < 0.5) throw NotClean{ProblemKind::NoCleanContour, what};  // a turn of over 120 degrees
+                const PlanePoint sum{lines[a].normal.x + lines[b].normal.x, lines[a].normal.y + lines[b].normal.y};
+                moved.push_back(Plus(chain[b], sum, d / along));
+            } else {
+                const double denom = Cross(lines[a].along, lines[b].along);
+                if (std::abs(denom) < 1e-3) throw NotClean{ProblemKind::NoCleanContour, what};
+                const double s = Cross(Minus(lines[b].at, lines[a].at), lines[b].along) / denom;
+                moved.push_back(Plus(lines[a].at, lines[a].along, s));
+            }
+        }
+        moved.push_back(Plus(chain[m], lines[kept.back()].normal, d));
+        std::size_t turned = kept.size();
+        for (std::size_t k = 0; k < kept.size() && turned == kept.size(); ++k)
+            if (Dot(Minus(moved[k + 1], moved[k]), lines[kept[k]].along) <= 0) turned = k;
+        if (turned == kept.size()) return moved;
+        // A moved end segment that turns round: the edge bends more tightly than the move.
+        if (turned == 0 || turned + 1 == kept.size()) throw NotClean{ProblemKind::NoCleanContour, what};
+        kept.erase(kept.begin() + static_cast<long>(turned));
     }
-    // A segment that the moves of its ends turn round: the edge bends more tightly than the move.
-    for (std::size_t j = 0; j < m; ++j)
-        if (Dot(Minus(moved[j + 1], moved[j]), Minus(chain[j + 1], chain[j])) <= 0)
-            throw NotClean{ProblemKind::NoCleanContour, what};
-    return moved;
 }
 
 // One edge for the offset: its chain, how far it moves, and what it is for a refusal.
