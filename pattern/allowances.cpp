@@ -96,8 +96,8 @@ struct Piece {
     ProblemEdge what = ProblemEdge::None;
 };
 
-// Where a moved edge ends (or begins): at `pos` along its chain (segment index plus fraction;
-// the chain's last index for its end, 0 for its start when the corner lies on its extension).
+// A corner between two moved edges. Positions along a chain are a segment's index plus the
+// fraction of it; a corner on the straight run-on beyond a chain's end counts as that end.
 struct Corner {
     double endPos = 0;    // on the edge before the corner
     double startPos = 0;  // on the edge after it
