@@ -118,56 +118,83 @@ std::optional<std::pair<double, double>> Meet(PlanePoint a, PlanePoint u, double
     return std::make_pair(std::clamp(s, 0.0, sMax), std::clamp(t, 0.0, tMax));
 }
 
+// One straight piece of a moved chain run on at both ends, walked away from a corner: from
+// `from` along `along` for s in [0, most]; `length` turns s into length along the chain, `pos`
+// turns s into a position on the chain (segment index plus fraction; below 0 on the run-back
+// before its start, above its last index on the run-on beyond its end).
+struct Stretch {
+    PlanePoint from, along;
+    double most, length, before;  // before: chain length between the corner and `from`
+    double pos0, posStep;         // pos = pos0 + posStep * s
+};
+
+// The stretches of moved chain `c` walked from its end backwards (end: true) or from its start
+// forwards: the straight run-on at that end, its segments, and with `far` the straight run-on
+// at the other end. Run-ons reach `reach` at most.
+std::vector<Stretch> Stretches(const Polyline& c, bool end, double reach, bool far) {
+    const std::size_t m = c.size() - 1;
+    const auto last = static_cast<double>(m);
+    std::vector<Stretch> out;
+    double walked = 0;
+    if (end) {
+        out.push_back({c[m], Unit(c[m - 1], c[m]), reach, 1, 0, last, 1});
+        for (std::size_t j = m; j-- > 0;) {
+            const double l = Distance(c[j], c[j + 1]);
+            out.push_back({c[j + 1], Minus(c[j], c[j + 1]), 1, l, walked, static_cast<double>(j + 1), -1});
+            walked += l;
+        }
+        if (far) out.push_back({c[0], Unit(c[1], c[0]), reach, 1, walked, 0, -1});
+    } else {
+        out.push_back({c[0], Unit(c[1], c[0]), reach, 1, 0, 0, -1});
+        for (std::size_t j = 0; j < m; ++j) {
+            const double l = Distance(c[j], c[j + 1]);
+            out.push_back({c[j], Minus(c[j + 1], c[j]), 1, l, walked, static_cast<double>(j), 1});
+            walked += l;
+        }
+        if (far) out.push_back({c[m], Unit(c[m - 1], c[m]), reach, 1, walked, last, 1});
+    }
+    return out;
+}
+
 // The corner where moved edge `e` (ending) meets moved edge `f` (beginning): the meeting of the
 // two moved chains nearest the corner, counting what is cut off or run on along both, each
 // chain run on straight beyond its end. A meeting on the run-on lines only counts up to `reach`
 // from the chains' ends; without one, a closing segment joins the two ends (at a sliver of a
 // corner, the run-on lines are cut square at `reach` instead of running out to a far point).
-Corner Join(const Polyline& e, const Polyline& f, double reach) {
-    const std::size_t m = e.size() - 1, k = f.size() - 1;
+// With `far`, a meeting beyond the other ends of the chains counts too: a short edge moved
+// along a sharply slanting neighbour may slide past its own length.
+Corner Join(const Polyline& e, const Polyline& f, double reach, bool far) {
+    const std::size_t m = e.size() - 1;
     Corner corner{static_cast<double>(m), 0, {}};
     if (Distance(e[m], f[0]) < kMinEdgeMm) {
         corner.points = {e[m]};
         return corner;
     }
-    const PlanePoint ue = Unit(e[m - 1], e[m]), uf = Unit(f[1], f[0]);  // uf: backwards from f's start
     const double inf = std::numeric_limits<double>::infinity();
     double best = inf;
-    // Segments of e from its end backwards (index m: the run-on ray), of f from its start
-    // forwards (index -1: the ray run back); cost: the length cut off or run on, both sides.
-    double eBefore = 0;
-    for (std::size_t je = m + 1; je-- > 0;) {
-        const bool eRay = je == m;
-        const PlanePoint ea = eRay ? e[m] : e[je + 1];  // walking backwards from the corner
-        const PlanePoint eu = eRay ? ue : Minus(e[je], e[je + 1]);
-        const double eMax = eRay ? reach : 1, eLength = eRay ? 1 : Distance(e[je], e[je + 1]);
-        if (eBefore > best) break;
-        double fBefore = 0;
-        for (std::size_t jf = 0; jf <= k + 1; ++jf) {
-            if (eBefore + fBefore > best) break;
-            const bool fRay = jf == 0;
-            const PlanePoint fa = fRay ? f[0] : f[jf - 1];
-            const PlanePoint fu = fRay ? uf : Minus(f[jf], f[jf - 1]);
-            const double fMax = fRay ? reach : 1, fLength = fRay ? 1 : Distance(f[jf - 1], f[jf]);
-            if (const auto hit = Meet(ea, eu, eMax, fa, fu, fMax)) {
-                const double cost = eBefore + hit->first * eLength + fBefore + hit->second * fLength;
+    const std::vector<Stretch> es = Stretches(e, true, reach, far), fs = Stretches(f, false, reach, far);
+    for (const Stretch& a : es) {
+        if (a.before > best) continue;
+        for (const Stretch& b : fs) {
+            if (a.before + b.before > best) continue;
+            if (const auto hit = Meet(a.from, a.along, a.most, b.from, b.along, b.most)) {
+                const double cost = a.before + hit->first * a.length + b.before + hit->second * b.length;
                 if (cost < best) {
                     best = cost;
-                    corner.endPos = eRay ? static_cast<double>(m) : static_cast<double>(je) + 1 - hit->first;
-                    corner.startPos = fRay ? 0 : static_cast<double>(jf - 1) + hit->second;
-                    corner.points = {Plus(ea, eu, hit->first)};
+                    corner.endPos = a.pos0 + a.posStep * hit->first;
+                    corner.startPos = b.pos0 + b.posStep * hit->second;
+                    corner.points = {Plus(a.from, a.along, hit->first)};
                 }
             }
-            if (!fRay) fBefore += fLength;
         }
-        if (!eRay) eBefore += eLength;
     }
     if (best < inf) return corner;
     // No meeting within reach. Run-on lines that meet ahead of both ends make a sliver of a
     // corner: cut square at reach. Otherwise (edges almost in line) a step joins the ends.
-    if (const auto far = Meet(e[m], ue, inf, f[0], uf, inf)) {
-        if (Dot(ue, Unit(f[0], f[1])) < 0) {
-            corner.points = {Plus(e[m], ue, std::min(far->first, reach)), Plus(f[0], uf, std::min(far->second, reach))};
+    const PlanePoint ue = Unit(e[m - 1], e[m]), uf = Unit(f[1], f[0]);  // uf: backwards from f's start
+    if (const auto meet = Meet(e[m], ue, inf, f[0], uf, inf)) {
+        if (Dot(ue, uf) > 0) {
+            corner.points = {Plus(e[m], ue, std::min(meet->first, reach)), Plus(f[0], uf, std::min(meet->second, reach))};
             return corner;
         }
     }
@@ -177,7 +204,7 @@ Corner Join(const Polyline& e, const Polyline& f, double reach) {
 
 // The closed contour of the pieces moved by their own distances, joined at their corners, and
 // the pieces it is made of (the moved edges and any closing segments), in order.
-std::pair<Polyline, std::vector<Polyline>> Offset(const std::vector<Piece>& pieces) {
+std::pair<Polyline, std::vector<Polyline>> Offset(const std::vector<Piece>& pieces, bool far) {
     const std::size_t n = pieces.size();
     std::vector<Polyline> moved;
     for (const Piece& piece : pieces) moved.push_back(Moved(piece.chain, piece.d, piece.what));
@@ -185,7 +212,7 @@ std::pair<Polyline, std::vector<Polyline>> Offset(const std::vector<Piece>& piec
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t before = (i + n - 1) % n;
         const double reach = (std::abs(pieces[before].d) + std::abs(pieces[i].d)) / kMinCornerSine;
-        corners.push_back(Join(moved[before], moved[i], reach));
+        corners.push_back(Join(moved[before], moved[i], reach, far));
     }
     Polyline ring;
     std::vector<Polyline> parts;
@@ -196,8 +223,10 @@ std::pair<Polyline, std::vector<Polyline>> Offset(const std::vector<Piece>& piec
         if (start.points.size() > 1) parts.push_back(start.points);
         Polyline part{start.points.back()};
         ring.insert(ring.end(), start.points.begin(), start.points.end());
-        const auto first = static_cast<std::size_t>(std::floor(start.startPos)) + 1;
-        const auto last = static_cast<std::size_t>(std::ceil(end.endPos));  // exclusive
+        // The chain's own points strictly between the two corners.
+        const double count = static_cast<double>(moved[i].size());
+        const auto first = static_cast<std::size_t>(std::clamp(std::floor(start.startPos) + 1, 0.0, count));
+        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(end.endPos), 0.0, count));  // exclusive
         for (std::size_t j = first; j < last; ++j) {
             ring.push_back(moved[i][j]);
             part.push_back(moved[i][j]);
@@ -282,14 +311,16 @@ void CheckEdgeCrossing(const PlateEdge& edge, double offset) {
 Polyline CutContour(const Polyline& bare, const std::vector<PlateEdge>& edges, double kerf, int plateNumber) {
     const bool plain = std::all_of(edges.begin(), edges.end(), [](const PlateEdge& e) { return e.allowance == 0; });
     if (plain && kerf == 0) return bare;
-    try {
+    // The moved edges meet near their corners; only when that leaves no clean contour are
+    // meetings beyond the far ends of short edges tried as well.
+    const auto contour = [&](bool far) {
         std::vector<Piece> pieces;
         for (const PlateEdge& edge : edges) {
             Polyline chain = Distinct(edge.chain);
             if (chain.size() < 2) throw NotClean{ProblemKind::NoCleanContour, edge.what};
             pieces.push_back({std::move(chain), edge.allowance, edge.what});
         }
-        auto [ring, parts] = Offset(pieces);
+        auto [ring, parts] = Offset(pieces, far);
         if (kerf > 0) {
             pieces.clear();
             for (const Polyline& part : parts) {
@@ -297,7 +328,7 @@ Polyline CutContour(const Polyline& bare, const std::vector<PlateEdge>& edges, d
                 if (chain.size() >= 2) pieces.push_back({std::move(chain), kerf / 2, ProblemEdge::None});
             }
             if (pieces.size() < 3) throw NotClean{ProblemKind::NothingLeft, ProblemEdge::None};
-            ring = Offset(pieces).first;
+            ring = Offset(pieces, far).first;
         }
         ring = Cleaned(std::move(ring));
         CheckClean(ring);
@@ -307,6 +338,13 @@ Polyline CutContour(const Polyline& bare, const std::vector<PlateEdge>& edges, d
         });
         std::rotate(ring.begin(), first, ring.end());
         return ring;
+    };
+    try {
+        try {
+            return contour(false);
+        } catch (const NotClean&) {
+            return contour(true);
+        }
     } catch (const NotClean& why) {
         throw FabricationError({why.kind, why.edge, plateNumber, 0, 0});
     }
