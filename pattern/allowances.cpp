@@ -223,10 +223,11 @@ std::pair<Polyline, std::vector<Polyline>> Offset(const std::vector<Piece>& piec
         if (start.points.size() > 1) parts.push_back(start.points);
         Polyline part{start.points.back()};
         ring.insert(ring.end(), start.points.begin(), start.points.end());
-        // The chain's own points strictly between the two corners.
+        // The chain's own points strictly between the two corners; its end points are left out
+        // where a corner lies on the run-on beyond them, in line with them.
         const double count = static_cast<double>(moved[i].size());
-        const auto first = static_cast<std::size_t>(std::clamp(std::floor(start.startPos) + 1, 0.0, count));
-        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(end.endPos), 0.0, count));  // exclusive
+        const auto first = static_cast<std::size_t>(std::clamp(std::floor(start.startPos) + 1, 1.0, count));
+        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(end.endPos), 0.0, count - 1));  // exclusive
         for (std::size_t j = first; j < last; ++j) {
             ring.push_back(moved[i][j]);
             part.push_back(moved[i][j]);
