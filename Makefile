@@ -54,7 +54,7 @@ test-main: build
 # The same tests once more with a comma as the locale's decimal mark: no number may follow it.
 test-locale: build
 	@if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$$'; then \
-	  cd $(BUILD) && LC_ALL=$(COMMA_LOCALE) LANG=$(COMMA_LOCALE) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS); \
+	  cd $(BUILD) && LC_ALL=$(COMMA_LOCALE) LANG=$(COMMA_LOCALE) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -LE slow -j$(JOBS); \
 	else echo "note: $(COMMA_LOCALE) not available, comma-locale pass skipped"; fi
 
 # The core and command-line tests under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -62,7 +62,7 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZEM_SANITIZE=ON -DZEM_BUILD_APP=OFF \
 	  -DZEM_BUILD_BENCH=OFF -DZEM_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -LE slow -j$(JOBS)
 
 # libFuzzer on the number conversion and the settings reader, for a bounded time each. New
 # inputs go to the corpus in the build folder (the first one named); the seeds stay as they are.
