@@ -161,6 +161,17 @@ std::optional<double> Number(std::string_view text) {
     return value;
 }
 
+// Whether two names lead to one file, or would once it is written: the same text, or the same
+// absolute path once links, '.' and '..' are resolved.
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a == b) return true;
+    std::error_code ea, eb;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a), ea);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b), eb);
+    return !ea && !eb && pa == pb;
+}
+
 // Parses the command line; returns an error text for a bad one.
 std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, Options& opt) {
     // Every option at most once: a second value would silently win or lose, and a flag given
@@ -231,11 +242,9 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             const std::string& a = *files[i].second;
             const std::string& b = *files[k].second;
             if (a.empty() || b.empty() || a == "-" || b == "-") continue;
-            namespace fs = std::filesystem;
-            std::error_code ec;
-            const auto where = [&ec](const std::string& name) { return fs::weakly_canonical(fs::absolute(name, ec), ec); };
-            if (a == b || (where(a) == where(b) && !ec))
-                return std::string(files[i].first) + " and " + std::string(files[k].first) + " name the same file '" + b + "'";
+            if (SameFile(a, b))
+                return std::string(files[i].first) + " and " + std::string(files[k].first) +
+                       " name the same file '" + b + "'";
         }
     }
 #ifndef ZEM_HAVE_PDF

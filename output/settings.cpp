@@ -115,7 +115,8 @@ public:
         while (pos_ < size_ || Fill()) {
             const char* const begin = buffer_.data() + pos_;
             const char* const end = buffer_.data() + size_;
-            const char* const other = std::find_if(begin, end, [](char c) { return static_cast<unsigned char>(c) != kCarriageReturn; });
+            const char* const other =
+                std::find_if(begin, end, [](char c) { return static_cast<unsigned char>(c) != kCarriageReturn; });
             pos_ += static_cast<std::size_t>(other - begin);
             if (other != end) return;
         }

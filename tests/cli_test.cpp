@@ -360,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"InputTwice", "--S 1 --scr --S 2", "option '--S' given twice"},
         UsageCase{"FlagTwice", "--json --json", "option '--json' given twice"},
         UsageCase{"HelpInBothSpellings", "-h --help", "option '--help' given twice"},
-        UsageCase{"TwoOutputsUnderOneName", "--dxf p.out --csv ./p.out", "--dxf and --csv name the same file './p.out'"}),
+        UsageCase{"TwoOutputsUnderOneName", "--dxf p.out --csv ./p.out",
+                  "--dxf and --csv name the same file './p.out'"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // A sheet with a division that does not fit: written as asked, the smallest that fits named.
