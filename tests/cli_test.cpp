@@ -388,6 +388,30 @@ TEST_F(CliTest, PlatesOnASheet) {
     EXPECT_NE(csv.find("\r\n2,0,"), std::string::npos);
 }
 
+// The user's own joints that do not fit: the search for a division that does builds each
+// division it tries from its own joints (trying 1..8 around with the user's two joint angles
+// once read past the joint lines and crashed), and the advice names a division that was
+// checked to fit: asked for it, every plate fits.
+TEST_F(CliTest, OwnJointsThatDoNotFitGetCheckedAdvice) {
+    struct Case {
+        const char* options;
+        const char* advised;
+        const char* advisedOptions;
+    };
+    for (const Case& c : {Case{"--joints 90 --strakes 1 --sheet 400x400", "4 around and 1 high (4 plates)",
+                               "--plates 4 --strakes 1 --sheet 400x400"},
+                          Case{"--joints 120,240 --strakes 2 --sheet 500x500", "4 around and 1 high (4 plates)",
+                               "--plates 4 --strakes 1 --sheet 500x500"}}) {
+        const RunResult r = Run(std::string(c.options) + " --dxf p.dxf");
+        ASSERT_EQ(r.status, 0) << c.options << r.err;
+        EXPECT_NE(r.err.find(std::string("the smallest division that fits is ") + c.advised), std::string::npos)
+            << c.options << r.err;
+        const RunResult advised = Run(std::string(c.advisedOptions) + " --json");
+        ASSERT_EQ(advised.status, 0) << advised.err;
+        EXPECT_NE(advised.out.find("\"AllFit\": true"), std::string::npos) << c.advisedOptions;
+    }
+}
+
 // --help names every plate option.
 TEST_F(CliTest, HelpListsThePlateOptions) {
     const RunResult r = Run("--help");
