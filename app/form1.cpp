@@ -197,10 +197,6 @@ std::filesystem::path FileSystemPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-// A template of more sheets than this is asked about before it is written: printing and
-// taping together that many sheets is an afternoon's work, and a mistyped size shows itself here.
-constexpr int kTemplateSheetsAsked = 50;
-
 // A piece marked out by the window's dimensions is noted as short when its edge misses the cut
 // pattern's by more than this: a millimetre is what a scriber and a rule can still resolve.
 constexpr double kMarkingNoteShortfallMm = 1.0;
@@ -820,7 +816,9 @@ void TForm1::ItemSaveTemplateClick()
             paper = p;
     // Above the template's own limit the write refuses with its reason; no question first.
     const int pages = zem::TemplatePageCount(pattern, paper.paper);
-    if (pages > kTemplateSheetsAsked && pages - 1 <= zem::kMaxTemplateSheets
+    // More than kManySheets is asked about before it is written: printing and taping together
+    // that many sheets is an afternoon's work, and a mistyped size shows itself here.
+    if (pages > zem::kManySheets && pages - 1 <= zem::kMaxTemplateSheets
         && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
                                 .arg(pages)
                                 .arg(paper.name)))

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -46,11 +45,10 @@ QString Number(double value, int decimals = 0)
 // the locale.
 std::optional<double> ReadNumber(const QString& text)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    QString typed = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    if (typed.startsWith(QLatin1Char('+')))
+        typed.remove(0, 1);
+    return zem::ReadDecimal(typed.toStdString());
 }
 
 // The shortest text that reads back as the same double: what is stored is what was typed

@@ -25,6 +25,7 @@
 #include "calc/foldover.h"
 #include "calc/fp_error.h"
 #include "calc/inputs.h"
+#include "calc/number_text.h"
 #include "output/accuracy.h"
 #include "output/csv.h"
 #include "output/dxf.h"
@@ -152,14 +153,7 @@ struct Options {
     bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
 };
 
-// A number written in plain decimal text, the whole text and nothing else; locale-free.
-std::optional<double> Number(std::string_view text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+std::optional<double> Number(std::string_view text) { return ReadDecimal(text); }
 
 // Whether two names lead to one file, or would once it is written: the same text, or the same
 // absolute path once links, '.' and '..' are resolved.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "calc/number_text.h"
 #include "pattern/geometry_adapter.h"
 
 namespace zem {
@@ -12,10 +13,8 @@ namespace zem {
 namespace {
 
 std::optional<double> ParseLength(std::string_view text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
+    const std::optional<double> value = ReadDecimal(text);
+    if (!value || *value <= 0) return std::nullopt;
     return value;
 }
 
