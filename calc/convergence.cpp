@@ -37,7 +37,7 @@ double EdgeDeviation(const Polyline& coarse, const Polyline& fine, int factor) {
 
 ConvergedStrip Evaluate(const StripDeveloper& develop, int n, double lowerLength, double upperLength) {
     ConvergedStrip out;
-    out.n = n;
+    out.N = n;
     out.strip = develop(n);
     const FlatStrip fine = develop(kFineFactor * n);
     out.outlineDeviation = kFineBoundFactor * OutlineDeviation(out.strip, fine, kFineFactor);

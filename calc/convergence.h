@@ -26,13 +26,19 @@ inline constexpr double kFineBoundFactor = 4.0 / 3.0;
 // lines. n is a positive multiple of the rule's step.
 using StripDeveloper = std::function<FlatStrip(int n)>;
 
-struct ConvergedStrip {
-    FlatStrip strip;
-    int n = 0;
+// What the rule found for a development: carried by every development the outputs are cut
+// from (the refined equal-angle one, the developable one, the pattern's), never copied field
+// by field.
+struct ConvergenceFigures {
+    int N = 0;                     // divisions per circle
     bool goalMet = false;          // both tolerances reached
     double outlineDeviation = 0;   // bound on the distance of the outline from the limit, mm
     double lowerLengthError = 0;   // |whole lower edge - pi x lower neutral diameter|, mm
     double upperLengthError = 0;
+};
+
+struct ConvergedStrip : ConvergenceFigures {
+    FlatStrip strip;
 };
 
 // The largest distance of the vertices and chord midpoints of coarse's two edges from the

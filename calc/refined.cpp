@@ -59,11 +59,8 @@ RefinedDevelopment ComputeRefined(const CalcState& st) {
     ConvergedStrip converged =
         Converge([&st](int n) { return EqualAngleStrip(st, n); }, std::numbers::pi * st.DnNeutral,
                  std::numbers::pi * st.DvNeutral, 12, kRefinedMaxDivisions);
-    RefinedDevelopment dev = FromStrip(std::move(converged.strip), converged.n);
-    dev.goalMet = converged.goalMet;
-    dev.outlineDeviation = converged.outlineDeviation;
-    dev.lowerLengthError = converged.lowerLengthError;
-    dev.upperLengthError = converged.upperLengthError;
+    RefinedDevelopment dev = FromStrip(std::move(converged.strip), converged.N);
+    static_cast<ConvergenceFigures&>(dev) = converged;
     return dev;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/convergence.h"
 #include "calc/plane.h"
 
 namespace zem {
@@ -24,12 +25,7 @@ inline constexpr int kRefinedMinDivisions = 12;
 // section, 2900 for an 80 m one. A development of 4 x 5760 lines takes a few milliseconds.
 inline constexpr int kRefinedMaxDivisions = 5760;
 
-struct RefinedDevelopment {
-    int N = 0;             // divisions per circle
-    bool goalMet = false;  // both tolerances of calc/convergence.h reached
-    double outlineDeviation = 0;  // bound on the outline's distance from the converged one, mm
-    double lowerLengthError = 0;  // |whole lower edge - pi DnNeutral|, mm
-    double upperLengthError = 0;  // |whole upper edge - pi DvNeutral|, mm
+struct RefinedDevelopment : ConvergenceFigures {
     // The computed half, index 0..N/2: lower[0] is point 0, upper[0] is A, index N/2 the seam.
     std::vector<PlanePoint> lower;
     std::vector<PlanePoint> upper;

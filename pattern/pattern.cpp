@@ -35,11 +35,7 @@ PlanePoint Midpoint(PlanePoint a, PlanePoint b) { return Lerp(a, b, 0.5); }
 CutDevelopment FromConverged(ConvergedStrip converged, bool developable) {
     CutDevelopment dev;
     dev.developable = developable;
-    dev.N = converged.n;
-    dev.goalMet = converged.goalMet;
-    dev.outlineDeviation = converged.outlineDeviation;
-    dev.lowerLengthError = converged.lowerLengthError;
-    dev.upperLengthError = converged.upperLengthError;
+    static_cast<ConvergenceFigures&>(dev) = converged;
     dev.strip = std::move(converged.strip);
     return dev;
 }
@@ -97,7 +93,7 @@ CutDevelopment DevelopDevelopableCut(const CalcState& st) {
     ConvergedStrip converged =
         Converge([&](int n) { return DevelopableScaled(piece, base, n / 12).strip; }, kPi * st.DnNeutral,
                  kPi * st.DvNeutral, 12, kRefinedMaxDivisions);
-    const int r = converged.n / 12;
+    const int r = converged.N / 12;
     CutDevelopment dev = FromConverged(std::move(converged), true);
     const ScaledDevelopable named = DevelopableScaled(piece, base, r);
     dev.lowerIndex = named.lowerIndex;
@@ -199,11 +195,7 @@ Mark BendLineAt(const PieceCircles& piece, const FlatStrip& strip, double t) {
 CutDevelopment CutDevelopmentOf(const RefinedDevelopment& refined) {
     CutDevelopment dev;
     dev.developable = false;
-    dev.N = refined.N;
-    dev.goalMet = refined.goalMet;
-    dev.outlineDeviation = refined.outlineDeviation;
-    dev.lowerLengthError = refined.lowerLengthError;
-    dev.upperLengthError = refined.upperLengthError;
+    static_cast<ConvergenceFigures&>(dev) = refined;
     dev.strip.lower = refined.lower;
     dev.strip.upper = refined.upper;
     // Equal angles on both circles: line i leaves and meets them at 2 pi i / N.

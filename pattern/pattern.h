@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "calc/calc_state.h"
+#include "calc/convergence.h"
 #include "calc/developable.h"
 #include "calc/foldover.h"
 #include "calc/plane.h"
@@ -133,13 +134,8 @@ struct DevelopableReport {
 
 // The development a pattern is cut from, of either kind, as its computed half (index 0 on the
 // symmetry line, the last at the seam) and the places of the named points in it.
-struct CutDevelopment {
+struct CutDevelopment : ConvergenceFigures {  // N: where the stopping rule stopped
     bool developable = false;  // false: the refined equal-angle development, the fallback
-    int N = 0;                 // divisions per circle at which the stopping rule stopped
-    bool goalMet = false;
-    double outlineDeviation = 0;
-    double lowerLengthError = 0;
-    double upperLengthError = 0;
     // The half. Its lines carry their angles on both circles; the developable one's also their
     // points in space, the equal-angle one's (CutDevelopmentOf) only the angles.
     FlatStrip strip;

@@ -56,7 +56,7 @@ TEST_P(ConvergeCase, SmallestStepMultipleMeetingBothTolerances) {
     };
     const ConvergedStrip c = Converge(develop, 2 * kPi * r, 4 * kPi * r, 12, 5760);
     ASSERT_TRUE(c.goalMet);
-    EXPECT_EQ(c.strip.lower.size(), static_cast<std::size_t>(c.n / 2 + 1));
+    EXPECT_EQ(c.strip.lower.size(), static_cast<std::size_t>(c.N / 2 + 1));
     const auto meets = [&](int n) {
         // The outer circle decides; the same measure as above.
         const double sagitta = std::cos(kPi / (4 * n)) * 2 * r * (1 - std::cos(kPi / n));
@@ -64,11 +64,11 @@ TEST_P(ConvergeCase, SmallestStepMultipleMeetingBothTolerances) {
         return kFineBoundFactor * sagitta <= kOutlineToleranceMm &&
                shortfall <= kEdgeLengthToleranceMm;
     };
-    EXPECT_TRUE(meets(c.n));
-    if (c.n > 12) {
-        EXPECT_FALSE(meets(c.n - 12)) << "n = " << c.n;
+    EXPECT_TRUE(meets(c.N));
+    if (c.N > 12) {
+        EXPECT_FALSE(meets(c.N - 12)) << "n = " << c.N;
     }
-    EXPECT_NEAR(c.upperLengthError, 4 * kPi * r - 2 * c.n * 2 * r * std::sin(kPi / c.n), 1e-9 * r);
+    EXPECT_NEAR(c.upperLengthError, 4 * kPi * r - 2 * c.N * 2 * r * std::sin(kPi / c.N), 1e-9 * r);
     for (const int n : asked) EXPECT_EQ(n % 12, 0) << n;
     EXPECT_LT(asked.size(), 30u);  // doubling and bisection, not every multiple in turn
 }
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, ConvergeCase,
 TEST(Converge, LimitReachedIsReported) {
     const ConvergedStrip c =
         Converge([](int n) { return HalfCircles(1e6, n); }, 2 * kPi * 1e6, 4 * kPi * 1e6, 12, 480);
-    EXPECT_EQ(c.n, 480);
+    EXPECT_EQ(c.N, 480);
     EXPECT_FALSE(c.goalMet);
     EXPECT_GT(c.upperLengthError, kEdgeLengthToleranceMm);
 }

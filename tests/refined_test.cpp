@@ -136,7 +136,7 @@ TEST_P(RefinedCase, SettlesOnTheSmallestSufficientN) {
     };
     const ConvergedStrip coarser = Converge(develop, std::numbers::pi * st_.DnNeutral,
                                             std::numbers::pi * st_.DvNeutral, 12, dev.N - 12);
-    EXPECT_EQ(coarser.n, dev.N - 12);
+    EXPECT_EQ(coarser.N, dev.N - 12);
     EXPECT_FALSE(coarser.goalMet);
 }
 
