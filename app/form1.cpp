@@ -374,10 +374,12 @@ void TForm1::CreateControls()
     LabelSpravka1 = MakeLabel(this, "LabelSpravka1", kSpravka1Room.designed, QString(),
                               kFormFontSize, false, true);
     LabelSpravka1->setVisible(false);
-    EditDv = MakeEdit(this, "EditDv", QRect(4, 215, 65, 24), "200");
-    EditDn = MakeEdit(this, "EditDn", QRect(124, 300, 65, 24), "400");
-    EditH = MakeEdit(this, "EditH", QRect(4, 88, 65, 24), "300");
-    EditS = MakeEdit(this, "EditS", QRect(232, 92, 50, 24), "0.5");
+    // The initial texts are the ones vokrazv takes for inputs not given.
+    const zem::InputTexts initial;
+    EditDv = MakeEdit(this, "EditDv", QRect(4, 215, 65, 24), initial.Dv.c_str());
+    EditDn = MakeEdit(this, "EditDn", QRect(124, 300, 65, 24), initial.Dn.c_str());
+    EditH = MakeEdit(this, "EditH", QRect(4, 88, 65, 24), initial.H.c_str());
+    EditS = MakeEdit(this, "EditS", QRect(232, 92, 50, 24), initial.S.c_str());
     ButtonRaschetRazv = MakeButton(this, "ButtonRaschetRazv", QRect(4, 470, 250, 33),
                                    QStringLiteral("Рассчитать развертку"), kFormFontSize, true);
     ButtonFileSCR = MakeButton(this, "ButtonFileSCR", QRect(4, 510, 250, 33),
@@ -386,8 +388,8 @@ void TForm1::CreateControls()
                                   QStringLiteral("Новый расчет развертки"), kFormFontSize, false);
     ButtonAboutProgram = MakeButton(this, "ButtonAboutProgram", QRect(620, 4, 141, 25),
                                     QStringLiteral("О программе"), kFormFontSize, true);
-    EditAlfa = MakeEdit(this, "EditAlfa", QRect(232, 45, 60, 28), "15");
-    EditE = MakeEdit(this, "EditE", QRect(175, 140, 65, 24), "20");
+    EditAlfa = MakeEdit(this, "EditAlfa", QRect(232, 45, 60, 28), initial.Alfa.c_str());
+    EditE = MakeEdit(this, "EditE", QRect(175, 140, 65, 24), initial.E.c_str());
 
     ItemSaveDxf = MakeItem(this, "ItemSaveDxf", QStringLiteral("Сохранить DXF…"));
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
