@@ -144,10 +144,12 @@ TEST_F(SettingsFolder, HundredMebibytesOfCarriageReturnsAreReadQuickly) {
     const std::optional<long long> readsAfter = ReadCalls();
     EXPECT_EQ(r.status, SettingsStatus::Read) << r.reason;
     EXPECT_EQ(r.osmode, "15359");
-    EXPECT_LT(took.count(), 1.0);
-    // At most one read call per 16 KiB (the first count's own reads are in the second).
+    // At most one read call per 16 KiB (the first count's own reads are in the second): the
+    // count, not the clock, which a loaded machine or a sanitizer build stretches many times.
     if (readsBefore && readsAfter) {
         EXPECT_LE(*readsAfter - *readsBefore, (100 << 20) / (16 << 10));
+    } else {
+        EXPECT_LT(took.count(), 5.0);
     }
 }
 
