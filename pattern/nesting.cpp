@@ -303,18 +303,25 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
         const Polyline shape = GrownShape(outline, half);
         const TurnedRectangle blank = BlankRectangle(outline);
         Plate plate{i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shape))), {}};
-        const double base = -blank.angle;
-        for (int quarter = 0; quarter < 4; ++quarter) {
-            for (int k = -kAngleSteps; k <= kAngleSteps; ++k) {
-                Pose pose;
-                pose.angle = base + quarter * kPi / 2 + k * kAngleStep;
-                const double c = std::cos(pose.angle), s = std::sin(pose.angle);
-                Polyline turned;
-                for (const PlanePoint& p : outline) turned.push_back(Turn(p, c, s));
-                pose.outlineBox = BoundingBox(turned);
-                for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
-                pose.shapeBox = BoundingBox(pose.shape);
-                plate.poses.push_back(std::move(pose));
+        // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
+        // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
+        std::vector<double> bases{-blank.angle};
+        const SheetFit fit = FitOnSheet(outline, sheet, edgeGap);
+        if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > kAngleStep / 2)
+            bases.push_back(-fit.rectangle.angle);
+        for (const double base : bases) {
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                for (int k = -kAngleSteps; k <= kAngleSteps; ++k) {
+                    Pose pose;
+                    pose.angle = base + quarter * kPi / 2 + k * kAngleStep;
+                    const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+                    Polyline turned;
+                    for (const PlanePoint& p : outline) turned.push_back(Turn(p, c, s));
+                    pose.outlineBox = BoundingBox(turned);
+                    for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
+                    pose.shapeBox = BoundingBox(pose.shape);
+                    plate.poses.push_back(std::move(pose));
+                }
             }
         }
         plates.push_back(std::move(plate));
@@ -381,7 +388,7 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
         }
         Nesting nesting = NestPlates(fabrication, plateGap);
         ++nested;
-        if (!best || nesting.sheets < best->nesting.sheets)
+        if (nesting.allPlaced && (!best || nesting.sheets < best->nesting.sheets))
             best = NestedFabrication{std::move(fabrication), std::move(nesting), 0};
     }
     if (!best) {  // the division MakeFabrication falls back on, its misfits on no sheet

@@ -158,6 +158,7 @@ struct TableCase {
     std::string name;
     CalcState (*piece)();
     StockSheet sheet;
+    double lap;  // at the start of every joint, mm
     int halfCount;
     int measured;  // sheets the nesting took
 };
@@ -166,7 +167,7 @@ class NestingSlow : public testing::TestWithParam<TableCase> {};
 
 TEST_P(NestingSlow, SoundAndNoWorseThanMeasured) {
     const TableCase& c = GetParam();
-    const Fabrication f = Make({c.name, c.piece, OnSheet(c.sheet, 10), c.halfCount});
+    const Fabrication f = Make({c.name, c.piece, OnSheet(c.sheet, c.lap), c.halfCount});
     const auto start = std::chrono::steady_clock::now();
     const Nesting n = NestPlates(f, DefaultPlateGap(f.settings.kerf));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -184,7 +185,7 @@ TEST_P(NestingSlow, SoundAndNoWorseThanMeasured) {
 TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     const TableCase& c = GetParam();
     const CalcState st = c.piece();
-    const FabricationSettings settings = OnSheet(c.sheet, 10);
+    const FabricationSettings settings = OnSheet(c.sheet, c.lap);
     const auto start = std::chrono::steady_clock::now();
     const NestedFabrication chosen =
         ChooseDivisionForSteel(st, EqualAngleDeveloper(PieceCircles(st)), c.halfCount, settings, DefaultPlateGap(0));
@@ -202,8 +203,10 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,
-                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 90, 20},
-                                         TableCase{"Medium", Medium, {1000, 2000}, 90, 7}),
+                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 20},
+                                         TableCase{"Medium", Medium, {1000, 2000}, 10, 90, 7},
+                                         // Its plates of 3 x 3 fit the sheet only a little askew.
+                                         TableCase{"MediumWithoutLap", Medium, {1000, 2000}, 0, 90, 7}),
                          [](const testing::TestParamInfo<TableCase>& param) { return param.param.name; });
 
 }  // namespace
