@@ -105,8 +105,9 @@ class Nester {
 public:
     explicit Nester(const Bin& bin) : bin_(bin) {}
 
-    // Where the pose goes on the sheet, as the shift of its working frame: lowest first, then
-    // leftmost; nothing when it does not go on.
+    // Where the pose goes on the sheet, as the shift of its working frame, lowest first, then
+    // leftmost; nothing when it does not go on or goes no better than bestScore_, which it
+    // then lowers: called for every pose of a plate, the last position returned is the best.
     std::optional<PlanePoint> BestPosition(const Pose& pose, const Sheet& sheet) {
         const PlaneBox& ob = pose.outlineBox;
         if (ob.Width() > bin_.Right() - bin_.Left() + kTouch || ob.Height() > bin_.Top() - bin_.Bottom() + kTouch)
@@ -237,8 +238,8 @@ struct Layout {
     bool allPlaced = true;
 };
 
-// The plates, largest first, each on the first sheet that takes it at the best position the
-// lowest and leftmost of all its poses.
+// The plates in the given order, each on the first sheet that takes it, at the lowest and then
+// leftmost position of all its poses.
 Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach) {
     // Every grown shape lies within the usable rectangle grown by its reach, and grown shapes
     // do not overlap: a sheet whose shapes already fill more than that has no room left.
