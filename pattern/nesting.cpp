@@ -338,7 +338,31 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     // the sheet.
     const bool turned = sheet.height > sheet.width;
     const Bin bin = turned ? Bin{sheet.height, sheet.width, edgeGap} : Bin{sheet.width, sheet.height, edgeGap};
-    const Layout best = Lay(plates, outlines.size(), bin, reach);
+    Layout best = Lay(plates, outlines.size(), bin, reach);
+    // Two plates left alone on their sheets may still share one when the smaller goes on
+    // first: the larger was laid without knowing what would come.
+    for (bool merged = true; merged;) {
+        merged = false;
+        std::vector<std::vector<const Plate*>> on(static_cast<std::size_t>(best.sheets));
+        for (const Plate& plate : plates)
+            if (best.placements[plate.index].sheet >= 0)
+                on[static_cast<std::size_t>(best.placements[plate.index].sheet)].push_back(&plate);
+        for (std::size_t i = 0; i < on.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < on.size() && !merged; ++j) {
+                if (on[i].size() != 1 || on[j].size() != 1) continue;
+                const Layout pair = Lay({*on[j][0], *on[i][0]}, outlines.size(), bin, reach);
+                if (pair.sheets != 1 || !pair.allPlaced) continue;
+                for (const Plate* plate : {on[i][0], on[j][0]}) {
+                    best.placements[plate->index] = pair.placements[plate->index];
+                    best.placements[plate->index].sheet = static_cast<int>(i);
+                }
+                for (PlatePlacement& p : best.placements)
+                    if (p.sheet > static_cast<int>(j)) --p.sheet;
+                --best.sheets;
+                merged = true;
+            }
+        }
+    }
     nesting.sheets = best.sheets;
     nesting.allPlaced = best.allPlaced;
     nesting.placements = best.placements;

@@ -203,7 +203,7 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,
-                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 20},
+                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 19},
                                          TableCase{"Medium", Medium, {1000, 2000}, 10, 90, 7},
                                          // Its plates of 3 x 3 fit the sheet only a little askew.
                                          TableCase{"MediumWithoutLap", Medium, {1000, 2000}, 0, 90, 7}),
