@@ -138,3 +138,63 @@ void BM_RollCheck(benchmark::State& state) {
 BENCHMARK(BM_RollCheck)->Arg(108)->Arg(1440);
 
 }  // namespace
+
+#include "pattern/nesting.h"
+
+namespace {
+
+// Nesting the plates of a piece on its stock sheets, the division chosen for fit (10 mm lap,
+// 10 mm from the sheet edges, 5 mm between plates). Counters: the sheets by area (the lower
+// bound), one plate to a sheet, and the sheets the nesting takes.
+void BM_Nesting(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet) {
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = sheet;
+    const zem::Fabrication fabrication =
+        zem::MakeFabrication(st, zem::PlateDeveloper(st), zem::DevelopPattern(st).N / 2, settings);
+    double area = 0;
+    for (const zem::CutPlate& plate : fabrication.plates) area += plate.area;
+    zem::Nesting nesting;
+    for (auto _ : state) {
+        nesting = zem::NestPlates(fabrication, zem::DefaultPlateGap(settings.kerf));
+        benchmark::DoNotOptimize(nesting);
+    }
+    state.counters["byArea"] = zem::SheetsByArea(area, sheet, settings.sheetGap);
+    state.counters["onePerSheet"] = static_cast<double>(fabrication.plates.size());
+    state.counters["nested"] = nesting.sheets;
+}
+BENCHMARK_CAPTURE(BM_Nesting, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
+                  zem::StockSheet{1500, 3000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nesting, S3on1000x2000, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1000, 2000})
+    ->Unit(benchmark::kMillisecond);
+
+// The division chosen for the steel: every division that fits is nested (but those whose area
+// alone needs as many sheets as the best found), fewest sheets then fewest plates kept.
+void BM_DivisionForSteel(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet) {
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = sheet;
+    const zem::LineDeveloper develop = zem::PlateDeveloper(st);
+    const int halfCount = zem::DevelopPattern(st).N / 2;
+    zem::NestedFabrication chosen;
+    for (auto _ : state) {
+        chosen = zem::ChooseDivisionForSteel(st, develop, halfCount, settings, zem::DefaultPlateGap(settings.kerf));
+        benchmark::DoNotOptimize(chosen);
+    }
+    state.counters["joints"] = chosen.fabrication.division.joints;
+    state.counters["strakes"] = chosen.fabrication.division.strakes;
+    state.counters["nested"] = chosen.nesting.sheets;
+    state.counters["divisionsNested"] = chosen.divisionsNested;
+}
+BENCHMARK_CAPTURE(BM_DivisionForSteel, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
+                  zem::StockSheet{1500, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DivisionForSteel, S3on1000x2000, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

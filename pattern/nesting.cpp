@@ -1,0 +1,432 @@
+#include "pattern/nesting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+#include "pattern/geometry_adapter.h"
+
+namespace zem {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Arcs of the grown shapes are drawn with this many points to the circle.
+constexpr int kCirclePoints = 32;
+// The grown shapes are thinned to this, mm: a curved band keeps a few dozen points instead of
+// hundreds, which is what makes trying many positions cheap. The shape is grown by as much
+// first, so the thinned shape still holds the plate and half the gap.
+constexpr double kThinning = 0.5;
+// Besides the four quarter turns of its smallest blank, each plate is tried turned this much
+// either way, a few steps each: bands of a strake interlock best a little off their blank.
+constexpr double kAngleStep = 1.5 * kPi / 180;
+constexpr int kAngleSteps = 2;
+// Two shapes this close along the direction of motion already touch, mm.
+constexpr double kTouch = 1e-7;
+
+PlanePoint Turn(PlanePoint p, double c, double s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
+
+// A plate at one angle, in the working frame, before its shift: the plate's own outline box
+// (which must keep the edge gap) and its shape grown by half the gap between plates (which
+// must not overlap another plate's).
+struct Pose {
+    double angle = 0;
+    PlaneBox outlineBox;
+    Polyline shape;  // closed: the first point repeated
+    PlaneBox shapeBox;
+};
+
+struct Placed {
+    Polyline shape;
+    PlaneBox box;
+};
+
+PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right + d.x, box.bottom + d.y, box.top + d.y}; }
+
+// How far `moving` can go down (along -y), or left (along -x), before it touches `fixed`;
+// infinite when it passes by. Both are closed rings whose interiors do not overlap. Contact
+// first comes where a vertex of one meets an edge of the other, so the room is the shortest
+// ray from any vertex of one to an edge of the other, in the direction of the motion.
+double Room(const Polyline& moving, const Polyline& fixed, bool down) {
+    const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
+    const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
+    double room = kInfinity;
+    const auto rays = [&](const Polyline& from, const Polyline& to, double sign) {
+        for (std::size_t j = 0; j + 1 < to.size(); ++j) {
+            const double a0 = across(to[j]), a1 = across(to[j + 1]);
+            if (a0 == a1) continue;  // an edge along the motion is met at its ends
+            const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+            const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
+            for (const PlanePoint& p : from) {
+                const double a = across(p);
+                if (a < lo || a > hi) continue;
+                const double gap = sign * (along(p) - (along(to[j]) + (a - a0) * slope));
+                if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
+            }
+        }
+    };
+    rays(moving, fixed, 1);
+    rays(fixed, moving, -1);
+    return room;
+}
+
+// The usable rectangle of a sheet in the working frame, where x runs along the long side:
+// the plates drop across the sheet onto its long edge and fill it in rows along it.
+struct Bin {
+    double length = 0, width = 0;  // of the sheet
+    double gap = 0;                // from the edges
+    double Left() const { return gap; }
+    double Right() const { return length - gap; }
+    double Bottom() const { return gap; }
+    double Top() const { return width - gap; }
+};
+
+struct Sheet {
+    std::vector<Placed> placed;
+    double shapeArea = 0;
+};
+
+// The smaller score is better: the top of the plate first (rows build up from the sheet's long
+// edge), then its left side.
+struct Score {
+    double top = std::numeric_limits<double>::infinity();
+    double left = std::numeric_limits<double>::infinity();
+    bool operator<(const Score& o) const {
+        if (top < o.top - 1e-6) return true;
+        if (top > o.top + 1e-6) return false;
+        return left < o.left - 1e-6;
+    }
+};
+
+class Nester {
+public:
+    explicit Nester(const Bin& bin) : bin_(bin) {}
+
+    // Where the pose goes on the sheet, as the shift of its working frame, lowest first, then
+    // leftmost; nothing when it does not go on or goes no better than bestScore_, which it
+    // then lowers: called for every pose of a plate, the last position returned is the best.
+    std::optional<PlanePoint> BestPosition(const Pose& pose, const Sheet& sheet) {
+        const PlaneBox& ob = pose.outlineBox;
+        if (ob.Width() > bin_.Right() - bin_.Left() + kTouch || ob.Height() > bin_.Top() - bin_.Bottom() + kTouch)
+            return std::nullopt;
+        const double minX = bin_.Left() - ob.left, maxX = bin_.Right() - ob.right;
+        std::vector<double> xs{minX, maxX};
+        for (const Placed& p : sheet.placed) {
+            for (const double d : {p.box.right - pose.shapeBox.left, p.box.left - pose.shapeBox.left,
+                                   p.box.left - pose.shapeBox.right, p.box.right - pose.shapeBox.right})
+                xs.push_back(std::clamp(d, minX, maxX));
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::optional<PlanePoint> best;
+        for (const double x : xs) {
+            const std::optional<PlanePoint> at = Settle(pose, x, sheet);
+            if (!at) continue;
+            const PlaneBox box = Shifted(ob, *at);
+            const Score score{box.top, box.left};
+            if (score < bestScore_) {
+                bestScore_ = score;
+                best = at;
+            }
+        }
+        return best;
+    }
+
+    // The best score BestPosition found, reset by the caller for each plate.
+    Score bestScore_;
+
+private:
+    // Dropped from above at shift x, then slid left and dropped again while it moves.
+    std::optional<PlanePoint> Settle(const Pose& pose, double x, const Sheet& sheet) {
+        const PlaneBox& ob = pose.outlineBox;
+        double top = bin_.Top();
+        for (const Placed& p : sheet.placed) top = std::max(top, p.box.top);
+        PlanePoint d{x, top - pose.shapeBox.bottom + 1};
+        d.y = std::max(d.y, bin_.Top() - ob.top);
+        for (int pass = 0; pass < 4; ++pass) {
+            const double fall = std::min(Move(pose, d, sheet, true), ob.bottom + d.y - bin_.Bottom());
+            d.y -= fall;
+            const double slide = std::min(Move(pose, d, sheet, false), ob.left + d.x - bin_.Left());
+            d.x -= slide;
+            if (fall < 0.01 && slide < 0.01) break;
+        }
+        const double drop = std::min(Move(pose, d, sheet, true), ob.bottom + d.y - bin_.Bottom());
+        d.y -= drop;
+        if (ob.top + d.y > bin_.Top() + kTouch) return std::nullopt;
+        return d;
+    }
+
+    // The room below (or left of) the pose shifted by d among the placed shapes.
+    double Move(const Pose& pose, PlanePoint d, const Sheet& sheet, bool down) {
+        const PlaneBox box = Shifted(pose.shapeBox, d);
+        double room = kInfinity;
+        bool shifted = false;
+        for (const Placed& p : sheet.placed) {
+            const bool beside = down ? (p.box.right < box.left || p.box.left > box.right || p.box.bottom > box.top)
+                                     : (p.box.top < box.bottom || p.box.bottom > box.top || p.box.left > box.right);
+            if (beside) continue;
+            const double ahead = down ? box.bottom - p.box.top : box.left - p.box.right;
+            if (ahead >= room) continue;
+            if (!shifted) {
+                moving_.resize(pose.shape.size());
+                for (std::size_t i = 0; i < pose.shape.size(); ++i)
+                    moving_[i] = {pose.shape[i].x + d.x, pose.shape[i].y + d.y};
+                shifted = true;
+            }
+            room = std::min(room, Room(moving_, p.shape, down));
+        }
+        return room;
+    }
+
+    Bin bin_;
+    Polyline moving_;
+};
+
+// The plate grown by r (its arcs drawn outside the true circle, so that it holds every point
+// within r of the plate) and thinned by kThinning: a closed counterclockwise ring.
+Polyline GrownShape(const Polyline& outline, double r) {
+    namespace bg = geo::bg;
+    const double grow = (r + kThinning) / std::cos(kPi / kCirclePoints) + 1e-3;
+    geo::MultiPolygon grown;
+    bg::buffer(geo::ToPolygon(outline), grown, bg::strategy::buffer::distance_symmetric<double>(grow),
+               bg::strategy::buffer::side_straight(), bg::strategy::buffer::join_round(kCirclePoints),
+               bg::strategy::buffer::end_round(kCirclePoints), bg::strategy::buffer::point_circle(kCirclePoints));
+    if (grown.empty()) throw std::invalid_argument("a plate outline that cannot be grown");
+    const auto largest = std::max_element(grown.begin(), grown.end(), [](const geo::Polygon& a, const geo::Polygon& b) {
+        return bg::area(a) < bg::area(b);
+    });
+    geo::Polygon thin;
+    bg::simplify(*largest, thin, kThinning);
+    return Polyline(thin.outer().begin(), thin.outer().end());
+}
+
+}  // namespace
+
+PlanePoint Place(const PlatePlacement& placement, PlanePoint p) {
+    const PlanePoint q = Turn(p, std::cos(placement.angle), std::sin(placement.angle));
+    return {q.x + placement.shift.x, q.y + placement.shift.y};
+}
+
+Polyline Place(const PlatePlacement& placement, const Polyline& points) {
+    Polyline placed;
+    placed.reserve(points.size());
+    for (const PlanePoint& p : points) placed.push_back(Place(placement, p));
+    return placed;
+}
+
+int SheetsByArea(double plateArea, StockSheet sheet, double edgeGap) {
+    const double usable = (sheet.width - 2 * edgeGap) * (sheet.height - 2 * edgeGap);
+    return static_cast<int>(std::ceil(plateArea / usable - 1e-9));
+}
+
+namespace {
+
+struct Plate {
+    std::size_t index;
+    double area;
+    double shapeArea;
+    std::vector<Pose> poses;
+};
+
+// Where each plate goes in the working frame, sheet by sheet.
+struct Layout {
+    int sheets = 0;
+    std::vector<PlatePlacement> placements;
+    bool allPlaced = true;
+};
+
+// The plates in the given order, each on the first sheet that takes it, at the lowest and then
+// leftmost position of all its poses.
+Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach) {
+    // Every grown shape lies within the usable rectangle grown by its reach, and grown shapes
+    // do not overlap: a sheet whose shapes already fill more than that has no room left.
+    const double roomArea = (bin.Right() - bin.Left() + 2 * reach) * (bin.Top() - bin.Bottom() + 2 * reach);
+    Nester nester(bin);
+    Layout layout;
+    layout.placements.resize(count);
+    std::vector<Sheet> sheets;
+    for (const Plate& plate : plates) {
+        PlatePlacement& placement = layout.placements[plate.index];
+        for (std::size_t k = 0; k <= sheets.size(); ++k) {
+            if (k == sheets.size()) sheets.emplace_back();
+            Sheet& on = sheets[k];
+            if (!on.placed.empty() && on.shapeArea + plate.shapeArea > roomArea) continue;
+            std::optional<PlanePoint> best;
+            const Pose* bestPose = nullptr;
+            nester.bestScore_ = Score{};
+            for (const Pose& pose : plate.poses) {
+                if (const std::optional<PlanePoint> at = nester.BestPosition(pose, on)) {
+                    best = at;
+                    bestPose = &pose;
+                }
+            }
+            if (!best) {
+                if (on.placed.empty()) {  // not even an empty sheet takes it
+                    sheets.pop_back();
+                    layout.allPlaced = false;
+                    break;
+                }
+                continue;
+            }
+            Placed placed;
+            for (const PlanePoint& p : bestPose->shape) placed.shape.push_back({p.x + best->x, p.y + best->y});
+            placed.box = Shifted(bestPose->shapeBox, *best);
+            on.placed.push_back(std::move(placed));
+            on.shapeArea += plate.shapeArea;
+            placement = {static_cast<int>(k), bestPose->angle, *best};
+            break;
+        }
+    }
+    layout.sheets = static_cast<int>(sheets.size());
+    return layout;
+}
+
+}  // namespace
+
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap) {
+    if (!(edgeGap >= 0) || !(plateGap >= 0) || !std::isfinite(edgeGap) || !std::isfinite(plateGap))
+        throw std::invalid_argument("nesting gaps must be finite and not negative");
+    if (!(2 * edgeGap < std::min(sheet.width, sheet.height)))
+        throw std::invalid_argument("no room on the sheet inside its edge gap");
+    Nesting nesting;
+    nesting.sheet = sheet;
+    nesting.edgeGap = edgeGap;
+    nesting.plateGap = plateGap;
+
+    const double half = plateGap / 2;
+    const double reach = (half + kThinning) / std::cos(kPi / kCirclePoints) + 1e-3;
+    std::vector<Plate> plates;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        const Polyline& outline = outlines[i];
+        const Polyline shape = GrownShape(outline, half);
+        const TurnedRectangle blank = BlankRectangle(outline);
+        Plate plate{i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shape))), {}};
+        // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
+        // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
+        std::vector<double> bases{-blank.angle};
+        const SheetFit fit = FitOnSheet(outline, sheet, edgeGap);
+        if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > kAngleStep / 2)
+            bases.push_back(-fit.rectangle.angle);
+        for (const double base : bases) {
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                for (int k = -kAngleSteps; k <= kAngleSteps; ++k) {
+                    Pose pose;
+                    pose.angle = base + quarter * kPi / 2 + k * kAngleStep;
+                    const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+                    Polyline turned;
+                    for (const PlanePoint& p : outline) turned.push_back(Turn(p, c, s));
+                    pose.outlineBox = BoundingBox(turned);
+                    for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
+                    pose.shapeBox = BoundingBox(pose.shape);
+                    plate.poses.push_back(std::move(pose));
+                }
+            }
+        }
+        plates.push_back(std::move(plate));
+    }
+    // Largest first: the plates hardest to place go on empty sheets, the small ones fill in.
+    // (Longest first, strake by strake, took more sheets on the pieces measured.)
+    std::stable_sort(plates.begin(), plates.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
+
+    // The plates drop across the sheet onto its long edge and build rows along it. (Dropping
+    // them onto a short edge, or keeping the used box of a sheet smallest instead of the top
+    // lowest, took as many sheets or more on the pieces measured.) The working frame is the
+    // sheet's own, or turned a quarter from it: (x, y) of a turned frame is (width - y, x) on
+    // the sheet.
+    const bool turned = sheet.height > sheet.width;
+    const Bin bin = turned ? Bin{sheet.height, sheet.width, edgeGap} : Bin{sheet.width, sheet.height, edgeGap};
+    Layout best = Lay(plates, outlines.size(), bin, reach);
+    // Two plates left alone on their sheets may still share one when the smaller goes on
+    // first: the larger was laid without knowing what would come.
+    for (bool merged = true; merged;) {
+        merged = false;
+        std::vector<std::vector<const Plate*>> on(static_cast<std::size_t>(best.sheets));
+        for (const Plate& plate : plates)
+            if (best.placements[plate.index].sheet >= 0)
+                on[static_cast<std::size_t>(best.placements[plate.index].sheet)].push_back(&plate);
+        for (std::size_t i = 0; i < on.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < on.size() && !merged; ++j) {
+                if (on[i].size() != 1 || on[j].size() != 1) continue;
+                const Layout pair = Lay({*on[j][0], *on[i][0]}, outlines.size(), bin, reach);
+                if (pair.sheets != 1 || !pair.allPlaced) continue;
+                for (const Plate* plate : {on[i][0], on[j][0]}) {
+                    best.placements[plate->index] = pair.placements[plate->index];
+                    best.placements[plate->index].sheet = static_cast<int>(i);
+                }
+                for (PlatePlacement& p : best.placements)
+                    if (p.sheet > static_cast<int>(j)) --p.sheet;
+                --best.sheets;
+                merged = true;
+            }
+        }
+    }
+    nesting.sheets = best.sheets;
+    nesting.allPlaced = best.allPlaced;
+    nesting.placements = best.placements;
+    if (turned) {
+        for (PlatePlacement& p : nesting.placements) {
+            if (p.sheet < 0) continue;
+            p.angle += kPi / 2;
+            p.shift = {sheet.width - p.shift.y, p.shift.x};
+        }
+    }
+    return nesting;
+}
+
+Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
+    if (!fabrication.settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
+    std::vector<Polyline> outlines;
+    for (const CutPlate& plate : fabrication.plates) outlines.push_back(plate.outline);
+    return NestOutlines(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap);
+}
+
+NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                         const FabricationSettings& settings, double plateGap) {
+    if (!settings.sheet) throw std::invalid_argument("choosing a division for the steel needs a stock sheet");
+    std::vector<Division> divisions;
+    for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
+        for (int joints = 1; joints <= kMaxJoints; ++joints) divisions.push_back({joints, strakes});
+    std::stable_sort(divisions.begin(), divisions.end(), [](Division a, Division b) { return a.Plates() < b.Plates(); });
+    std::optional<NestedFabrication> best;
+    int nested = 0;
+    for (const Division division : divisions) {
+        FabricationSettings trial = settings;
+        trial.joints = division.joints;
+        trial.jointAnglesDegrees.clear();
+        trial.strakes = division.strakes;
+        Fabrication fabrication;
+        try {
+            fabrication = MakeFabrication(st, develop, halfCount, trial);
+        } catch (const FabricationError&) {
+            continue;  // a division the piece cannot take
+        }
+        if (!fabrication.allFit) continue;
+        // No nesting of this division can take fewer sheets than its area needs; with as many
+        // sheets it would still lose on plates to the one found.
+        if (best) {
+            double area = 0;
+            for (const CutPlate& plate : fabrication.plates) area += plate.area;
+            if (SheetsByArea(area, *settings.sheet, settings.sheetGap) >= best->nesting.sheets) continue;
+        }
+        Nesting nesting = NestPlates(fabrication, plateGap);
+        ++nested;
+        if (nesting.allPlaced && (!best || nesting.sheets < best->nesting.sheets))
+            best = NestedFabrication{std::move(fabrication), std::move(nesting), 0};
+    }
+    if (!best) {  // the division MakeFabrication falls back on, its misfits on no sheet
+        FabricationSettings chosen = settings;
+        chosen.joints.reset();
+        chosen.jointAnglesDegrees.clear();
+        chosen.strakes.reset();
+        Fabrication fabrication = MakeFabrication(st, develop, halfCount, chosen);
+        Nesting nesting = NestPlates(fabrication, plateGap);
+        return {std::move(fabrication), std::move(nesting), nested + 1};
+    }
+    best->divisionsNested = nested;
+    return *best;
+}
+
+}  // namespace zem

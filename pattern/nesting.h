@@ -1,0 +1,71 @@
+#pragma once
+// The plates of a division laid out on as few stock sheets as their shapes allow. Each plate is
+// moved rigidly, turned by any angle but never mirrored (the etched side stays up), keeping a
+// gap from the sheet's edges and a gap to every other plate. Nothing is drawn here: the result
+// is where each plate goes, and Place moves any point of a plate (its marks, its bend lines)
+// there.
+
+#include <stdexcept>
+#include <vector>
+
+#include "calc/plane.h"
+#include "pattern/fabrication.h"
+#include "pattern/stock.h"
+
+namespace zem {
+
+// Contour to contour between two plates beyond the kerf, mm: a web of metal a cutter leaves
+// standing without the heat of one cut warping the edge of the next.
+inline constexpr double kPlateWebMm = 5;
+// The default gap between the cut contours of two plates: the kerf, taken by the two half
+// kerfs the contours already lie out, plus the web.
+inline double DefaultPlateGap(double kerf) { return kerf + kPlateWebMm; }
+
+// A rigid motion of a plate from its developed frame into its sheet's frame (origin at the
+// sheet's lower-left corner, x along its width): turned by `angle` (radians, counterclockwise,
+// about the developed frame's origin), then shifted.
+struct PlatePlacement {
+    int sheet = -1;  // 0-based; -1 when the plate lies on no sheet at any angle
+    double angle = 0;
+    PlanePoint shift;
+};
+
+PlanePoint Place(const PlatePlacement& placement, PlanePoint p);
+Polyline Place(const PlatePlacement& placement, const Polyline& points);
+
+struct Nesting {
+    StockSheet sheet;
+    double edgeGap = 0;   // kept free along every sheet edge, mm
+    double plateGap = 0;  // between any two plates on one sheet, mm
+    int sheets = 0;
+    std::vector<PlatePlacement> placements;  // one per plate, in the plates' order
+    bool allPlaced = true;                   // no placement has sheet -1
+};
+
+// The outlines (closed, counterclockwise, not repeating their first point) on sheets less
+// edgeGap, at least plateGap apart. Throws std::invalid_argument for a sheet with no room
+// inside its edge gap or a negative gap.
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap);
+
+// The cut contours of the fabrication's plates on its sheet less its sheet gap. Throws
+// std::invalid_argument when the fabrication was made without a sheet.
+Nesting NestPlates(const Fabrication& fabrication, double plateGap);
+
+// Sum of the areas over the usable area of one sheet (less the edge gap), rounded up: no
+// nesting can do with fewer.
+int SheetsByArea(double plateArea, StockSheet sheet, double edgeGap);
+
+// A division chosen for the steel: of every division the plates of which all fit the sheet,
+// the one whose nesting takes the fewest sheets, then the one of fewest plates (the shortest
+// welds). The settings' own joints and strakes are ignored; they must carry a sheet (else
+// std::invalid_argument). When no division fits, MakeFabrication's own choice, its plates that
+// do not fit on no sheet; its FabricationError when the piece takes no division at all.
+struct NestedFabrication {
+    Fabrication fabrication;
+    Nesting nesting;
+    int divisionsNested = 0;  // how many divisions were nested to choose
+};
+NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                         const FabricationSettings& settings, double plateGap);
+
+}  // namespace zem

@@ -1,0 +1,213 @@
+#include "pattern/nesting.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/geometry.hpp>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "calc/strip.h"
+#include "pattern/geometry_adapter.h"
+#include "test_support.h"
+
+namespace zem {
+namespace {
+
+namespace bg = boost::geometry;
+constexpr double kPi = std::numbers::pi;
+
+struct NestCase {
+    std::string name;
+    CalcState (*piece)();
+    FabricationSettings settings;
+    int halfCount;
+};
+
+CalcState Medium() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
+CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+CalcState Default() { return test::CalculatedDefaultWithHeight(300); }
+
+FabricationSettings OnSheet(StockSheet sheet, double lap, double kerf = 0) {
+    FabricationSettings s;
+    s.sheet = sheet;
+    s.allowanceJointStart = lap;
+    s.kerf = kerf;
+    return s;
+}
+
+Fabrication Make(const NestCase& c) {
+    const CalcState st = c.piece();
+    return MakeFabrication(st, EqualAngleDeveloper(PieceCircles(st)), c.halfCount, c.settings);
+}
+
+// Every property a nesting must have, checked with Boost.Geometry on the plates as placed:
+// inside the sheet less its edge gap, at least the plate gap from every other plate of the
+// sheet (so no overlap), and moved rigidly.
+void ExpectSound(const Fabrication& f, const Nesting& n) {
+    ASSERT_EQ(n.placements.size(), f.plates.size());
+    ASSERT_TRUE(n.allPlaced);
+    const StockSheet sheet = *f.settings.sheet;
+    const double g = f.settings.sheetGap;
+    std::vector<std::vector<geo::Polygon>> bySheet(static_cast<std::size_t>(n.sheets));
+    for (std::size_t i = 0; i < f.plates.size(); ++i) {
+        const CutPlate& plate = f.plates[i];
+        const PlatePlacement& at = n.placements[i];
+        ASSERT_GE(at.sheet, 0);
+        ASSERT_LT(at.sheet, n.sheets);
+        const Polyline placed = Place(at, plate.outline);
+        const PlaneBox box = BoundingBox(placed);
+        EXPECT_GE(box.left, g - 1e-6) << plate.name;
+        EXPECT_GE(box.bottom, g - 1e-6) << plate.name;
+        EXPECT_LE(box.right, sheet.width - g + 1e-6) << plate.name;
+        EXPECT_LE(box.top, sheet.height - g + 1e-6) << plate.name;
+        const geo::Polygon polygon = geo::ToPolygon(placed);
+        EXPECT_NEAR(bg::area(polygon), plate.area, 1e-6 * plate.area) << plate.name;
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const std::size_t next = (k + 1) % placed.size();
+            EXPECT_NEAR(Distance(placed[k], placed[next]), Distance(plate.outline[k], plate.outline[next]), 1e-9)
+                << plate.name << " edge " << k;
+        }
+        bySheet[static_cast<std::size_t>(at.sheet)].push_back(polygon);
+    }
+    for (const auto& plates : bySheet) {
+        EXPECT_FALSE(plates.empty()) << "an empty sheet is counted";
+        for (std::size_t a = 0; a < plates.size(); ++a)
+            for (std::size_t b = a + 1; b < plates.size(); ++b) {
+                EXPECT_FALSE(bg::intersects(plates[a], plates[b]));
+                EXPECT_GE(bg::distance(plates[a], plates[b]), n.plateGap - 1e-6);
+            }
+    }
+}
+
+class NestedPlates : public testing::TestWithParam<NestCase> {};
+
+TEST_P(NestedPlates, LieApartInsideTheirSheetsMovedRigidly) {
+    const Fabrication f = Make(GetParam());
+    const Nesting n = NestPlates(f, DefaultPlateGap(f.settings.kerf));
+    ExpectSound(f, n);
+    double area = 0;
+    for (const CutPlate& plate : f.plates) area += plate.area;
+    EXPECT_GE(n.sheets, SheetsByArea(area, *f.settings.sheet, f.settings.sheetGap));
+    EXPECT_LE(n.sheets, static_cast<int>(f.plates.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, NestedPlates,
+    testing::Values(NestCase{"MediumOnUprightSheets", Medium, OnSheet({1000, 2000}, 10), 36},
+                    NestCase{"MediumOnLyingSheetsWithKerf", Medium, OnSheet({2000, 1000}, 10, 3), 36},
+                    NestCase{"DefaultPieceInFourPlates",
+                             Default,
+                             [] {
+                                 FabricationSettings s = OnSheet({1000, 2000}, 0);
+                                 s.joints = 4;
+                                 s.strakes = 1;
+                                 s.sheetGap = 0;
+                                 return s;
+                             }(),
+                             36}),
+    [](const testing::TestParamInfo<NestCase>& param) { return param.param.name; });
+
+TEST(PlatePlacement, TurnsThenShiftsAndMovesMarksWithThePlate) {
+    const PlatePlacement at{0, kPi / 2, {100, 50}};
+    const PlanePoint p = Place(at, PlanePoint{10, 0});
+    EXPECT_NEAR(p.x, 100, 1e-12);
+    EXPECT_NEAR(p.y, 60, 1e-12);
+    // A mark keeps its place on the plate: its distances to the plate's corners are kept.
+    const Polyline corners{{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+    const PlanePoint mark{30, 5};
+    const Polyline placed = Place(at, corners);
+    const PlanePoint movedMark = Place(at, mark);
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        EXPECT_NEAR(Distance(movedMark, placed[i]), Distance(mark, corners[i]), 1e-9);
+}
+
+TEST(NestOutlines, SmallSquaresShareOneSheetAndTheTooLargeAreLeftOff) {
+    const Polyline square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const Polyline huge{{0, 0}, {5000, 0}, {5000, 100}, {0, 100}};
+    const Nesting n = NestOutlines({square, huge, square, square}, {1000, 500}, 10, 5);
+    EXPECT_EQ(n.sheets, 1);
+    EXPECT_FALSE(n.allPlaced);
+    EXPECT_EQ(n.placements[1].sheet, -1);
+    EXPECT_EQ(n.placements[0].sheet, 0);
+    EXPECT_EQ(n.placements[3].sheet, 0);
+}
+
+TEST(NestOutlines, RefusesGapsThatLeaveNoRoom) {
+    const Polyline square{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    EXPECT_THROW(NestOutlines({square}, {1000, 500}, 250, 5), std::invalid_argument);
+    EXPECT_THROW(NestOutlines({square}, {1000, 500}, 10, -1), std::invalid_argument);
+    EXPECT_THROW(NestPlates(Fabrication{}, 5), std::invalid_argument);
+}
+
+TEST(SheetsByArea, RoundsUpTheUsableArea) {
+    EXPECT_EQ(SheetsByArea(40.5e6, {1500, 3000}, 10), 10);
+    EXPECT_EQ(SheetsByArea(1480.0 * 2980, {1500, 3000}, 10), 1);
+    EXPECT_EQ(SheetsByArea(1480.0 * 2980 + 1, {1500, 3000}, 10), 2);
+}
+
+// The pieces of the table as the program divides them on their sheets: sound nestings, and no
+// more sheets than measured when the nester was written (a guard against a worse nester). The
+// 5 m piece's plates of 7 x 4 are long curved bands just over half a sheet wide; the three
+// widest of its lowest strake take a sheet each whatever the nester, so it needs far more
+// than its area bound.
+struct TableCase {
+    std::string name;
+    CalcState (*piece)();
+    StockSheet sheet;
+    double lap;  // at the start of every joint, mm
+    int halfCount;
+    int measured;  // sheets the nesting took
+};
+
+class NestingSlow : public testing::TestWithParam<TableCase> {};
+
+TEST_P(NestingSlow, SoundAndNoWorseThanMeasured) {
+    const TableCase& c = GetParam();
+    const Fabrication f = Make({c.name, c.piece, OnSheet(c.sheet, c.lap), c.halfCount});
+    const auto start = std::chrono::steady_clock::now();
+    const Nesting n = NestPlates(f, DefaultPlateGap(f.settings.kerf));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double area = 0;
+    for (const CutPlate& plate : f.plates) area += plate.area;
+    std::printf("%s: %d x %d plates, %.2f m2, by area %d, one a sheet %zu, nested %d in %.2f s\n", c.name.c_str(),
+                f.division.joints, f.division.strakes, area / 1e6,
+                SheetsByArea(area, c.sheet, f.settings.sheetGap), f.plates.size(), n.sheets, seconds);
+    ExpectSound(f, n);
+    EXPECT_LE(n.sheets, c.measured);
+}
+
+// The division chosen for the steel, on the same table: sound, and no more sheets than the
+// division chosen for fit alone.
+TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
+    const TableCase& c = GetParam();
+    const CalcState st = c.piece();
+    const FabricationSettings settings = OnSheet(c.sheet, c.lap);
+    const auto start = std::chrono::steady_clock::now();
+    const NestedFabrication chosen =
+        ChooseDivisionForSteel(st, EqualAngleDeveloper(PieceCircles(st)), c.halfCount, settings, DefaultPlateGap(0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Fabrication& f = chosen.fabrication;
+    double area = 0;
+    for (const CutPlate& plate : f.plates) area += plate.area;
+    std::printf("%s for steel: %d x %d plates, %.2f m2, by area %d, nested %d in %.2f s (%d divisions nested)\n",
+                c.name.c_str(), f.division.joints, f.division.strakes, area / 1e6,
+                SheetsByArea(area, c.sheet, f.settings.sheetGap), chosen.nesting.sheets, seconds,
+                chosen.divisionsNested);
+    ExpectSound(f, chosen.nesting);
+    const Fabrication forFit = Make({c.name, c.piece, settings, c.halfCount});
+    EXPECT_LE(chosen.nesting.sheets, NestPlates(forFit, DefaultPlateGap(0)).sheets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,
+                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 19},
+                                         TableCase{"Medium", Medium, {1000, 2000}, 10, 90, 7},
+                                         // Its plates of 3 x 3 fit the sheet only a little askew.
+                                         TableCase{"MediumWithoutLap", Medium, {1000, 2000}, 0, 90, 7}),
+                         [](const testing::TestParamInfo<TableCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace zem
