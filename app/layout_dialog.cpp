@@ -259,7 +259,14 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     Changed();
 }
 
-LayoutDialog::~LayoutDialog() = default;
+LayoutDialog::~LayoutDialog()
+{
+    // The continuation checks its dialog when the calculation ends, on the worker thread: while
+    // this destructor waits the dialog still stands, and the result it posts back is dropped
+    // with the dialog. A dialog gone first would leave the continuation a dead context.
+    if (computation_.isValid())
+        computation_.waitForFinished();
+}
 
 void LayoutDialog::CreateControls()
 {
@@ -477,17 +484,17 @@ void LayoutDialog::Launch(int generation, const zem::FabricationSettings& settin
     runningGeneration_ = generation;
     // The worker gets copies of the state and the settings; its result comes back on this
     // thread, and not at all once the dialog is gone.
-    QtConcurrent::run(&LayoutDialog::Compute, state_, settings)
-        .then(this, [this, generation, settings](Outcome outcome) {
-            running_ = false;
-            if (queued_) {
-                const auto [next, nextSettings] = *queued_;
-                queued_.reset();
-                Launch(next, nextSettings);
-            } else if (generation == generation_) {
-                Apply(settings, std::move(outcome));
-            }
-        });
+    computation_ = QtConcurrent::run(&LayoutDialog::Compute, state_, settings);
+    computation_.then(this, [this, generation, settings](Outcome outcome) {
+        running_ = false;
+        if (queued_) {
+            const auto [next, nextSettings] = *queued_;
+            queued_.reset();
+            Launch(next, nextSettings);
+        } else if (generation == generation_) {
+            Apply(settings, std::move(outcome));
+        }
+    });
 }
 
 LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const zem::FabricationSettings& settings)

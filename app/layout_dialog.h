@@ -13,6 +13,7 @@
 // application's organisation and name); the settings file Vok_ini.txt is not touched.
 
 #include <QDialog>
+#include <QFuture>
 #include <QWidget>
 
 #include <optional>
@@ -109,6 +110,9 @@ private:
     int generation_ = 0;
     bool running_ = false;
     int runningGeneration_ = 0;  // the change the running calculation is for
+    // The running calculation itself: a dialog closed while it runs waits for it, so that its
+    // result is never handed to a dialog that is gone.
+    QFuture<Outcome> computation_;
     // The newest change that came while a calculation ran: computed when it ends.
     std::optional<std::pair<int, zem::FabricationSettings>> queued_;
 
