@@ -252,15 +252,11 @@ Plate PlateOf(const CutDevelopment& dev) {
     return plate;
 }
 
-std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg,
-                                   Plate& plate) {
-    if (!dev.developable) throw std::invalid_argument("bend lines need the developable development");
-    if (!std::isfinite(bendStepDeg) || (bendStepDeg != 0 && bendStepDeg < kMinBendStepDeg))
-        throw std::invalid_argument("the bend-line step must be 0 or at least 0.1 degree");
-    const PieceCircles piece(st);
+namespace {
 
-    // Signed lower angles in degrees, -180 (left seam) .. 180 (right seam), the seams excluded:
-    // they are cut edges.
+// Signed lower angles of the bend lines in degrees, -180 (left seam) .. 180 (right seam), the
+// seams excluded: they are cut edges.
+std::vector<double> BendLineAnglesDeg(double bendStepDeg) {
     std::vector<double> angles;
     for (int k = -5; k <= 5; ++k) angles.push_back(30.0 * k);
     if (bendStepDeg > 0)
@@ -274,6 +270,20 @@ std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& de
     angles.erase(std::unique(angles.begin(), angles.end(),
                              [](double a, double b) { return b - a < kSameBendLineDeg; }),
                  angles.end());
+
+    return angles;
+}
+
+}  // namespace
+
+std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg,
+                                   Plate& plate) {
+    if (!dev.developable) throw std::invalid_argument("bend lines need the developable development");
+    if (!std::isfinite(bendStepDeg) || (bendStepDeg != 0 && bendStepDeg < kMinBendStepDeg))
+        throw std::invalid_argument("the bend-line step must be 0 or at least 0.1 degree");
+    const PieceCircles piece(st);
+
+    const std::vector<double> angles = BendLineAnglesDeg(bendStepDeg);
 
     // The named lower points' rulings are the strip's own lines; the others fall between lines.
     std::vector<Mark> marks;
@@ -304,6 +314,43 @@ std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& de
                          BendAnglesDeg(piece, {std::min(a, b), std::max(a, b)}).front()});
     }
     return table;
+}
+
+std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg) {
+    std::vector<SurfaceLine> lines;
+    if (!dev.developable) {
+        const auto lowerNames = LowerDivisionNames();
+        const auto upperNames = UpperDivisionNames();
+        for (std::size_t k = 0; k <= 12; ++k) {
+            if (k == 6 || k == 12) continue;
+            const double a = (k <= 6 ? 30.0 * static_cast<double>(k) : -30.0 * static_cast<double>(k - 6)) * kPi / 180;
+            lines.push_back({MarkKind::Generator, std::string(lowerNames[k]) + "-" + upperNames[k], a, a});
+        }
+        return lines;
+    }
+    if (!std::isfinite(bendStepDeg) || (bendStepDeg != 0 && bendStepDeg < kMinBendStepDeg))
+        throw std::invalid_argument("the bend-line step must be 0 or at least 0.1 degree");
+    const PieceCircles piece(st);
+    const std::vector<double> angles = BendLineAnglesDeg(bendStepDeg);
+    for (std::size_t j = 0; j < angles.size(); ++j) {
+        const double t = std::fabs(angles[j]) * kPi / 180;
+        const double s = UpperAngleOfRuling(piece, t);
+        const double sign = angles[j] < 0 ? -1.0 : 1.0;
+        lines.push_back({MarkKind::BendLine, std::to_string(j + 1), sign * t, sign * s});
+    }
+    return lines;
+}
+
+std::vector<SurfacePoint> NamedSurfacePoints() {
+    std::vector<SurfacePoint> points;
+    const auto lowerNames = LowerDivisionNames();
+    const auto upperNames = UpperDivisionNames();
+    for (int upper = 0; upper <= 1; ++upper)
+        for (std::size_t k = 0; k <= 12; ++k) {
+            const double a = (k <= 6 ? 30.0 * static_cast<double>(k) : -30.0 * static_cast<double>(k - 6)) * kPi / 180;
+            points.push_back({std::string(upper ? upperNames[k] : lowerNames[k]), upper == 1, a});
+        }
+    return points;
 }
 
 namespace {
@@ -437,7 +484,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         // As many lines as the development that is cut, which met the stopping rule with them,
         // and of the same kind: PlateDeveloper decides by the same band test as DevelopPattern.
         const Fabrication fabrication = MakeFabrication(st, PlateDeveloper(st), dev.N / 2, settings);
-        pattern.plates = LaidOutPlates(fabrication);
+        pattern.plates = LaidOutPlates(fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg),
+                                       NamedSurfacePoints());
         pattern.divided = true;
         pattern.division = fabrication.division;
         pattern.allFit = fabrication.allFit;

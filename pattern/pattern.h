@@ -45,7 +45,7 @@ struct Mark {
 struct NamedPoint {
     std::string name;              // "0".."12", "A".."A12"
     PlanePoint at;
-    std::size_t outlineIndex = 0;  // its vertex in Plate::outline
+    std::size_t outlineIndex = 0;  // its vertex in Plate::outline (on a divided plate the nearest)
 };
 
 struct PlaneSize {
@@ -236,6 +236,35 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication);
 // positive area (counterclockwise) or crosses or touches itself. This, not the 12-division
 // marking-out pattern, decides whether shop outputs can be made.
 FoldOver CutFoldOverOf(const Pattern& pattern);
+
+// A line of the piece's surface given by where it meets the two circles (radians from point 0
+// and from A, towards 1 and A1; -pi..pi), to be marked on whichever plates it crosses.
+struct SurfaceLine {
+    MarkKind kind = MarkKind::BendLine;
+    std::string label;
+    double lowerAngle = 0;
+    double upperAngle = 0;
+};
+
+// A named point by its angle on its circle (radians, as above).
+struct SurfacePoint {
+    std::string name;
+    bool upper = false;
+    double angle = 0;
+};
+
+// The lines marked on the one-piece pattern, as lines of the surface: the bend lines of
+// BendLinesOf (same labels, same order) for a developable development, else the generators
+// k-Ak of the equal-angle fallback.
+std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg);
+// The 26 named points 0..12 and A..A12.
+std::vector<SurfacePoint> NamedSurfacePoints();
+
+// LaidOutPlates, each plate also carrying the pieces of `lines` that cross it (clipped to its
+// bare outline, between its joints and strake seams) and the points of `points` on its edges,
+// placed exactly like its outline.
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
+                                 const std::vector<SurfacePoint>& points);
 
 // All steps. With the default settings exactly the one-piece development; otherwise the
 // plates of MakeFabrication over as many lines as the development that is cut has. Throws

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/developable.h"
@@ -212,7 +214,8 @@ TEST(FabricationDefaults, AnyOneChangedSettingDividesThePattern) {
         EXPECT_FALSE(IsDefault(s)) << change.name;
         const Pattern pattern = MakePattern(st, s);
         EXPECT_TRUE(pattern.divided) << change.name;
-        EXPECT_TRUE(pattern.plates.front().points.empty()) << change.name;
+        // The divided plates carry the named points on their edges, as the one-piece pattern does.
+        EXPECT_FALSE(pattern.plates.front().points.empty()) << change.name;
     }
     const Pattern plain = MakePattern(st, gapOnly);
     EXPECT_FALSE(plain.divided);
@@ -340,6 +343,102 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
     EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
 }
+
+// A divided pattern carries on each plate the pieces of the one-piece pattern's bend lines that
+// cross it, under the same labels, and the named points on its edges, in the plate's own laid-out
+// frame: the pieces of a line put together are as long as the line (a line along a joint is a
+// cut edge, not a fold), they end on the plate's outline, and a bend line through a named lower
+// point starts at that point.
+struct DividedCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E;
+    FabricationSettings settings;
+    double bendStep;
+    std::vector<double> onJointsDeg;  // lower angles of the joints and the seam, -180..180
+};
+
+FabricationSettings Divided(std::optional<int> joints, std::vector<double> angles, std::optional<int> strakes,
+                            double seam, std::optional<StockSheet> sheet) {
+    FabricationSettings s;
+    s.joints = joints;
+    s.jointAnglesDegrees = std::move(angles);
+    s.strakes = strakes;
+    s.seamAngleDegrees = seam;
+    s.sheet = sheet;
+    return s;
+}
+
+const DividedCase kDividedCases[] = {
+    {"DefaultOnOneSheet", 0.5, 200, 400, 300, 15, 20, Divided({}, {}, {}, 180, StockSheet{1500, 3000}), 0, {180}},
+    {"ThreeByTwoJointsOffTheLinesStepTen", 3, 1000, 2000, 800, 25, 100, Divided({}, {45, -100}, 2, 180, {}), 10,
+     {180, 45, -100}},
+    {"SeamAtPointThree", 3, 1000, 2000, 800, 25, 100, Divided(2, {}, {}, 90, {}), 0, {90, -90}},
+};
+
+class DividedPattern : public ::testing::TestWithParam<DividedCase> {};
+
+TEST_P(DividedPattern, PlatesCarryTheirBendLinesAndPoints) {
+    const DividedCase& c = GetParam();
+    const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+    PatternOptions options;
+    options.bendStepDeg = c.bendStep;
+    const Pattern whole = MakePattern(st, {}, options);
+    const Pattern divided = MakePattern(st, c.settings, options);
+    ASSERT_TRUE(divided.divided);
+    const std::vector<SurfaceLine> lines = SurfaceLinesOf(st, DevelopPattern(st), c.bendStep);
+    const Plate& one = whole.plates.front();
+    ASSERT_EQ(lines.size(), one.marks.size());
+    const int topRing = divided.division.strakes - 1;
+
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const Mark& full = one.marks[j];
+        ASSERT_EQ(lines[j].label, full.label);
+        const double deg = lines[j].lowerAngle * 180 / std::numbers::pi;
+        const bool onJoint = std::any_of(c.onJointsDeg.begin(), c.onJointsDeg.end(),
+                                         [&](double a) { return std::abs(std::remainder(deg - a, 360.0)) < 1e-6; });
+        // The named lower point the line starts from, if any.
+        const NamedPoint* from = nullptr;
+        for (const NamedPoint& p : one.points)
+            if (Distance(p.at, full.from) < 1e-6) from = &p;
+        double length = 0;
+        for (const Plate& plate : divided.plates) {
+            Polyline closed = plate.outline;
+            closed.push_back(closed.front());
+            PolylineNearness edge(closed);
+            for (const Mark& mark : plate.marks) {
+                if (mark.label != full.label || mark.kind != MarkKind::BendLine) continue;
+                length += Distance(mark.from, mark.to);
+                EXPECT_LT(edge.Distance(mark.from), 0.01) << plate.name << " " << mark.label;
+                EXPECT_LT(edge.Distance(mark.to), 0.01) << plate.name << " " << mark.label;
+                if (from && plate.facts.ring == 0) {
+                    const auto named = std::find_if(plate.points.begin(), plate.points.end(),
+                                                    [&](const NamedPoint& p) { return p.name == from->name; });
+                    ASSERT_NE(named, plate.points.end()) << plate.name << " " << from->name;
+                    EXPECT_LT(Distance(named->at, mark.from), 0.05) << plate.name << " " << from->name;
+                }
+            }
+        }
+        // The strip the plates are cut from has half the lines of the one-piece development
+        // between which the bend line is interpolated; both lie within the stopping rule's
+        // 0.05 mm of the surface.
+        EXPECT_NEAR(length, onJoint ? 0.0 : Distance(full.from, full.to), 0.2) << full.label;
+    }
+    for (const NamedPoint& p : one.points) {
+        int found = 0;
+        for (const Plate& plate : divided.plates)
+            for (const NamedPoint& q : plate.points)
+                if (q.name == p.name) {
+                    ++found;
+                    EXPECT_EQ(plate.facts.ring, p.name.front() == 'A' ? topRing : 0) << q.name;
+                }
+        // With the seam elsewhere, 6 and 12 (A6, A12) meet inside a plate under the name 6.
+        const bool seamInside = c.settings.seamAngleDegrees != 180 && (p.name == "12" || p.name == "A12");
+        EXPECT_GE(found, seamInside ? 0 : 1) << p.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plates, DividedPattern, ::testing::ValuesIn(kDividedCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zem
