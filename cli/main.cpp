@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
-    "               [--bend-step DEG]\n"
+    "               [--bend-step DEG] [--bend-angle DEG]\n"
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
@@ -98,6 +98,9 @@ constexpr const char* kUsage =
     "              that is cut, and how far each lands from the upper circle when rolled\n"
     "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
     "              besides the ones through the division points 0..11\n"
+    "  --bend-angle DEG  bend lines close enough that the sheet turns by at most DEG degrees\n"
+    "              between neighbours (at least 0.1; 2 to 5 is usual on a press brake),\n"
+    "              besides the ones through the division points\n"
     "\n"
     "Plates for cutting (any of these divides the shop outputs into plates, each a closed\n"
     "cut outline with its name and match marks, laid side by side; the defaults give the\n"
@@ -144,6 +147,7 @@ struct Options {
     bool csvOutline = false;
     bool csvSemicolon = false;
     std::optional<std::string> bendStep;  // text of --bend-step
+    std::optional<std::string> bendAngle;  // text of --bend-angle
     PatternOptions pattern;
     // The plate settings as typed, option name first; checked after the command line.
     std::vector<std::pair<std::string, std::string>> fabrication;
@@ -192,6 +196,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--csv") target = &opt.csv;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
+        else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--sheet" || a == "--sheet-gap")
@@ -230,6 +235,12 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if (!step || *step < kMinBendStepDeg)
             return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
         opt.pattern.bendStepDeg = *step;
+    }
+    if (opt.bendAngle) {
+        const std::optional<double> turn = Number(*opt.bendAngle);
+        if (!turn || *turn < kMinBendAngleDeg)
+            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
+        opt.pattern.bendAngleDeg = *turn;
     }
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";

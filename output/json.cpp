@@ -112,8 +112,8 @@ JsonObject DevelopableObject(const DevelopableReport& d) {
     std::vector<JsonObject> rows;
     for (const BendAngle& b : d.bendAngles) {
         JsonObject row;
-        row.Integer("From", b.from);
-        row.Integer("To", b.to);
+        row.String("From", BendLineLabel(b.from));
+        row.String("To", BendLineLabel(b.to));
         row.Number("Degrees", b.degrees);
         rows.push_back(row);
     }

@@ -37,7 +37,7 @@ enum class MarkKind {
 // An open line marked on the plate, never cut.
 struct Mark {
     MarkKind kind = MarkKind::Generator;
-    std::string label;  // a generator "0-A", "1-A1", ...; a bend line its number "1", "2", ...
+    std::string label;  // a generator "0-A", "1-A1", ...; a bend line BendLineLabel: "Г1", "Г2", ...
     PlanePoint from;
     PlanePoint to;
 };
@@ -115,7 +115,7 @@ struct RollFigure {
 // The angle between the surface's tangent planes at two neighbouring bend lines: what a press
 // brake is set to between them.
 struct BendAngle {
-    int from = 0;  // bend line numbers, as labelled on the plate
+    int from = 0;  // bend line numbers (BendLineLabel gives the label on the plate)
     int to = 0;
     double degrees = 0;
 };
@@ -154,7 +154,18 @@ struct PatternOptions {
     // A bend line every this many degrees of the lower circle, from point 0, besides the ones
     // through the named lower points; 0: none.
     double bendStepDeg = 0;
+    // Bend lines close enough that the surface turns by at most this many degrees between
+    // neighbours, besides the ones above; 0: none.
+    double bendAngleDeg = 0;
 };
+
+// The smallest turn per hit taken: finer than a press brake sets, and it keeps the count of
+// lines on the largest piece within a few thousand.
+inline constexpr double kMinBendAngleDeg = 0.1;
+
+// The label of bend line `number` on the drawing and in every table: "Г1", "Г2", ... ("гиб", the
+// fold), never to be read as the division points 0..12.
+std::string BendLineLabel(int number);
 
 // The smallest bend-line step taken: 0.1 degree puts lines under a millimetre apart on a 0.5 m
 // circle, already finer than a press brake works; more would only fill the drawing.
@@ -208,10 +219,12 @@ Plate PlateOf(const CutDevelopment& dev);
 // Step 2b, for a developable development only: the true bend lines, the rulings through the
 // named lower points 0..5, 7..11 and one every bendStepDeg degrees of the lower circle, as
 // BendLine marks numbered 1.. from the left seam end to the right one; they replace the
-// generators of plate. Returns the angles between successive ones. bendStepDeg below
-// kMinBendStepDeg (other than 0) or not finite: std::invalid_argument.
+// generators of plate; with bendAngleDeg, more between them, so that the surface turns by at most
+// that between neighbours. Returns the angles between successive ones. bendStepDeg below
+// kMinBendStepDeg or bendAngleDeg below kMinBendAngleDeg (other than 0) or either not finite:
+// std::invalid_argument.
 std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& dev,
-                                   double bendStepDeg, Plate& plate);
+                                   double bendStepDeg, Plate& plate, double bendAngleDeg = 0);
 // Step 3: st a completely calculated state, dev made from it.
 AccuracyReport MakeAccuracyReport(const CalcState& st, const CutDevelopment& dev);
 // Step 3b: the comparison with the developable development and the roll checks. dev is the
@@ -256,7 +269,8 @@ struct SurfacePoint {
 // The lines marked on the one-piece pattern, as lines of the surface: the bend lines of
 // BendLinesOf (same labels, same order) for a developable development, else the generators
 // k-Ak of the equal-angle fallback.
-std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg);
+std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg,
+                                        double bendAngleDeg = 0);
 // The 26 named points 0..12 and A..A12.
 std::vector<SurfacePoint> NamedSurfacePoints();
 

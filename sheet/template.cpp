@@ -115,7 +115,7 @@ struct OverviewTexts {
     std::vector<QString> lengths;  // L1 .. L13
     std::vector<QString> sizes;    // chords, the 12-division size, the cut size, the blank
     std::vector<QString> accuracy;
-    std::vector<QString> bendAngles;  // "1–2: 3.45°", one per neighbouring pair
+    std::vector<QString> bendAngles;  // "Г1–Г2: 3.45°", one per neighbouring pair
     std::vector<QString> bendNote;    // instead of the table, when there are no bend lines
 };
 
@@ -185,7 +185,8 @@ OverviewTexts DescribeTexts(const Pattern& pattern) {
                       QStringLiteral("гладкой развертывающейся поверхности нет.")};
     else if (!pattern.divided)
         for (const BendAngle& b : pattern.developable.bendAngles)
-            t.bendAngles.push_back(QStringLiteral("%1–%2: %3°").arg(b.from).arg(b.to).arg(Q(FormatFixed(b.degrees, 9, 2))));
+            t.bendAngles.push_back(QStringLiteral("%1–%2: %3°")
+                                       .arg(Q(BendLineLabel(b.from)), Q(BendLineLabel(b.to)), Q(FormatFixed(b.degrees, 9, 2))));
     return t;
 }
 

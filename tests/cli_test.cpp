@@ -208,7 +208,7 @@ TEST_F(CliTest, JsonCarriesTheRefinedReport) {
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"Developable\": {\n    \"Smooth\": true,\n    \"CutFrom\": \"developable\","),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"BendAngles\": [\n      {\"From\": 1, \"To\": 2, \"Degrees\": 28.83"), std::string::npos)
+    EXPECT_NE(r.out.find("\"BendAngles\": [\n      {\"From\": \"Г1\", \"To\": \"Г2\", \"Degrees\": 28.83"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\"FoldOver\""), std::string::npos);
 }
@@ -354,6 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
         UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
+        UsageCase{"BendAngleBelowATenth", "--bend-angle 0", "--bend-angle takes a number of degrees of at least 0.1, not '0'"},
+        UsageCase{"BendAngleNotANumber", "--bend-angle 3°", "--bend-angle takes a number of degrees of at least 0.1, not '3°'"},
         // Each option once: neither the first nor the last of two values wins.
         UsageCase{"SheetTwiceFirstTooBig", "--sheet 20001x100 --sheet 1500x3000", "option '--sheet' given twice"},
         UsageCase{"SheetTwiceFirstBad", "--sheet 1500x3000x5 --sheet 1500x3000", "option '--sheet' given twice"},

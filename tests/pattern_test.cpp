@@ -83,7 +83,7 @@ TEST_P(PatternCase, BendLinesThroughTheNamedLowerPoints) {
     for (std::size_t j = 0; j < 11; ++j) {
         const Mark& m = plate.marks[j];
         EXPECT_EQ(m.kind, MarkKind::BendLine);
-        EXPECT_EQ(m.label, std::to_string(j + 1));
+        EXPECT_EQ(m.label, "Г" + std::to_string(j + 1));
         EXPECT_LT(Distance(m.from, plate.points[lowerPoint[j]].at), 1e-9) << m.label;
     }
     EXPECT_LT(Distance(plate.marks[5].to, plate.points[13].at), 1e-9);
@@ -342,6 +342,44 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_GT(pattern.blankUse, pattern.steelUse);
     EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
     EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
+}
+
+// With a largest turn per hit, no two neighbouring bend lines are further apart in turn than it,
+// the lines through the named points stay, and no more lines are added than the turn needs.
+TEST(BendAngle, NoNeighbouringPairTurnsByMore) {
+    struct TurnCase {
+        double S, Dv, Dn, H, alfa, E, maxDeg, stepDeg;
+    };
+    const TurnCase cases[] = {{0.5, 200, 400, 300, 15, 20, 3, 0},
+                              {5, 2500, 6000, 2000, 25, 500, 2, 0},
+                              {3, 1000, 2000, 800, 25, 100, 4.5, 7}};
+    for (const TurnCase& c : cases) {
+        const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+        PatternOptions options;
+        options.bendAngleDeg = c.maxDeg;
+        options.bendStepDeg = c.stepDeg;
+        const Pattern pattern = MakePattern(st, {}, options);
+        const Pattern named = MakePattern(st);
+        double total = 0;
+        for (const BendAngle& b : pattern.developable.bendAngles) {
+            EXPECT_LE(b.degrees, c.maxDeg) << c.Dn << " " << BendLineLabel(b.from);
+            total += b.degrees;
+        }
+        // Each of the twelve stretches between named lines (and the seam) needs at least its
+        // own turn over maxDeg parts.
+        const std::size_t lines = pattern.plates.front().marks.size();
+        EXPECT_LE(static_cast<double>(lines), total / c.maxDeg * 1.05 + 12 + (c.stepDeg > 0 ? 360 / c.stepDeg : 0))
+            << c.Dn;
+        for (const Mark& line : named.plates.front().marks) {
+            const bool kept = std::any_of(pattern.plates.front().marks.begin(), pattern.plates.front().marks.end(),
+                                          [&](const Mark& m) { return Distance(m.from, line.from) < 1e-9; });
+            EXPECT_TRUE(kept) << c.Dn << " " << line.label;
+        }
+    }
+    const CalcState st = test::CalculatedDefaultWithHeight(300);
+    Plate plate = PlateOf(DevelopPattern(st));
+    EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, 0.05), std::invalid_argument);
+    EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, NAN), std::invalid_argument);
 }
 
 // A divided pattern carries on each plate the pieces of the one-piece pattern's bend lines that
