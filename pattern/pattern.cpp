@@ -361,7 +361,9 @@ std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopmen
         for (std::size_t k = 0; k <= 12; ++k) {
             if (k == 6 || k == 12) continue;
             const double a = (k <= 6 ? 30.0 * static_cast<double>(k) : -30.0 * static_cast<double>(k - 6)) * kPi / 180;
-            lines.push_back({MarkKind::Generator, std::string(lowerNames[k]) + "-" + upperNames[k], a, a});
+            const PieceCircles piece(st);
+            lines.push_back({MarkKind::Generator, std::string(lowerNames[k]) + "-" + upperNames[k], a, a,
+                             piece.Lower(a), piece.Upper(a)});
         }
         return lines;
     }
@@ -371,7 +373,8 @@ std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopmen
         const double t = std::fabs(angles[j]) * kPi / 180;
         const double s = UpperAngleOfRuling(piece, t);
         const double sign = angles[j] < 0 ? -1.0 : 1.0;
-        lines.push_back({MarkKind::BendLine, BendLineLabel(static_cast<int>(j + 1)), sign * t, sign * s});
+        lines.push_back({MarkKind::BendLine, BendLineLabel(static_cast<int>(j + 1)), sign * t, sign * s,
+                         piece.Lower(sign * t), piece.Upper(sign * s)});
     }
     return lines;
 }

@@ -66,6 +66,32 @@ struct PlateFacts {
                                     // the frame of the outline
 };
 
+// One bend line of a plate as the press brake and the rolls need it. Distances along an edge
+// are measured on the plate as drawn without allowances: from its first corner (where its lower
+// or upper edge meets its first joint, going round from the seam), and from the previous bend
+// line (the first from that corner). The bend lines run in that order.
+struct FormingLine {
+    std::string label;         // as on the drawing: "Г7"
+    double length = 0;         // mm
+    double lowerFromCorner = 0;  // along the lower edge, mm
+    double upperFromCorner = 0;  // along the upper edge, mm
+    double lowerPitch = 0;     // along the lower edge from the previous bend line, mm
+    double upperPitch = 0;
+    // The hit: the angle the sheet is folded by at this line, so that the flat strips between
+    // neighbouring lines (and the joints) take the places of the surface's chords, degrees.
+    double hitDegrees = 0;
+    // The radius the rolled sheet takes across the line at its lower and upper end, mm.
+    double radiusLower = 0;
+    double radiusUpper = 0;
+};
+
+struct FormingTable {
+    std::vector<FormingLine> lines;
+    double totalTurnDegrees = 0;  // the sum of the hits
+    double largestRadius = 0;     // over both ends of every line, mm
+    double smallestRadius = 0;
+};
+
 struct Plate {
     std::string name;
     Polyline outline;  // closed (first point not repeated), in cutting order
@@ -73,6 +99,7 @@ struct Plate {
     std::vector<Mark> marks;
     PlaneBox bounds;  // of the outline
     PlateFacts facts;  // filled for the plates of a divided pattern
+    FormingTable forming;  // the same, for the plates with bend lines
 };
 
 struct EdgeAccuracy {
@@ -257,6 +284,8 @@ struct SurfaceLine {
     std::string label;
     double lowerAngle = 0;
     double upperAngle = 0;
+    SpacePoint lower;  // its ends on the circles in space
+    SpacePoint upper;
 };
 
 // A named point by its angle on its circle (radians, as above).
@@ -276,7 +305,7 @@ std::vector<SurfacePoint> NamedSurfacePoints();
 
 // LaidOutPlates, each plate also carrying the pieces of `lines` that cross it (clipped to its
 // bare outline, between its joints and strake seams) and the points of `points` on its edges,
-// placed exactly like its outline.
+// placed exactly like its outline, and, when bend lines cross it, its forming table.
 std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
                                  const std::vector<SurfacePoint>& points);
 

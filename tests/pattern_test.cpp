@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iostream>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -380,6 +382,135 @@ TEST(BendAngle, NoNeighbouringPairTurnsByMore) {
     Plate plate = PlateOf(DevelopPattern(st));
     EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, 0.05), std::invalid_argument);
     EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, NAN), std::invalid_argument);
+}
+
+// The forming table folds plate 1 back onto the piece: the flat plate, folded along its bend
+// lines by the table's hits as rigid flat strips (the strip between its first two lines set in
+// its place), puts the ends of every bend line where they belong on the piece (the lower circle
+// and, on a plate of the lowest ring, the ruling's point at the strake seam) within 0.5 mm.
+SpacePoint Sub(SpacePoint a, SpacePoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+SpacePoint Add(SpacePoint a, SpacePoint b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+SpacePoint Scale(SpacePoint a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double DotOf(SpacePoint a, SpacePoint b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+SpacePoint Cross(SpacePoint a, SpacePoint b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+SpacePoint Unit(SpacePoint a) { return Scale(a, 1 / std::sqrt(DotOf(a, a))); }
+SpacePoint Flat(PlanePoint p) { return {p.x, p.y, 0}; }
+
+// X turned by angle about the line through p along unit d (Rodrigues).
+SpacePoint Turn(SpacePoint x, SpacePoint p, SpacePoint d, double angle) {
+    const SpacePoint v = Sub(x, p);
+    const SpacePoint r = Add(Add(Scale(v, std::cos(angle)), Scale(Cross(d, v), std::sin(angle))),
+                             Scale(d, DotOf(d, v) * (1 - std::cos(angle))));
+    return Add(p, r);
+}
+
+struct FoldCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E, bendAngle;
+};
+
+class FoldBack : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldBack, PlateOneFoldsOntoThePiece) {
+    const FoldCase& c = GetParam();
+    const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    s.allowanceJointStart = 10;
+    PatternOptions options;
+    options.bendAngleDeg = c.bendAngle;
+    const Pattern pattern = MakePattern(st, s, options);
+    const Plate& plate = pattern.plates.front();
+    const FormingTable& table = plate.forming;
+    ASSERT_GE(table.lines.size(), 3u);
+    const std::vector<SurfaceLine> surface = SurfaceLinesOf(st, DevelopPattern(st), 0, c.bendAngle);
+    struct Line {
+        SpacePoint a, b;            // flat
+        SpacePoint trueA, trueB;    // on the piece
+        double hit;
+    };
+    std::vector<Line> lines;
+    double turn = 0;
+    for (const FormingLine& row : table.lines) {
+        const auto mark = std::find_if(plate.marks.begin(), plate.marks.end(),
+                                       [&](const Mark& m) { return m.label == row.label; });
+        const auto line = std::find_if(surface.begin(), surface.end(),
+                                       [&](const SurfaceLine& l) { return l.label == row.label; });
+        ASSERT_NE(mark, plate.marks.end());
+        ASSERT_NE(line, surface.end());
+        EXPECT_NEAR(row.length, Distance(mark->from, mark->to), 1e-9);
+        const SpacePoint up = Unit(Sub(line->upper, line->lower));
+        lines.push_back({Flat(mark->from), Flat(mark->to), line->lower, Add(line->lower, Scale(up, row.length)),
+                         row.hitDegrees * std::numbers::pi / 180});
+        turn += row.hitDegrees;
+        EXPECT_GT(row.hitDegrees, 0) << row.label;
+        EXPECT_LE(row.hitDegrees, c.bendAngle * 1.2) << row.label;
+    }
+    EXPECT_NEAR(table.totalTurnDegrees, turn, 1e-9);
+    // The anchor: the flat strip between the first two lines onto their places on the piece.
+    const auto frame = [](SpacePoint o, SpacePoint p, SpacePoint q) {
+        const SpacePoint e1 = Unit(Sub(p, o));
+        const SpacePoint e2 = Unit(Sub(Sub(q, o), Scale(e1, DotOf(Sub(q, o), e1))));
+        return std::array<SpacePoint, 3>{e1, e2, Cross(e1, e2)};
+    };
+    const auto flatFrame = frame(lines[0].a, lines[0].b, lines[1].a);
+    const auto pieceFrame = frame(lines[0].trueA, lines[0].trueB, lines[1].trueA);
+    const auto place = [&](SpacePoint x) {
+        const SpacePoint v = Sub(x, lines[0].a);
+        SpacePoint out = lines[0].trueA;
+        for (std::size_t i = 0; i < 3; ++i) out = Add(out, Scale(pieceFrame[i], DotOf(v, flatFrame[i])));
+        return out;
+    };
+    double best = INFINITY;
+    for (const double sign : {1.0, -1.0}) {
+        double worst = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            for (const bool lower : {true, false}) {
+                SpacePoint x = lower ? lines[k].a : lines[k].b;
+                // Fold the farthest line first, so that every line still lies where it was drawn.
+                for (std::size_t j = k; j-- > 1;)
+                    x = Turn(x, lines[j].a, Unit(Sub(lines[j].b, lines[j].a)), sign * lines[j].hit);
+                const SpacePoint miss = Sub(place(x), lower ? lines[k].trueA : lines[k].trueB);
+                worst = std::max(worst, std::sqrt(DotOf(miss, miss)));
+            }
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 0.5) << table.lines.size() << " lines";
+    std::cout << "[ fold-back ] " << c.name << ": " << table.lines.size() << " lines, largest miss "
+              << FormatFixed(best, 9, 3) << " mm\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, FoldBack,
+                         ::testing::Values(FoldCase{"FiveMetre", 5, 2500, 6000, 2000, 25, 500, 2},
+                                           FoldCase{"ThreeMetre", 3, 1000, 2000, 800, 25, 100, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// On a right cone the rolled radius across a line is exact: the distance from the axis over the
+// cosine of the half angle at the apex.
+TEST(FormingTable, RolledRadiiOfARightCone) {
+    const CalcState st = test::Calculated(1, 400, 1000, 600, 0, 0);
+    FabricationSettings s;
+    s.joints = 3;
+    PatternOptions options;
+    options.bendAngleDeg = 2;
+    const Pattern pattern = MakePattern(st, s, options);
+    const PieceCircles piece(st);
+    const double cosHalf = std::cos(std::atan((piece.rn - piece.rv) / piece.h));
+    for (const Plate& plate : pattern.plates) {
+        ASSERT_FALSE(plate.forming.lines.empty());
+        for (const FormingLine& row : plate.forming.lines) {
+            EXPECT_NEAR(row.radiusLower, piece.rn / cosHalf, 0.005 * piece.rn / cosHalf) << row.label;
+            EXPECT_NEAR(row.radiusUpper, piece.rv / cosHalf, 0.005 * piece.rv / cosHalf) << row.label;
+        }
+        EXPECT_NEAR(plate.forming.largestRadius, piece.rn / cosHalf, 0.005 * piece.rn / cosHalf);
+        EXPECT_NEAR(plate.forming.smallestRadius, piece.rv / cosHalf, 0.005 * piece.rv / cosHalf);
+        // A third of the way round: the pitches add up to the last line's place.
+        double lower = 0;
+        for (const FormingLine& row : plate.forming.lines) lower += row.lowerPitch;
+        EXPECT_NEAR(lower, plate.forming.lines.back().lowerFromCorner, 1e-9);
+    }
 }
 
 // A divided pattern carries on each plate the pieces of the one-piece pattern's bend lines that
