@@ -281,6 +281,22 @@ TEST_F(CliTest, BendStepAddsBendLines) {
     EXPECT_EQ(lines, 35);
 }
 
+// --forming writes the plates' forming table; a pattern that is not divided has none to write.
+TEST_F(CliTest, FormingTableOfThePlates) {
+    const RunResult refused = Run("--forming -");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("this pattern is not divided; nothing was written"), std::string::npos) << refused.err;
+    const RunResult r = Run("--plates 2 --bend-angle 5 --forming -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("# Forming: bend lines of 2 plates, mm and degrees\r\nplate,bend_line,")) << r.out;
+    EXPECT_NE(r.out.find("\r\n1,Г1,"), std::string::npos);
+    const RunResult json = Run("--plates 2 --bend-angle 5 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"Forming\": [\n      {\"Plate\": 1, \"BendLine\": \"Г1\", \"Length\": "),
+              std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"TotalTurn\": "), std::string::npos);
+}
+
 // Points A and 0 coincide (LL1 = 0): the 12-division construction copes, the refined one
 // cannot.
 constexpr const char* kNoRefinedPiece = "--S 1 --Dv 30 --Dn 100 --H 29 --Alfa -90 --E -49.5";
@@ -354,6 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
         UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
+        UsageCase{"FormingMissing", "--forming", "option '--forming' needs a value"},
         UsageCase{"BendAngleBelowATenth", "--bend-angle 0", "--bend-angle takes a number of degrees of at least 0.1, not '0'"},
         UsageCase{"BendAngleNotANumber", "--bend-angle 3°", "--bend-angle takes a number of degrees of at least 0.1, not '3°'"},
         // Each option once: neither the first nor the last of two values wins.
