@@ -61,7 +61,7 @@ constexpr const char* kUsage =
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
-    "               [--bend-step DEG]\n"
+    "               [--bend-step DEG] [--bend-angle DEG] [--forming FILE]\n"
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
@@ -99,6 +99,13 @@ constexpr const char* kUsage =
     "              that is cut, and how far each lands from the upper circle when rolled\n"
     "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
     "              besides the ones through the division points 0..11\n"
+    "  --forming FILE  the forming table of a divided pattern (CSV):\n"
+    "              per bend line of each plate its length, its ends' places along the lower\n"
+    "              and upper edges from the plate's first corner and from the previous line,\n"
+    "              the hit angle and the rolled radius at both ends\n"
+    "  --bend-angle DEG  bend lines close enough that the sheet turns by at most DEG degrees\n"
+    "              between neighbours (at least 0.1; 2 to 5 is usual on a press brake),\n"
+    "              besides the ones through the division points\n"
     "\n"
     "Plates for cutting (any of these divides the shop outputs into plates, each a closed\n"
     "cut outline with its name and match marks, laid side by side; the defaults give the\n"
@@ -140,17 +147,18 @@ struct Options {
     bool scr = false;
     bool help = false;
     bool accuracy = false;
-    std::string dxf, pdf, csv;  // empty: not asked for; "-": standard output
+    std::string dxf, pdf, csv, forming;  // empty: not asked for; "-": standard output
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
     std::optional<std::string> bendStep;  // text of --bend-step
+    std::optional<std::string> bendAngle;  // text of --bend-angle
     PatternOptions pattern;
     // The plate settings as typed, option name first; checked after the command line.
     std::vector<std::pair<std::string, std::string>> fabrication;
 
     // The outputs that are made from the refined development and cannot be made without it.
-    bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty(); }
+    bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty() || !forming.empty(); }
 };
 
 std::optional<double> Number(std::string_view text) { return ReadDecimal(text); }
@@ -184,8 +192,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--dxf") target = &opt.dxf;
         else if (a == "--pdf") target = &opt.pdf;
         else if (a == "--csv") target = &opt.csv;
+        else if (a == "--forming") target = &opt.forming;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
+        else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--sheet" || a == "--sheet-gap")
@@ -209,7 +219,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
             return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
-        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv) && target->empty())
+        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv || target == &opt.forming) &&
+            target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
@@ -225,12 +236,18 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
         opt.pattern.bendStepDeg = *step;
     }
-    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-");
+    if (opt.bendAngle) {
+        const std::optional<double> turn = Number(*opt.bendAngle);
+        if (!turn || *turn < kMinBendAngleDeg)
+            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
+        opt.pattern.bendAngleDeg = *turn;
+    }
+    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-") + (opt.forming == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
     // Two outputs under one name: the second would silently replace the first.
     const std::pair<std::string_view, const std::string*> files[] = {
-        {"--dxf", &opt.dxf}, {"--pdf", &opt.pdf}, {"--csv", &opt.csv}};
+        {"--dxf", &opt.dxf}, {"--pdf", &opt.pdf}, {"--csv", &opt.csv}, {"--forming", &opt.forming}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t k = i + 1; k < std::size(files); ++k) {
             const std::string& a = *files[i].second;
@@ -523,7 +540,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         bool script = false;
     };
     std::vector<Output> outputs;
-    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-";
+    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-" || opt.forming == "-";
     if (!error && !(patternError && opt.NeedsRefined())) {
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
@@ -533,6 +550,19 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 if (opt.csvOutline) csv.content = CsvContent::Outline;
                 if (opt.csvSemicolon) csv.separator = CsvSeparator::Semicolon;
                 outputs.push_back({"coordinate table", opt.csv, CsvText(*pattern, csv)});
+            }
+            if (!opt.forming.empty()) {
+                const bool bends = std::any_of(pattern->plates.begin(), pattern->plates.end(),
+                                               [](const Plate& p) { return !p.forming.lines.empty(); });
+                if (!pattern->divided || !bends) {
+                    err << "vokrazv: --forming tabulates the bend lines of the plates of a divided pattern "
+                           "(--sheet, --plates, --joints, --strakes or an allowance) cut from the developable "
+                           "development; "
+                        << (pattern->divided ? "no bend line crosses these plates" : "this pattern is not divided")
+                        << "; nothing was written\n";
+                    return kExitInputRejected;
+                }
+                outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern)});
             }
 #ifdef ZEM_HAVE_PDF
             if (!opt.pdf.empty()) {
@@ -614,7 +644,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         return kExitWriteFailed;
     }
 
-    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty();
+    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty() || !opt.forming.empty();
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
     // Every file is written whole or not at all. What can still fail here (a full disk) ends

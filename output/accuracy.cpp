@@ -125,9 +125,29 @@ std::vector<std::string> AccuracyLines(const Pattern& pattern) {
     return lines;
 }
 
+std::vector<std::string> FormingLines(const Pattern& pattern) {
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
+        const Plate& plate = pattern.plates[k];
+        const FormingTable& f = plate.forming;
+        if (f.lines.empty()) continue;
+        lines.push_back("Гибка листа " + std::to_string(k + 1) + " (" + plate.name + "): поворот всего " +
+                        Mm(f.totalTurnDegrees) + "°, радиус от " + Mm(f.smallestRadius) + " до " +
+                        Mm(f.largestRadius) + " мм");
+        for (const FormingLine& l : f.lines)
+            lines.push_back("  " + l.label + ": длина " + Mm(l.length) + " мм; по нижней кромке " +
+                            Mm(l.lowerFromCorner) + " мм от угла, шаг " + Mm(l.lowerPitch) +
+                            " мм; по верхней кромке " + Mm(l.upperFromCorner) + " мм от угла, шаг " +
+                            Mm(l.upperPitch) + " мм; угол гиба " + Mm(l.hitDegrees) + "°; радиус вальцовки внизу " +
+                            Mm(l.radiusLower) + " мм, вверху " + Mm(l.radiusUpper) + " мм");
+    }
+    return lines;
+}
+
 std::string AccuracyText(const Pattern& pattern) {
     std::string text;
     for (const std::string& line : AccuracyLines(pattern)) text += line + '\n';
+    for (const std::string& line : FormingLines(pattern)) text += line + '\n';
     return text;
 }
 

@@ -13,7 +13,10 @@ namespace zem {
 
 // One statement per line, numbers through FormatFixed(v, 9, 2).
 std::vector<std::string> AccuracyLines(const Pattern& pattern);
-// The same lines, each ended with '\n'.
+// The forming table of each plate with bend lines: a heading line per plate ("Гибка листа 1
+// (...): поворот всего ..°, радиус от .. до .. мм"), then a line per bend line, indented.
+std::vector<std::string> FormingLines(const Pattern& pattern);
+// AccuracyLines, then FormingLines, each line ending in '\n'.
 std::string AccuracyText(const Pattern& pattern);
 
 }  // namespace zem

@@ -55,4 +55,31 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
     return text;
 }
 
+std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator) {
+    const bool any = std::any_of(pattern.plates.begin(), pattern.plates.end(),
+                                 [](const Plate& p) { return !p.forming.lines.empty(); });
+    if (!pattern.divided || !any) throw OutputError("no plates with bend lines to tabulate");
+    const char* eol = "\r\n";
+    const bool semicolon = separator == CsvSeparator::Semicolon;
+    const std::string sep(1, semicolon ? ';' : ',');
+    const auto number = [&](double v) {
+        std::string text = FormatFixed(v, 10, 2);
+        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    std::string text = "# Forming: bend lines of " + std::to_string(pattern.plates.size()) +
+                       " plates, mm and degrees" + eol + "plate" + sep + "bend_line" + sep + "length" + sep +
+                       "lower_from_corner" + sep + "upper_from_corner" + sep + "lower_pitch" + sep + "upper_pitch" +
+                       sep + "hit" + sep + "radius_lower" + sep + "radius_upper" + eol;
+    for (std::size_t k = 0; k < pattern.plates.size(); ++k)
+        for (const FormingLine& l : pattern.plates[k].forming.lines) {
+            text += std::to_string(k + 1) + sep + l.label;
+            for (const double v : {l.length, l.lowerFromCorner, l.upperFromCorner, l.lowerPitch, l.upperPitch,
+                                   l.hitDegrees, l.radiusLower, l.radiusUpper})
+                text += sep + number(v);
+            text += eol;
+        }
+    return text;
+}
+
 }  // namespace zem

@@ -36,4 +36,11 @@ struct CsvOptions {
 // Every line ends with CR LF, the last included. Throws OutputError for a pattern without plates.
 std::string CsvText(const Pattern& pattern, const CsvOptions& options = {});
 
+// The forming table of a divided pattern: "# Forming: bend lines of <n> plates, mm and degrees",
+// then "plate,bend_line,length,lower_from_corner,upper_from_corner,lower_pitch,upper_pitch,hit,
+// radius_lower,radius_upper" and a row per bend line of each plate in turn, numbers with two
+// decimals (FormatFixed(v, 10, 2); the separator and decimal mark as in CsvText). Lines end
+// with CR LF. Throws OutputError for a pattern that is not divided or has no bend lines.
+std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator = CsvSeparator::Comma);
+
 }  // namespace zem

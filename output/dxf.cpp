@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -21,8 +22,13 @@ namespace {
 // complete, the file is built in memory and needs no scratch file on disk.
 constexpr double kNameHeight = 5;    // mm, legible on a full-size print
 constexpr double kNameOffset = 3;    // mm between a point and its name
+// A plate's mark and name, etched where the plate lies: large enough to read from a step away
+// across a shop, mm (half of these on a plate too small for them).
+constexpr double kPlateMarkHeight = 30;
+constexpr double kPlateNameHeight = 15;
 constexpr int kColourCut = 7;        // white/black
 constexpr int kColourMark = 3;       // green
+constexpr int kColourBend = 1;       // red
 constexpr int kColourText = 5;       // blue
 // Room around the extents in the opening view, as a share of the drawing's size.
 constexpr double kViewMargin = 0.05;
@@ -57,14 +63,36 @@ private:
     unsigned next_ = 0x20;
 };
 
-// AutoCAD 2000 files are in the drawing's ANSI code page; a character beyond ASCII (the
-// Russian "лист" of the plate names) is written as \U+XXXX, which every reader decodes.
-std::string DxfString(const std::string& utf8) {
-    std::string out;
+// AutoCAD 2000 files are in the drawing's ANSI code page, declared as $DWGCODEPAGE: here
+// Windows-1251, so that the Russian texts are written as themselves and every reader (AutoCAD,
+// LibreCAD, ezdxf) decodes them by the header. A character outside that page is written as
+// \U+XXXX, which readers decode in the text itself.
+constexpr const char* kDxfCodePage = "ANSI_1251";
+
+int Cp1251(unsigned code) {
+    if (code >= 0x410 && code <= 0x44F) return static_cast<int>(0xC0 + (code - 0x410));
+    switch (code) {
+    case 0x401: return 0xA8;   // Ё
+    case 0x451: return 0xB8;   // ё
+    case 0x2116: return 0xB9;  // №
+    case 0xB0: return 0xB0;    // °
+    case 0xA0: return 0xA0;
+    case 0xAB: return 0xAB;    // «
+    case 0xBB: return 0xBB;    // »
+    case 0x2013: return 0x96;  // –
+    case 0x2014: return 0x97;  // —
+    default: return -1;
+    }
+}
+
+// The code points of UTF-8 text.
+std::vector<unsigned> CodePoints(const std::string& utf8) {
+    std::vector<unsigned> out;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         if (lead < 0x80) {
-            out += utf8[i++];
+            out.push_back(lead);
+            ++i;
             continue;
         }
         const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
@@ -72,6 +100,22 @@ std::string DxfString(const std::string& utf8) {
         for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
             code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
         i += static_cast<std::size_t>(extra) + 1;
+        out.push_back(code);
+    }
+    return out;
+}
+
+std::string DxfString(const std::string& utf8) {
+    std::string out;
+    for (const unsigned code : CodePoints(utf8)) {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        if (const int byte = Cp1251(code); byte >= 0) {
+            out += static_cast<char>(static_cast<unsigned char>(byte));
+            continue;
+        }
         char buf[16];
         const auto res = std::to_chars(buf, buf + sizeof buf, code, 16);
         std::string hex(buf, res.ptr);
@@ -79,6 +123,10 @@ std::string DxfString(const std::string& utf8) {
         out += "\\U+" + std::string(4 - std::min<std::size_t>(4, hex.size()), '0') + hex;
     }
     return out;
+}
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
 std::string Hex(unsigned v) {
@@ -134,6 +182,8 @@ void Header(Writer& w, const PlaneBox& extents, unsigned handseed) {
     w.Code(2, "HEADER");
     w.Code(9, "$ACADVER");
     w.Code(1, "AC1015");
+    w.Code(9, "$DWGCODEPAGE");
+    w.Code(3, kDxfCodePage);
     w.Code(9, "$HANDSEED");
     w.Code(5, Hex(handseed));
     w.Code(9, "$INSBASE");
@@ -155,7 +205,7 @@ void Header(Writer& w, const PlaneBox& extents, unsigned handseed) {
     w.Code(9, "$LUNITS");  // 2: decimal
     w.Code(70, 2);
     w.Code(9, "$TEXTSTYLE");
-    w.Code(7, "Standard");
+    w.Code(7, kDxfAsciiStyle);
     w.Code(9, "$CLAYER");
     w.Code(8, "0");
     w.Code(0, "ENDSEC");
@@ -197,22 +247,25 @@ void Tables(Writer& w, const Handles& h, const PlaneBox& extents) {
     Linetype(w, h, "Continuous", "Solid line");
     w.Code(0, "ENDTAB");
 
-    Table(w, "LAYER", h.layerTable, 4);
+    Table(w, "LAYER", h.layerTable, 5);
     Layer(w, h, "0", 7, -3);
     Layer(w, h, kDxfCutLayer, kColourCut, 50);
+    Layer(w, h, kDxfBendLayer, kColourBend, 25);
     Layer(w, h, kDxfMarkLayer, kColourMark, 18);
     Layer(w, h, kDxfTextLayer, kColourText, 18);
     w.Code(0, "ENDTAB");
 
-    Table(w, "STYLE", h.styleTable, 1);
-    Record(w, "STYLE", "AcDbTextStyleTableRecord", h.styleTable, "Standard");
-    w.Real(40, 0);
-    w.Real(41, 1);
-    w.Real(50, 0);
-    w.Code(71, 0);
-    w.Real(42, kNameHeight);
-    w.Code(3, "txt");
-    w.Code(4, "");
+    Table(w, "STYLE", h.styleTable, 2);
+    for (const auto& [name, font] : {std::pair{kDxfAsciiStyle, "txt"}, std::pair{kDxfCyrillicStyle, kDxfCyrillicFont}}) {
+        Record(w, "STYLE", "AcDbTextStyleTableRecord", h.styleTable, name);
+        w.Real(40, 0);
+        w.Real(41, 1);
+        w.Real(50, 0);
+        w.Code(71, 0);
+        w.Real(42, kNameHeight);
+        w.Code(3, font);
+        w.Code(4, "");
+    }
     w.Code(0, "ENDTAB");
 
     Table(w, "VIEW", h.viewTable, 0);
@@ -283,16 +336,93 @@ void Entity(Writer& w, const Handles& h, const char* type, const char* layer, co
 }
 
 // hJust 1 centre; vJust 1 bottom, 2 middle, 3 top. The alignment point is the one CAD uses.
-void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, int hJust, int vJust) {
+// ASCII text in the plain style any engraving font draws; anything else in the TrueType style.
+void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, int hJust, int vJust,
+          double height = kNameHeight) {
     Entity(w, h, "TEXT", kDxfTextLayer, "AcDbText");
     w.Point(10, at);
-    w.Real(40, kNameHeight);
+    w.Real(40, height);
     w.Code(1, DxfString(text));
-    w.Code(7, "Standard");
+    w.Code(7, IsAscii(text) ? kDxfAsciiStyle : kDxfCyrillicStyle);
     w.Code(72, hJust);
     w.Point(11, at);
     w.Code(100, "AcDbText");
     w.Code(73, vJust);
+}
+
+// The plate's short mark in ASCII: the piece by its diameters, the plate by its number.
+std::string PlateMark(const Pattern& pattern, const Plate& plate) {
+    const std::size_t index = static_cast<std::size_t>(&plate - pattern.plates.data()) + 1;
+    const std::string number = std::to_string(index);
+    return ShortestText(pattern.state.Dn) + "/" + ShortestText(pattern.state.Dv) + "-" +
+           (number.size() < 2 ? "0" : "") + number;
+}
+
+// Whether p lies inside the closed outline (crossings of a ray to the right).
+bool Inside(const Polyline& outline, PlanePoint p) {
+    bool inside = false;
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const PlanePoint a = outline[i], b = outline[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+// Whether the rectangle lies inside the outline: its corners and the points along its sides are
+// inside, and no vertex of the outline is in it (the outlines are finely divided).
+bool BoxInside(const Polyline& outline, const PlaneBox& box) {
+    constexpr int kSteps = 8;
+    for (int k = 0; k <= kSteps; ++k) {
+        const double fx = box.left + (box.right - box.left) * k / kSteps;
+        const double fy = box.bottom + (box.top - box.bottom) * k / kSteps;
+        for (const PlanePoint p : {PlanePoint{fx, box.bottom}, PlanePoint{fx, box.top}, PlanePoint{box.left, fy},
+                                   PlanePoint{box.right, fy}})
+            if (!Inside(outline, p)) return false;
+    }
+    return std::none_of(outline.begin(), outline.end(), [&](PlanePoint p) {
+        return p.x > box.left && p.x < box.right && p.y > box.bottom && p.y < box.top;
+    });
+}
+
+// A text's width, mm: the TrueType and the txt letters average well under 0.75 of the height.
+double TextWidth(const std::string& text, double height) {
+    return 0.75 * height * static_cast<double>(CodePoints(text).size());
+}
+
+struct PlateLabel {
+    PlanePoint centre;  // between the mark above and the name below
+    double markHeight = 0;
+    double nameHeight = 0;
+    double gap = 0;
+};
+
+// The plate's mark and name: inside the plate, as large as fits of kPlateMarkHeight and half
+// of it, nearest the middle of the plate's box; else below the plate at the name height.
+PlateLabel PlaceLabel(const Plate& plate, const std::string& mark) {
+    const PlaneBox& b = plate.bounds;
+    for (const double scale : {1.0, 0.5}) {
+        PlateLabel label{{}, kPlateMarkHeight * scale, kPlateNameHeight * scale, kPlateNameHeight * scale};
+        const double width = std::max(TextWidth(mark, label.markHeight), TextWidth(plate.name, label.nameHeight)) +
+                             label.gap;
+        const double up = label.gap / 2 + label.markHeight + label.gap / 2;
+        const double down = label.gap / 2 + label.nameHeight + label.gap / 2;
+        std::optional<PlanePoint> best;
+        const PlanePoint middle{(b.left + b.right) / 2, (b.bottom + b.top) / 2};
+        constexpr int kGrid = 24;
+        for (int i = 0; i <= kGrid; ++i)
+            for (int j = 0; j <= kGrid; ++j) {
+                const PlanePoint c{b.left + b.Width() * i / kGrid, b.bottom + b.Height() * j / kGrid};
+                if (best && Distance(c, middle) >= Distance(*best, middle)) continue;
+                if (BoxInside(plate.outline, {c.x - width / 2, c.x + width / 2, c.y - down, c.y + up})) best = c;
+            }
+        if (best) {
+            label.centre = *best;
+            return label;
+        }
+    }
+    const double gap = kNameOffset;
+    // Below the lower points' names.
+    return {{(b.left + b.right) / 2, b.bottom - 3 * kNameOffset - 2 * kNameHeight - gap / 2}, kNameHeight, kNameHeight, gap};
 }
 
 void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBox& bounds) {
@@ -308,11 +438,11 @@ void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBo
             w.Real(20, p.y);
         }
         for (const Mark& mark : plate.marks) {
-            Entity(w, h, "LINE", kDxfMarkLayer, "AcDbLine");
+            Entity(w, h, "LINE", mark.kind == MarkKind::MatchMark ? kDxfMarkLayer : kDxfBendLayer, "AcDbLine");
             w.Point(10, mark.from);
             w.Point(11, mark.to);
         }
-        // A bend line's number stands at its middle, where no point name is.
+        // A bend line's label stands at its middle, where no point name is.
         for (const Mark& mark : plate.marks)
             if (mark.kind == MarkKind::BendLine)
                 Text(w, h, {(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, mark.label, 1, 2);
@@ -322,22 +452,28 @@ void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBo
             Text(w, h, {p.at.x, p.at.y + (upper ? kNameOffset : -kNameOffset)}, p.name, 1, upper ? 1 : 3);
         }
         if (!pattern.divided) continue;
-        // The joint's number at the inner end of its match mark, the plate's name under it.
+        // The joint's number at the inner end of its match mark.
         for (const Mark& mark : plate.marks)
             if (mark.kind == MarkKind::MatchMark) Text(w, h, mark.to, mark.label, 1, 2);
-        Text(w, h, {(plate.bounds.left + plate.bounds.right) / 2, plate.bounds.bottom - kNameOffset}, plate.name, 1, 3);
+        // The plate's short mark over its full name, inside the plate where they fit.
+        const std::string mark = PlateMark(pattern, plate);
+        const PlateLabel label = PlaceLabel(plate, mark);
+        Text(w, h, {label.centre.x, label.centre.y + label.gap / 2}, mark, 1, 1, label.markHeight);
+        Text(w, h, {label.centre.x, label.centre.y - label.gap / 2}, plate.name, 1, 3, label.nameHeight);
     }
-    std::string size = "Size " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
-                             FormatFixed(pattern.cutSize.height, 9, 2) + " mm, blank " +
-                             FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
-                             FormatFixed(pattern.blankSize.height, 9, 0) + " mm, N = " +
-                             std::to_string(pattern.N) +
-                             (pattern.equalAngleFallback ? ", equal-angle development (no developable band)"
-                                                         : ", developable development");
+    std::string size = "Размер " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
+                       FormatFixed(pattern.cutSize.height, 9, 2) + " мм, заготовка " +
+                       FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
+                       FormatFixed(pattern.blankSize.height, 9, 0) + " мм, N = " + std::to_string(pattern.N) +
+                       (pattern.equalAngleFallback
+                            ? ", развертка равных углов (гладкой развертывающейся поверхности нет)"
+                            : ", развертывающаяся поверхность");
     if (pattern.divided)
-        size = std::to_string(pattern.plates.size()) + " plates (" + std::to_string(pattern.division.joints) +
-               " around, " + std::to_string(pattern.division.strakes) + " high), N = " + std::to_string(pattern.N);
-    Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 4 * kNameHeight}, size, 1, 2);
+        size = "Листов: " + std::to_string(pattern.plates.size()) + " (" + std::to_string(pattern.division.joints) +
+               " по окружности x " + std::to_string(pattern.division.strakes) + " по высоте), N = " +
+               std::to_string(pattern.N) +
+               (pattern.equalAngleFallback ? ", линии равных углов" : ", линии развертывающейся поверхности");
+    Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 8 * kNameHeight}, size, 1, 2);
     w.Code(0, "ENDSEC");
 }
 
@@ -419,7 +555,7 @@ std::string DxfBytes(const Pattern& pattern) {
     PlaneBox bounds = pattern.plates.front().bounds;
     for (const Plate& plate : pattern.plates) bounds = Union(bounds, plate.bounds);
     // The extents hold the names and the size line too, which stand outside the outline.
-    const double room = kNameOffset + 5 * kNameHeight;
+    const double room = kNameOffset + 9 * kNameHeight;
     const PlaneBox extents{bounds.left - room, bounds.right + room, bounds.bottom - room,
                            bounds.top + room};
 

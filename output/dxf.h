@@ -1,8 +1,9 @@
 #pragma once
 // The pattern as an AutoCAD 2000 (AC1015) DXF drawing in millimetres, for cutting machines and
-// CAD. Layers: CUT, the closed outline of each plate and nothing else; MARK, open marking lines
-// (the bend lines of the developable pattern, or the generators of the equal-angle fallback)
-// inside the outline; TEXT, the point names, the bend lines' numbers and the overall size.
+// CAD. Layers: CUT, the closed outline of each plate and nothing else; BEND, the bend lines of the
+// developable pattern (or the generators of the equal-angle fallback), open, inside the outline;
+// MARK, the match marks; TEXT, the point names, the bend lines' labels, the joint numbers, each
+// plate's mark and name, and the overall size.
 
 #include <string>
 
@@ -11,14 +12,24 @@
 namespace zem {
 
 inline constexpr const char* kDxfCutLayer = "CUT";
+inline constexpr const char* kDxfBendLayer = "BEND";
 inline constexpr const char* kDxfMarkLayer = "MARK";
 inline constexpr const char* kDxfTextLayer = "TEXT";
+// Text styles: the plain one (font "txt", which every engraving and cutting program draws) for
+// ASCII texts; the TrueType one, whose font has Cyrillic letters, for the Russian ones. LibreCAD
+// draws a text in the font named like its style, so the style is named after LibreCAD's font
+// with Cyrillic letters ("unicode").
+inline constexpr const char* kDxfAsciiStyle = "Standard";
+inline constexpr const char* kDxfCyrillicStyle = "unicode";
+inline constexpr const char* kDxfCyrillicFont = "DejaVuSans.ttf";
 
 // The whole DXF file, built in memory. The header declares millimetres ($INSUNITS 4,
 // $MEASUREMENT 1) and the drawing's extents, and the active viewport shows them, so that the
-// pattern opens fitted. CUT holds one closed LWPOLYLINE per plate, in cutting order. MARK holds
-// each mark as a LINE. TEXT holds the names of the named points, each bend line's number at its
-// middle, and the sizes with the kind of development.
+// pattern opens fitted. Texts are in Windows-1251 ($DWGCODEPAGE ANSI_1251). CUT holds one closed
+// LWPOLYLINE per plate, in cutting order. BEND holds each bend line (generator) as a LINE, MARK
+// each match mark. TEXT holds the names of the named points, each bend line's label at its
+// middle, the joint numbers, each divided plate's short mark ("6000/2500-07") and full name,
+// inside the plate where they fit, else below it, and the sizes with the kind of development.
 // Throws OutputError for a pattern without plates.
 std::string DxfBytes(const Pattern& pattern);
 

@@ -112,8 +112,8 @@ JsonObject DevelopableObject(const DevelopableReport& d) {
     std::vector<JsonObject> rows;
     for (const BendAngle& b : d.bendAngles) {
         JsonObject row;
-        row.Integer("From", b.from);
-        row.Integer("To", b.to);
+        row.String("From", BendLineLabel(b.from));
+        row.String("To", BendLineLabel(b.to));
         row.Number("Degrees", b.degrees);
         rows.push_back(row);
     }
@@ -229,9 +229,32 @@ std::string JsonText(const JsonReport& report) {
             row.Number("BlankHeight", plate.facts.blank.height);
             if (plate.facts.fits) row.Bool("Fits", *plate.facts.fits);
             row.Number("Turned", plate.facts.turnedDegrees);
+            if (!plate.forming.lines.empty()) {
+                row.Number("TotalTurn", plate.forming.totalTurnDegrees);
+                row.Number("LargestRadius", plate.forming.largestRadius);
+                row.Number("SmallestRadius", plate.forming.smallestRadius);
+            }
             plates.push_back(row);
         }
         fabrication.Rows("Plates", plates);
+        // The forming table: a row per bend line of each plate, in order round the plate.
+        std::vector<JsonObject> forming;
+        for (std::size_t k = 0; k < pattern.plates.size(); ++k)
+            for (const FormingLine& line : pattern.plates[k].forming.lines) {
+                JsonObject row;
+                row.Integer("Plate", static_cast<int>(k + 1));
+                row.String("BendLine", line.label);
+                row.Number("Length", line.length);
+                row.Number("LowerFromCorner", line.lowerFromCorner);
+                row.Number("UpperFromCorner", line.upperFromCorner);
+                row.Number("LowerPitch", line.lowerPitch);
+                row.Number("UpperPitch", line.upperPitch);
+                row.Number("Hit", line.hitDegrees);
+                row.Number("RadiusLower", line.radiusLower);
+                row.Number("RadiusUpper", line.radiusUpper);
+                forming.push_back(row);
+            }
+        if (!forming.empty()) fabrication.Rows("Forming", forming);
         o.Object("Fabrication", fabrication);
     }
     if (report.patternError) o.String("RefinedError", *report.patternError);

@@ -38,7 +38,7 @@ enum class MarkKind {
 // An open line marked on the plate, never cut.
 struct Mark {
     MarkKind kind = MarkKind::Generator;
-    std::string label;  // a generator "0-A", "1-A1", ...; a bend line its number "1", "2", ...
+    std::string label;  // a generator "0-A", "1-A1", ...; a bend line BendLineLabel: "Г1", "Г2", ...
     PlanePoint from;
     PlanePoint to;
 };
@@ -46,7 +46,7 @@ struct Mark {
 struct NamedPoint {
     std::string name;              // "0".."12", "A".."A12"
     PlanePoint at;
-    std::size_t outlineIndex = 0;  // its vertex in Plate::outline
+    std::size_t outlineIndex = 0;  // its vertex in Plate::outline (on a divided plate the nearest)
 };
 
 struct PlaneSize {
@@ -67,6 +67,32 @@ struct PlateFacts {
                                     // the frame of the outline
 };
 
+// One bend line of a plate as the press brake and the rolls need it. Distances along an edge
+// are measured on the plate as drawn without allowances: from its first corner (where its lower
+// or upper edge meets its first joint, going round from the seam), and from the previous bend
+// line (the first from that corner). The bend lines run in that order.
+struct FormingLine {
+    std::string label;         // as on the drawing: "Г7"
+    double length = 0;         // mm
+    double lowerFromCorner = 0;  // along the lower edge, mm
+    double upperFromCorner = 0;  // along the upper edge, mm
+    double lowerPitch = 0;     // along the lower edge from the previous bend line, mm
+    double upperPitch = 0;
+    // The hit: the angle the sheet is folded by at this line, so that the flat strips between
+    // neighbouring lines (and the joints) take the places of the surface's chords, degrees.
+    double hitDegrees = 0;
+    // The radius the rolled sheet takes across the line at its lower and upper end, mm.
+    double radiusLower = 0;
+    double radiusUpper = 0;
+};
+
+struct FormingTable {
+    std::vector<FormingLine> lines;
+    double totalTurnDegrees = 0;  // the sum of the hits
+    double largestRadius = 0;     // over both ends of every line, mm
+    double smallestRadius = 0;
+};
+
 struct Plate {
     std::string name;
     Polyline outline;  // closed (first point not repeated), in cutting order
@@ -74,6 +100,7 @@ struct Plate {
     std::vector<Mark> marks;
     PlaneBox bounds;  // of the outline
     PlateFacts facts;  // filled for the plates of a divided pattern
+    FormingTable forming;  // the same, for the plates with bend lines
 };
 
 struct EdgeAccuracy {
@@ -116,7 +143,7 @@ struct RollFigure {
 // The angle between the surface's tangent planes at two neighbouring bend lines: what a press
 // brake is set to between them.
 struct BendAngle {
-    int from = 0;  // bend line numbers, as labelled on the plate
+    int from = 0;  // bend line numbers (BendLineLabel gives the label on the plate)
     int to = 0;
     double degrees = 0;
 };
@@ -150,7 +177,18 @@ struct PatternOptions {
     // A bend line every this many degrees of the lower circle, from point 0, besides the ones
     // through the named lower points; 0: none.
     double bendStepDeg = 0;
+    // Bend lines close enough that the surface turns by at most this many degrees between
+    // neighbours, besides the ones above; 0: none.
+    double bendAngleDeg = 0;
 };
+
+// The smallest turn per hit taken: finer than a press brake sets, and it keeps the count of
+// lines on the largest piece within a few thousand.
+inline constexpr double kMinBendAngleDeg = 0.1;
+
+// The label of bend line `number` on the drawing and in every table: "Г1", "Г2", ... ("гиб", the
+// fold), never to be read as the division points 0..12.
+std::string BendLineLabel(int number);
 
 // The smallest bend-line step taken: 0.1 degree puts lines under a millimetre apart on a 0.5 m
 // circle, already finer than a press brake works; more would only fill the drawing.
@@ -204,10 +242,12 @@ Plate PlateOf(const CutDevelopment& dev);
 // Step 2b, for a developable development only: the true bend lines, the rulings through the
 // named lower points 0..5, 7..11 and one every bendStepDeg degrees of the lower circle, as
 // BendLine marks numbered 1.. from the left seam end to the right one; they replace the
-// generators of plate. Returns the angles between successive ones. bendStepDeg below
-// kMinBendStepDeg (other than 0) or not finite: std::invalid_argument.
+// generators of plate; with bendAngleDeg, more between them, so that the surface turns by at most
+// that between neighbours. Returns the angles between successive ones. bendStepDeg below
+// kMinBendStepDeg or bendAngleDeg below kMinBendAngleDeg (other than 0) or either not finite:
+// std::invalid_argument.
 std::vector<BendAngle> BendLinesOf(const CalcState& st, const CutDevelopment& dev,
-                                   double bendStepDeg, Plate& plate);
+                                   double bendStepDeg, Plate& plate, double bendAngleDeg = 0);
 // Step 3: st a completely calculated state, dev made from it.
 AccuracyReport MakeAccuracyReport(const CalcState& st, const CutDevelopment& dev);
 // Step 3b: the comparison with the developable development and the roll checks. dev is the
@@ -232,6 +272,38 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication);
 // positive area (counterclockwise) or crosses or touches itself. This, not the 12-division
 // marking-out pattern, decides whether shop outputs can be made.
 FoldOver CutFoldOverOf(const Pattern& pattern);
+
+// A line of the piece's surface given by where it meets the two circles (radians from point 0
+// and from A, towards 1 and A1; -pi..pi), to be marked on whichever plates it crosses.
+struct SurfaceLine {
+    MarkKind kind = MarkKind::BendLine;
+    std::string label;
+    double lowerAngle = 0;
+    double upperAngle = 0;
+    SpacePoint lower;  // its ends on the circles in space
+    SpacePoint upper;
+};
+
+// A named point by its angle on its circle (radians, as above).
+struct SurfacePoint {
+    std::string name;
+    bool upper = false;
+    double angle = 0;
+};
+
+// The lines marked on the one-piece pattern, as lines of the surface: the bend lines of
+// BendLinesOf (same labels, same order) for a developable development, else the generators
+// k-Ak of the equal-angle fallback.
+std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg,
+                                        double bendAngleDeg = 0);
+// The 26 named points 0..12 and A..A12.
+std::vector<SurfacePoint> NamedSurfacePoints();
+
+// LaidOutPlates, each plate also carrying the pieces of `lines` that cross it (clipped to its
+// bare outline, between its joints and strake seams) and the points of `points` on its edges,
+// placed exactly like its outline, and, when bend lines cross it, its forming table.
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
+                                 const std::vector<SurfacePoint>& points);
 
 // All steps. With the default settings exactly the one-piece development; otherwise the
 // plates of MakeFabrication over as many lines as the development that is cut has. Throws

@@ -1,11 +1,185 @@
 #include "pattern/sheet_layout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <numbers>
 
+#include "pattern/geometry_adapter.h"
 #include "pattern/pattern.h"
 
 namespace zem {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// A line of the surface within this of a plate's edge (mm) lies on it: a joint, not a fold
+// inside the plate. A named point within it lies on the edge.
+constexpr double kOnEdgeMm = 1e-3;
+// Rounding at the strip's ends, radians.
+constexpr double kAngleSlack = 1e-9;
+
+// The index i of the strip's step [i, i+1] holding angle a of the given edge (lower or upper),
+// a already moved by whole turns into the strip's range; and the fraction within it.
+std::pair<std::size_t, double> StepOf(const std::vector<SpaceLine>& lines, double a, bool upper) {
+    const auto angle = [&](std::size_t i) { return upper ? lines[i].upperAngle : lines[i].lowerAngle; };
+    std::size_t i = 0;
+    while (i + 2 < lines.size() && angle(i + 1) <= a) ++i;
+    const double span = angle(i + 1) - angle(i);
+    return {i, span > 0 ? std::clamp((a - angle(i)) / span, 0.0, 1.0) : 0.0};
+}
+
+// Angle a moved by whole turns (none first) into the strip's range of the given edge.
+std::optional<double> InRange(const std::vector<SpaceLine>& lines, double a, bool upper) {
+    const double lo = upper ? lines.front().upperAngle : lines.front().lowerAngle;
+    const double hi = upper ? lines.back().upperAngle : lines.back().lowerAngle;
+    for (const double turn : {0.0, 1.0, -1.0}) {
+        const double moved = a + 2 * kPi * turn;
+        if (moved >= lo - kAngleSlack && moved <= hi + kAngleSlack) return std::clamp(moved, lo, hi);
+    }
+    return std::nullopt;
+}
+
+// The flat image of a line of the surface in the strip: between the strip's lines on both sides
+// of it, at the same fraction of the angle on each edge. Lines of the surface do not cross, so
+// both ends fall in the same step.
+std::optional<std::pair<PlanePoint, PlanePoint>> FlatLine(const FlatStrip& strip, const SurfaceLine& line) {
+    const auto lower = InRange(strip.lines, line.lowerAngle, false);
+    if (!lower) return std::nullopt;
+    const double upper = line.upperAngle + (*lower - line.lowerAngle);
+    const auto [i, fl] = StepOf(strip.lines, *lower, false);
+    const double a = strip.lines[i].upperAngle;
+    const double b = strip.lines[i + 1].upperAngle;
+    const double fu = b > a ? std::clamp((upper - a) / (b - a), 0.0, 1.0) : 0.0;
+    return std::make_pair(Along(strip.lower[i], strip.lower[i + 1], fl), Along(strip.upper[i], strip.upper[i + 1], fu));
+}
+
+// Where a named point lies on the strip: once, or at both ends when the seam runs through it.
+std::vector<PlanePoint> FlatPoints(const FlatStrip& strip, const SurfacePoint& point) {
+    const std::vector<SpaceLine>& lines = strip.lines;
+    const double lo = point.upper ? lines.front().upperAngle : lines.front().lowerAngle;
+    const double hi = point.upper ? lines.back().upperAngle : lines.back().lowerAngle;
+    const Polyline& edge = point.upper ? strip.upper : strip.lower;
+    std::vector<PlanePoint> found;
+    for (const double turn : {0.0, 1.0, -1.0}) {
+        const double moved = point.angle + 2 * kPi * turn;
+        if (moved < lo - kAngleSlack || moved > hi + kAngleSlack) continue;
+        // 6 and 12 (A6 and A12) are one point of the piece, named 12 where the sheet starts from
+        // the seam going round and 6 where it comes back to it, as on the one-piece pattern.
+        if (point.angle > 0 && std::abs(point.angle - kPi) < kAngleSlack && moved < lo + kAngleSlack) continue;
+        if (point.angle < 0 && std::abs(point.angle + kPi) < kAngleSlack && moved > hi - kAngleSlack) continue;
+        const auto [i, f] = StepOf(lines, std::clamp(moved, lo, hi), point.upper);
+        found.push_back(Along(edge[i], edge[i + 1], f));
+    }
+    return found;
+}
+
+
+SpacePoint At(const SpacePoint& a, const SpacePoint& b, double f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+}
+SpacePoint Minus(const SpacePoint& a, const SpacePoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(const SpacePoint& a, const SpacePoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A stretch of a line of the surface on a plate: flat (developed frame) and in space.
+struct PlateLine {
+    std::string label;
+    PlanePoint lower, upper;
+    SpacePoint lowerSpace, upperSpace;
+};
+
+// The stretch from flat `a` to flat `b` of the line whose full flat image runs from `from` to
+// `to` and whose ends in space are `lower` and `upper`: a line of the surface develops
+// isometrically, so a point keeps its share of the length.
+PlateLine Stretch(std::string label, PlanePoint a, PlanePoint b, PlanePoint from, PlanePoint to,
+                  const SpacePoint& lower, const SpacePoint& upper) {
+    const double length = Distance(from, to);
+    const double fa = length > 0 ? Distance(from, a) / length : 0;
+    const double fb = length > 0 ? Distance(from, b) / length : 1;
+    return {std::move(label), a, b, At(lower, upper, fa), At(lower, upper, fb)};
+}
+
+// The length along an open polyline up to the point of it nearest p.
+double LengthTo(const Polyline& edge, PlanePoint p) {
+    double best = INFINITY, at = 0, run = 0;
+    for (std::size_t i = 1; i < edge.size(); ++i) {
+        const PlanePoint a = edge[i - 1], b = edge[i];
+        const double step = Distance(a, b);
+        const double f = step > 0 ? std::clamp(((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (step * step), 0.0, 1.0) : 0;
+        const double d = Distance(p, Along(a, b, f));
+        if (d < best) {
+            best = d;
+            at = run + f * step;
+        }
+        run += step;
+    }
+    return at;
+}
+
+// The distance of p from the (endless) line through a and b.
+double FromLine(PlanePoint p, PlanePoint a, PlanePoint b) {
+    const double length = Distance(a, b);
+    return std::abs((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+}
+
+// The forming table of a plate from its bend lines (in order round) between its two joints.
+// The hit at a line is the angle between the flat strips on both sides of it as they lie on the
+// piece: the half-planes from the line through the middles of the neighbouring lines. The
+// rolled radius at an end is the strips' mean width there over the hit: a circle through the
+// strips' edges turns by the hit over that width, to within a share (hit^2 / 24) of it.
+FormingTable FormingOf(std::vector<PlateLine> bends, const PlateLine& first, const PlateLine& last,
+                       const Polyline& bottom, const Polyline& top) {
+    FormingTable table;
+    std::sort(bends.begin(), bends.end(), [&](const PlateLine& a, const PlateLine& b) {
+        return LengthTo(bottom, a.lower) < LengthTo(bottom, b.lower);
+    });
+    table.smallestRadius = INFINITY;
+    double lowerBefore = 0, upperBefore = 0;
+    for (std::size_t k = 0; k < bends.size(); ++k) {
+        const PlateLine& line = bends[k];
+        const PlateLine& prev = k == 0 ? first : bends[k - 1];
+        const PlateLine& next = k + 1 == bends.size() ? last : bends[k + 1];
+        const SpacePoint axis = Minus(line.upperSpace, line.lowerSpace);
+        const double axisLength = std::sqrt(Dot(axis, axis));
+        const SpacePoint u{axis.x / axisLength, axis.y / axisLength, axis.z / axisLength};
+        const auto across = [&](const PlateLine& other) {
+            const SpacePoint m = Minus(At(other.lowerSpace, other.upperSpace, 0.5), line.lowerSpace);
+            const double along = Dot(m, u);
+            const SpacePoint v{m.x - along * u.x, m.y - along * u.y, m.z - along * u.z};
+            const double n = std::sqrt(Dot(v, v));
+            return SpacePoint{v.x / n, v.y / n, v.z / n};
+        };
+        const double between = std::acos(std::clamp(Dot(across(prev), across(next)), -1.0, 1.0));
+        const double hit = kPi - between;
+        FormingLine row;
+        row.label = line.label;
+        row.length = Distance(line.lower, line.upper);
+        row.lowerFromCorner = LengthTo(bottom, line.lower);
+        row.upperFromCorner = LengthTo(top, line.upper);
+        row.lowerPitch = row.lowerFromCorner - lowerBefore;
+        row.upperPitch = row.upperFromCorner - upperBefore;
+        lowerBefore = row.lowerFromCorner;
+        upperBefore = row.upperFromCorner;
+        row.hitDegrees = hit * 180 / kPi;
+        const auto radius = [&](PlanePoint p) {
+            const double width = (FromLine(p, prev.lower, prev.upper) + FromLine(p, next.lower, next.upper)) / 2;
+            return hit > 0 ? width / hit : 0.0;  // 0: the sheet stays flat there
+        };
+        row.radiusLower = radius(line.lower);
+        row.radiusUpper = radius(line.upper);
+        table.totalTurnDegrees += row.hitDegrees;
+        for (const double r : {row.radiusLower, row.radiusUpper}) {
+            table.largestRadius = std::max(table.largestRadius, r);
+            table.smallestRadius = std::min(table.smallestRadius, r);
+        }
+        table.lines.push_back(std::move(row));
+    }
+    if (table.lines.empty()) table.smallestRadius = 0;
+    return table;
+}
+
+}  // namespace
 
 PlanePoint SheetPlacement::Place(PlanePoint p) const {
     const double c = std::cos(angle);
@@ -40,7 +214,29 @@ double TurnedDegrees(const SheetPlacement& placement) {
     return degrees == 0 ? 0.0 : degrees;
 }
 
-std::vector<Plate> LaidOutPlates(const Fabrication& fabrication) {
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication) { return LaidOutPlates(fabrication, {}, {}); }
+
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
+                                 const std::vector<SurfacePoint>& points) {
+    const FlatStrip& strip = fabrication.developed.strip;
+    std::vector<std::pair<PlanePoint, PlanePoint>> flatLines;
+    // The points in the strip, each one's own place (its angle without whole turns) before the
+    // places whole turns give: at the ends of the window's symmetric strip 12 and A12 stand left
+    // and 6 and A6 right, as on the one-piece pattern, and a seam elsewhere is named at both ends.
+    struct FlatNamed {
+        std::size_t point;
+        PlanePoint at;
+    };
+    std::vector<FlatNamed> flatPoints, turned;
+    for (const SurfaceLine& line : lines) {
+        const auto flat = FlatLine(strip, line);
+        flatLines.push_back(flat.value_or(std::make_pair(PlanePoint{}, PlanePoint{})));
+    }
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        const std::vector<PlanePoint> places = FlatPoints(strip, points[j]);
+        for (std::size_t k = 0; k < places.size(); ++k) (k == 0 ? flatPoints : turned).push_back({j, places[k]});
+    }
+    flatPoints.insert(flatPoints.end(), turned.begin(), turned.end());
     std::vector<Plate> plates;
     double rowBottom = 0;
     for (int ring = 0; ring < fabrication.division.strakes; ++ring) {
@@ -63,6 +259,53 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication) {
             for (const PlanePoint& p : onSheet) plate.outline.push_back({p.x + move.x, p.y + move.y});
             for (const MatchMark& mark : cut.marks)
                 plate.marks.push_back({MarkKind::MatchMark, mark.label, laid(mark.from), laid(mark.to)});
+            const geo::Polygon bare = geo::ToPolygon(cut.bare);
+            std::vector<PlateLine> bends;
+            const geo::Linestring boundary(bare.outer().begin(), bare.outer().end());
+            for (std::size_t j = 0; j < lines.size(); ++j) {
+                const auto& [from, to] = flatLines[j];
+                if (Distance(from, to) <= kOnEdgeMm) continue;
+                const geo::Linestring segment{from, to};
+                std::vector<geo::Linestring> inside;
+                geo::bg::intersection(segment, bare, inside);
+                for (const geo::Linestring& piece : inside) {
+                    if (piece.size() < 2) continue;
+                    PlanePoint a = piece.front(), b = piece.back();
+                    if (Distance(b, from) < Distance(a, from)) std::swap(a, b);  // from the lower end
+                    const PlanePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                    if (Distance(a, b) <= kOnEdgeMm || geo::bg::distance(middle, boundary) <= kOnEdgeMm) continue;
+                    plate.marks.push_back({lines[j].kind, lines[j].label, laid(a), laid(b)});
+                    if (lines[j].kind == MarkKind::BendLine)
+                        bends.push_back(Stretch(lines[j].label, a, b, from, to, lines[j].lower, lines[j].upper));
+                }
+            }
+            for (const FlatNamed& named : flatPoints) {
+                if (geo::bg::distance(named.at, boundary) > kOnEdgeMm) continue;
+                const PlanePoint at = laid(named.at);
+                // The seam's two names fall on one place of a strip laid from elsewhere: the first stays.
+                const bool taken = std::any_of(plate.points.begin(), plate.points.end(), [&](const NamedPoint& q) {
+                    return Distance(q.at, at) <= kOnEdgeMm;
+                });
+                if (taken) continue;
+                std::size_t nearest = 0;
+                for (std::size_t v = 1; v < plate.outline.size(); ++v)
+                    if (Distance(plate.outline[v], at) < Distance(plate.outline[nearest], at)) nearest = v;
+                plate.points.push_back({points[named.point].name, at, nearest});
+            }
+            if (!bends.empty()) {
+                // The bare outline is the lower edge from the first joint, then the upper edge back.
+                const std::size_t ja = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column)];
+                const std::size_t jb = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column) + 1];
+                const auto n = static_cast<std::ptrdiff_t>(jb - ja + 1);
+                const Polyline bottom(cut.bare.begin(), cut.bare.begin() + n);
+                const Polyline top(cut.bare.rbegin(), cut.bare.rbegin() + n);
+                const auto joint = [&](std::size_t i, PlanePoint lower, PlanePoint upper) {
+                    return Stretch("", lower, upper, strip.lower[i], strip.upper[i], strip.lines[i].lower,
+                                   strip.lines[i].upper);
+                };
+                plate.forming = FormingOf(std::move(bends), joint(ja, bottom.front(), top.front()),
+                                          joint(jb, bottom.back(), top.back()), bottom, top);
+            }
             plate.bounds = BoundingBox(plate.outline);
             PlateFacts& facts = plate.facts;
             facts.column = cut.column;

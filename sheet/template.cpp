@@ -115,13 +115,13 @@ struct OverviewTexts {
     std::vector<QString> lengths;  // L1 .. L13
     std::vector<QString> sizes;    // chords, the 12-division size, the cut size, the blank
     std::vector<QString> accuracy;
-    std::vector<QString> bendAngles;  // "1–2: 3.45°", one per neighbouring pair
+    std::vector<QString> bendAngles;  // "Г1–Г2: 3.45°", one per neighbouring pair
     std::vector<QString> bendNote;    // instead of the table, when there are no bend lines
 };
 
 // A plate the template draws. The one-piece pattern's has its 26 named points in the order
 // 0..12, A..A12, so that point k and point 13 + k end the same generator; the plates of a
-// divided pattern have none, only their match marks.
+// divided pattern have the ones on their edges, their bend lines and their match marks.
 const Plate& PlateToDraw(const Pattern& pattern, std::size_t index = 0) {
     if (index >= pattern.plates.size() || pattern.plates[index].outline.size() < 3 ||
         (!pattern.divided && pattern.plates[index].points.size() != 26))
@@ -155,6 +155,19 @@ TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated, std::siz
         g.points.push_back({lower, {-up.x, -up.y}, lowerPoint.name});
         g.points.push_back({upper, up, upperPoint.name});
     }
+    // A plate of a divided pattern has the named points on its edges: each name goes outward,
+    // away from the middle of the plate.
+    if (plate.points.size() != 26) {
+        const PlaneBox box = BoundingBox(g.outline);
+        const PlanePoint middle{(box.left + box.right) / 2, (box.bottom + box.top) / 2};
+        for (const NamedPoint& point : plate.points) {
+            const PlanePoint at = place(point.at);
+            const double length = Distance(at, middle);
+            const PlanePoint out = length > 0 ? PlanePoint{(at.x - middle.x) / length, (at.y - middle.y) / length}
+                                              : PlanePoint{0, 1};
+            g.points.push_back({at, out, point.name});
+        }
+    }
     g.bounds = BoundingBox(g.outline);
     return g;
 }
@@ -178,14 +191,15 @@ OverviewTexts DescribeTexts(const Pattern& pattern) {
         QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0),
     };
     for (const std::string& line : AccuracyLines(pattern)) t.accuracy.push_back(Q(line));
-    // The plates of a divided pattern carry no bend lines, so a table of their numbers would
-    // name lines no sheet shows.
+    // The plates of a divided pattern carry the one-piece pattern's bend lines under the same
+    // labels, so one table serves both.
     if (pattern.equalAngleFallback)
         t.bendNote = {QStringLiteral("Нет: развертка по равным углам,"),
                       QStringLiteral("гладкой развертывающейся поверхности нет.")};
-    else if (!pattern.divided)
+    else
         for (const BendAngle& b : pattern.developable.bendAngles)
-            t.bendAngles.push_back(QStringLiteral("%1–%2: %3°").arg(b.from).arg(b.to).arg(Q(FormatFixed(b.degrees, 9, 2))));
+            t.bendAngles.push_back(QStringLiteral("%1–%2: %3°")
+                                       .arg(Q(BendLineLabel(b.from)), Q(BendLineLabel(b.to)), Q(FormatFixed(b.degrees, 9, 2))));
     return t;
 }
 
@@ -700,8 +714,38 @@ void DrawBendAngles(Sheet& sheet, const QRectF& box, const OverviewTexts& texts)
                    Fitted(sheet, QStringLiteral("ещё %1 — в JSON").arg(count - shown), cap, columnWidth));
 }
 
+// Every plate of a divided pattern as it is laid out (the DXF's layout), reduced into `box`:
+// outline, bend lines, match marks with their joint numbers, and the plate's number in it.
+void DrawAllPlates(Sheet& sheet, const QRectF& box, const Pattern& pattern) {
+    PlaneBox all = pattern.plates.front().bounds;
+    for (const Plate& plate : pattern.plates) all = Union(all, plate.bounds);
+    PatternToPage map;
+    map.scale = std::min(box.width() / all.Width(), box.height() / all.Height());
+    map.patternLeft = all.left;
+    map.patternTop = all.top;
+    map.pageLeft = box.center().x() - all.Width() * map.scale / 2;
+    map.pageTop = box.top();
+    for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
+        const Plate& plate = pattern.plates[k];
+        for (const Mark& mark : plate.marks) {
+            sheet.Pen(mark.kind == MarkKind::MatchMark ? kMarkColour : kGeneratorColour, 0.1);
+            sheet.Line(map.Mm(mark.from), map.Mm(mark.to));
+            if (mark.kind == MarkKind::MatchMark)
+                sheet.Text(map.Mm(mark.to), Q(mark.label), 1.5, Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
+        }
+        std::vector<QPointF> outline;
+        for (const PlanePoint& p : plate.outline) outline.push_back(map.Mm(p));
+        sheet.Pen(kOutlineColour, 0.25);
+        sheet.Polygon(outline, true);
+        const PlaneBox& b = plate.bounds;
+        const double cap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 1.5, 4.0);
+        sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("лист %1").arg(k + 1), cap,
+                   Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+}
+
 void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const FullLayout& full,
-                  Paper paper, int pages) {
+                  Paper paper, int pages, const Pattern& pattern) {
     const TemplateLayout& layout = full.layout;
     const TilePlan& plan = layout.plan;
     const double m = kPageMarginMm;
@@ -735,56 +779,60 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm),
                          QPointF(bendColumn ? bends.left() - 4 : page.width() - m, square.y() - 4));
     if (bendColumn) DrawBendAngles(sheet, bends, texts);
-    const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
-    const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
-    PatternToPage map;
-    map.scale = std::min(drawing.width() / gridWidth, drawing.height() / gridHeight);
-    map.patternLeft = plan.gridLeft;
-    map.patternTop = plan.gridTop;
-    map.pageLeft = drawing.center().x() - gridWidth * map.scale / 2;
-    map.pageTop = drawing.top();
-    // Names as large as the room between neighbouring points lets them be without touching: a
-    // three-character name is about 2.9 cap heights wide. Never below 1.2 mm, still legible.
-    double spacing = kNameHeightMm * 3;
-    const auto& points = full.geometry.points;
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (std::size_t j = i + 1; j < points.size(); ++j)
-            spacing = std::min(spacing, Distance(points[i].at, points[j].at) * map.scale);
-    const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
-    const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
-    DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
-    // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
-    double topmost = map.Mm({0, plan.gridTop}).y();
-    double leftmost = map.Mm({plan.gridLeft, 0}).x();
-    for (const TemplatePoint& point : full.geometry.points) {
-        const QPointF at = map.Mm(point.at);
-        const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
-                                        kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
-        const PlaneBox box = NameBox(c, point.name, nameMm);  // bottom is the page's upper side here
-        topmost = std::min(topmost, box.bottom);
-        leftmost = std::min(leftmost, box.left);
-        DrawName(sheet, {c.x, c.y}, point.name, nameMm);
-    }
-    sheet.Pen(kMarkColour, 0.15, Qt::DashLine);
-    for (const TileIndex& t : layout.tiles) {
-        const QPointF tl = map.Mm({plan.TileLeft(t.column), plan.TileTop(t.row)});
-        sheet.Rect(QRectF(tl, QSizeF(plan.windowWidth * map.scale, plan.windowHeight * map.scale)));
-    }
-    // Row and column numbers, every one where they fit, else every second, third...: the
-    // numbers of a big piece's many narrow tiles would run into each other.
-    const double cellWidth = (plan.windowWidth - kTileOverlapMm) * map.scale;
-    const double cellHeight = (plan.windowHeight - kTileOverlapMm) * map.scale;
-    const double numberMm = 2.2;
-    const double numberWidth = sheet.TextWidth(QString::number(std::max(plan.rows, plan.columns)), numberMm) + 1;
-    const int columnStep = static_cast<int>(std::ceil(numberWidth / cellWidth));
-    const int rowStep = static_cast<int>(std::ceil(numberMm * kEmPerCapHeight * kNameLineEm / cellHeight));
-    for (int c = 0; c < plan.columns; c += columnStep) {
-        const double x = map.Mm({plan.TileLeft(c) + plan.windowWidth / 2, 0}).x();
-        sheet.Text({x, topmost - 0.5}, QString::number(c + 1), numberMm, Qt::AlignHCenter | Qt::AlignBottom, kMarkColour);
-    }
-    for (int r = 0; r < plan.rows; r += rowStep) {
-        const double y = map.Mm({0, plan.TileTop(r) - plan.windowHeight / 2}).y();
-        sheet.Text({leftmost - 0.5, y}, QString::number(r + 1), numberMm, Qt::AlignRight | Qt::AlignVCenter, kMarkColour);
+    if (pattern.divided && pattern.plates.size() > 1) {
+        DrawAllPlates(sheet, drawing, pattern);
+    } else {
+        const double gridWidth = plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
+        const double gridHeight = plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
+        PatternToPage map;
+        map.scale = std::min(drawing.width() / gridWidth, drawing.height() / gridHeight);
+        map.patternLeft = plan.gridLeft;
+        map.patternTop = plan.gridTop;
+        map.pageLeft = drawing.center().x() - gridWidth * map.scale / 2;
+        map.pageTop = drawing.top();
+        // Names as large as the room between neighbouring points lets them be without touching: a
+        // three-character name is about 2.9 cap heights wide. Never below 1.2 mm, still legible.
+        double spacing = kNameHeightMm * 3;
+        const auto& points = full.geometry.points;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            for (std::size_t j = i + 1; j < points.size(); ++j)
+                spacing = std::min(spacing, Distance(points[i].at, points[j].at) * map.scale);
+        const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
+        const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
+        DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
+        // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
+        double topmost = map.Mm({0, plan.gridTop}).y();
+        double leftmost = map.Mm({plan.gridLeft, 0}).x();
+        for (const TemplatePoint& point : full.geometry.points) {
+            const QPointF at = map.Mm(point.at);
+            const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
+                                            kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
+            const PlaneBox box = NameBox(c, point.name, nameMm);  // bottom is the page's upper side here
+            topmost = std::min(topmost, box.bottom);
+            leftmost = std::min(leftmost, box.left);
+            DrawName(sheet, {c.x, c.y}, point.name, nameMm);
+        }
+        sheet.Pen(kMarkColour, 0.15, Qt::DashLine);
+        for (const TileIndex& t : layout.tiles) {
+            const QPointF tl = map.Mm({plan.TileLeft(t.column), plan.TileTop(t.row)});
+            sheet.Rect(QRectF(tl, QSizeF(plan.windowWidth * map.scale, plan.windowHeight * map.scale)));
+        }
+        // Row and column numbers, every one where they fit, else every second, third...: the
+        // numbers of a big piece's many narrow tiles would run into each other.
+        const double cellWidth = (plan.windowWidth - kTileOverlapMm) * map.scale;
+        const double cellHeight = (plan.windowHeight - kTileOverlapMm) * map.scale;
+        const double numberMm = 2.2;
+        const double numberWidth = sheet.TextWidth(QString::number(std::max(plan.rows, plan.columns)), numberMm) + 1;
+        const int columnStep = static_cast<int>(std::ceil(numberWidth / cellWidth));
+        const int rowStep = static_cast<int>(std::ceil(numberMm * kEmPerCapHeight * kNameLineEm / cellHeight));
+        for (int c = 0; c < plan.columns; c += columnStep) {
+            const double x = map.Mm({plan.TileLeft(c) + plan.windowWidth / 2, 0}).x();
+            sheet.Text({x, topmost - 0.5}, QString::number(c + 1), numberMm, Qt::AlignHCenter | Qt::AlignBottom, kMarkColour);
+        }
+        for (int r = 0; r < plan.rows; r += rowStep) {
+            const double y = map.Mm({0, plan.TileTop(r) - plan.windowHeight / 2}).y();
+            sheet.Text({leftmost - 0.5, y}, QString::number(r + 1), numberMm, Qt::AlignRight | Qt::AlignVCenter, kMarkColour);
+        }
     }
 
     double y = square.y() + 4;
@@ -992,7 +1040,8 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
         QPainter painter;
         if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
-        DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, fulls.front(), paper, pages);
+        DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, fulls.front(), paper, pages,
+                     pattern);
         int page = 2;
         for (std::size_t p = 0; p < fulls.size(); ++p) {
             const TilePlan& plan = plans[p];

@@ -208,7 +208,7 @@ TEST_F(CliTest, JsonCarriesTheRefinedReport) {
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"Developable\": {\n    \"Smooth\": true,\n    \"CutFrom\": \"developable\","),
               std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"BendAngles\": [\n      {\"From\": 1, \"To\": 2, \"Degrees\": 28.83"), std::string::npos)
+    EXPECT_NE(r.out.find("\"BendAngles\": [\n      {\"From\": \"Г1\", \"To\": \"Г2\", \"Degrees\": 28.83"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\"FoldOver\""), std::string::npos);
 }
@@ -279,6 +279,22 @@ TEST_F(CliTest, BendStepAddsBendLines) {
     int lines = 0;
     for (std::size_t pos = 0; (pos = r.out.find("\nLINE\n", pos)) != std::string::npos; ++pos) ++lines;
     EXPECT_EQ(lines, 35);
+}
+
+// --forming writes the plates' forming table; a pattern that is not divided has none to write.
+TEST_F(CliTest, FormingTableOfThePlates) {
+    const RunResult refused = Run("--forming -");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("this pattern is not divided; nothing was written"), std::string::npos) << refused.err;
+    const RunResult r = Run("--plates 2 --bend-angle 5 --forming -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("# Forming: bend lines of 2 plates, mm and degrees\r\nplate,bend_line,")) << r.out;
+    EXPECT_NE(r.out.find("\r\n1,Г1,"), std::string::npos);
+    const RunResult json = Run("--plates 2 --bend-angle 5 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"Forming\": [\n      {\"Plate\": 1, \"BendLine\": \"Г1\", \"Length\": "),
+              std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"TotalTurn\": "), std::string::npos);
 }
 
 // Points A and 0 coincide (LL1 = 0): the 12-division construction copes, the refined one
@@ -354,6 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
         UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
+        UsageCase{"FormingMissing", "--forming", "option '--forming' needs a value"},
+        UsageCase{"BendAngleBelowATenth", "--bend-angle 0", "--bend-angle takes a number of degrees of at least 0.1, not '0'"},
+        UsageCase{"BendAngleNotANumber", "--bend-angle 3°", "--bend-angle takes a number of degrees of at least 0.1, not '3°'"},
         // Each option once: neither the first nor the last of two values wins.
         UsageCase{"SheetTwiceFirstTooBig", "--sheet 20001x100 --sheet 1500x3000", "option '--sheet' given twice"},
         UsageCase{"SheetTwiceFirstBad", "--sheet 1500x3000x5 --sheet 1500x3000", "option '--sheet' given twice"},

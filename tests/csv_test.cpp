@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/calculation.h"
+#include "output/accuracy.h"
 #include "output/format.h"
 #include "output/output_error.h"
 #include "tests/test_support.h"
@@ -131,6 +132,48 @@ TEST(Csv, DividedPatternGivesEveryPlatesOutline) {
         }
         EXPECT_EQ(row, lines.size());
     }
+}
+
+// The forming table of a divided pattern as CSV and in the Russian accuracy text: a row per bend
+// line of each plate, as the pattern model holds it; refused for a one-piece pattern.
+TEST(FormingTable, CsvAndAccuracyTextRowPerBendLine) {
+    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    FabricationSettings s;
+    s.joints = 2;
+    PatternOptions options;
+    options.bendAngleDeg = 5;
+    const Pattern pattern = MakePattern(st, s, options);
+    std::size_t rows = 0;
+    for (const Plate& plate : pattern.plates) rows += plate.forming.lines.size();
+    ASSERT_GT(rows, 0u);
+    const std::string csv = FormingCsvText(pattern);
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0, next; (next = csv.find("\r\n", pos)) != std::string::npos; pos = next + 2)
+        lines.push_back(csv.substr(pos, next - pos));
+    ASSERT_EQ(lines.size(), rows + 2);
+    EXPECT_EQ(lines[0], "# Forming: bend lines of 2 plates, mm and degrees");
+    EXPECT_EQ(lines[1], "plate,bend_line,length,lower_from_corner,upper_from_corner,lower_pitch,upper_pitch,hit,"
+                        "radius_lower,radius_upper");
+    const FormingLine& first = pattern.plates.front().forming.lines.front();
+    std::string expected = "1," + first.label;
+    for (const double v : {first.length, first.lowerFromCorner, first.upperFromCorner, first.lowerPitch,
+                           first.upperPitch, first.hitDegrees, first.radiusLower, first.radiusUpper})
+        expected += "," + FormatFixed(v, 10, 2);
+    EXPECT_EQ(lines[2], expected);
+    EXPECT_TRUE(first.label.starts_with("Г")) << first.label;
+
+    const std::vector<std::string> text = FormingLines(pattern);
+    ASSERT_EQ(text.size(), rows + 2);  // a heading per plate
+    const FormingTable& t = pattern.plates.front().forming;
+    EXPECT_EQ(text[0], "Гибка листа 1 (" + pattern.plates.front().name + "): поворот всего " +
+                           FormatFixed(t.totalTurnDegrees, 9, 2) + "°, радиус от " + FormatFixed(t.smallestRadius, 9, 2) +
+                           " до " + FormatFixed(t.largestRadius, 9, 2) + " мм");
+    EXPECT_TRUE(text[1].starts_with("  " + first.label + ": длина " + FormatFixed(first.length, 9, 2) + " мм; "))
+        << text[1];
+    EXPECT_NE(AccuracyText(pattern).find(text[1] + "\n"), std::string::npos);
+
+    EXPECT_THROW(FormingCsvText(MakePattern(st)), OutputError);
+    EXPECT_TRUE(FormingLines(MakePattern(st)).empty());
 }
 
 }  // namespace

@@ -30,9 +30,29 @@ struct Entity {
     std::string type;
     std::string layer;
     int flags = 0;
-    std::string text;
+    std::string text;                // UTF-8, read from the file's Windows-1251
+    std::string style;
     std::vector<PlanePoint> points;  // vertices of a polyline, both ends of a line
 };
+
+// Windows-1251 text (its Cyrillic letters; the files write nothing else beyond ASCII) as UTF-8.
+std::string FromCp1251(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        unsigned code = b;
+        if (b >= 0xC0) code = 0x410 + (b - 0xC0u);
+        else if (b == 0xA8) code = 0x401;
+        else if (b == 0xB8) code = 0x451;
+        if (code < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
 
 // The group-code pairs of the file, values without surrounding blanks.
 std::vector<std::pair<int, std::string>> ReadPairs(const std::string& dxf) {
@@ -56,7 +76,7 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
         if (!inEntities) continue;
         if (c == 0) {
             if (v == "ENDSEC") break;
-            entities.push_back({v, "", 0, "", {}});
+            entities.push_back({v, "", 0, "", "", {}});
             if (v == "LINE") entities.back().points.resize(2);
             continue;
         }
@@ -64,7 +84,8 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
         Entity& e = entities.back();
         if (c == 8) e.layer = v;
         if (c == 70) e.flags = std::stoi(v);
-        if (c == 1) e.text = v;
+        if (c == 1) e.text = FromCp1251(v);
+        if (c == 7) e.style = v;
         if (e.type == "LWPOLYLINE" && c == 10) e.points.push_back({std::stod(v), 0});
         if (e.type == "LWPOLYLINE" && c == 20) e.points.back().y = std::stod(v);
         if (e.type == "TEXT" && c == 10) e.points.push_back({std::stod(v), 0});
@@ -145,7 +166,8 @@ TEST_P(DxfMarks, ReadBackAsOpenLinesWithTheirNumbers) {
     std::size_t lines = 0;
     std::vector<Entity> texts;
     for (const Entity& e : ReadEntities(DxfBytes(pattern))) {
-        if (e.layer == kDxfMarkLayer) {
+        EXPECT_NE(e.layer, kDxfMarkLayer) << "no match marks on a one-piece pattern";
+        if (e.layer == kDxfBendLayer) {
             ASSERT_EQ(e.type, "LINE");
             ASSERT_LT(lines, plate.marks.size());
             EXPECT_EQ(plate.marks[lines].kind, c.kind);
@@ -160,16 +182,18 @@ TEST_P(DxfMarks, ReadBackAsOpenLinesWithTheirNumbers) {
     ASSERT_EQ(texts.size(), numbers + 27);
     for (std::size_t j = 0; j < numbers; ++j) {
         const Mark& m = plate.marks[j];
-        EXPECT_EQ(texts[j].text, std::to_string(j + 1));
+        EXPECT_EQ(texts[j].text, "Г" + std::to_string(j + 1));
+        EXPECT_EQ(texts[j].style, kDxfCyrillicStyle);
         ASSERT_EQ(texts[j].points.size(), 1u);
         EXPECT_LT(Distance(texts[j].points[0], {(m.from.x + m.to.x) / 2, (m.from.y + m.to.y) / 2}), 1e-6);
     }
     std::string names;
     for (std::size_t j = numbers; j < texts.size(); ++j) names += texts[j].text + " ";
-    EXPECT_EQ(names.find("0 1 2 3 4 5 6 7 8 9 10 11 12 A A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 Size "), 0u)
+    EXPECT_EQ(names.find("0 1 2 3 4 5 6 7 8 9 10 11 12 A A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 Размер "), 0u)
         << names;
-    EXPECT_NE(names.find(c.kind == MarkKind::BendLine ? ", developable development"
-                                                      : ", equal-angle development (no developable band)"),
+    EXPECT_EQ(texts[numbers].style, kDxfAsciiStyle);
+    EXPECT_NE(names.find(c.kind == MarkKind::BendLine ? ", развертывающаяся поверхность"
+                                                      : ", развертка равных углов (гладкой развертывающейся поверхности нет)"),
               std::string::npos)
         << names;
 }
@@ -184,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Millimetres, metric, AutoCAD 2000, and extents that hold the whole outline.
 TEST_P(DxfCase, DeclaresUnitsAndExtents) {
     EXPECT_EQ(HeaderValue(bytes_, "$ACADVER", 1), "AC1015");
+    EXPECT_EQ(HeaderValue(bytes_, "$DWGCODEPAGE", 3), "ANSI_1251");
     EXPECT_EQ(HeaderValue(bytes_, "$INSUNITS", 70), "4");
     EXPECT_EQ(HeaderValue(bytes_, "$MEASUREMENT", 70), "1");
     const PlaneBox box = pattern_.plates.front().bounds;
@@ -327,22 +352,60 @@ TEST_P(DividedDxf, OneClosedCutContourPerPlateLaidApart) {
 }
 
 // Every plate's name and each end of every joint's match mark, numbered, on TEXT and MARK.
-TEST_P(DividedDxf, NamesAndMatchMarks) {
-    std::string texts;
-    std::size_t marks = 0, expected = 0;
-    for (const Plate& plate : pattern_->plates) expected += plate.marks.size();
+// Every plate: its bend lines open on BEND, its match marks on MARK, only its outline on CUT;
+// its short ASCII mark and its Russian name (in the TrueType style) inside its outline.
+TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
+    std::vector<std::string> texts;
+    std::vector<Entity> labels;
+    std::size_t marks = 0, bends = 0, expectedMarks = 0, expectedBends = 0, cut = 0;
+    for (const Plate& plate : pattern_->plates)
+        for (const Mark& m : plate.marks) ++(m.kind == MarkKind::MatchMark ? expectedMarks : expectedBends);
     for (const Entity& e : ReadEntities(bytes_)) {
-        if (e.type == "TEXT") texts += e.text + "|";
-        if (e.type == "LINE" && e.layer == kDxfMarkLayer) ++marks;
+        if (e.type == "TEXT") {
+            texts.push_back(e.text);
+            labels.push_back(e);
+        }
+        if (e.layer == kDxfMarkLayer) ++marks;
+        if (e.layer == kDxfBendLayer) ++bends;
+        if (e.layer == kDxfCutLayer) {
+            EXPECT_EQ(e.type, "LWPOLYLINE");
+            EXPECT_EQ(e.flags & 1, 1);
+            ++cut;
+        }
+        if (e.type == "LINE") {
+            EXPECT_TRUE(e.layer == kDxfMarkLayer || e.layer == kDxfBendLayer) << e.layer;
+        }
     }
-    EXPECT_EQ(marks, expected);
+    EXPECT_EQ(marks, expectedMarks);
+    EXPECT_EQ(bends, expectedBends);
+    EXPECT_GT(bends, 0u);
+    EXPECT_EQ(cut, pattern_->plates.size());
     const std::size_t count = pattern_->plates.size();
-    // "лист 2 из N" as AutoCAD 2000 writes characters beyond ASCII.
-    const std::string list = "\\U+043B\\U+0438\\U+0441\\U+0442 ";
-    const std::string of = " \\U+0438\\U+0437 ";
-    EXPECT_NE(texts.find("H" + std::to_string(static_cast<int>(GetParam().H)) + " " + list + "2" + of + std::to_string(count) + "|"),
-              std::string::npos) << texts.substr(0, 400);
-    EXPECT_NE(texts.find(std::to_string(count) + " plates ("), std::string::npos);
+    const std::string dn = std::to_string(static_cast<int>(GetParam().Dn));
+    const std::string dv = std::to_string(static_cast<int>(GetParam().Dv));
+    for (std::size_t k = 0; k < count; ++k) {
+        const Plate& plate = pattern_->plates[k];
+        const std::string number = (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+        const std::string name = "Dn" + dn + " Dv" + dv + " H" + std::to_string(static_cast<int>(GetParam().H)) +
+                                 " лист " + std::to_string(k + 1) + " из " + std::to_string(count);
+        for (const auto& [text, style] :
+             {std::pair{dn + "/" + dv + "-" + number, kDxfAsciiStyle}, std::pair{name, kDxfCyrillicStyle}}) {
+            const auto e = std::find_if(labels.begin(), labels.end(), [&](const Entity& l) { return l.text == text; });
+            ASSERT_NE(e, labels.end()) << text;
+            EXPECT_EQ(e->style, style) << text;
+            // Inside the plate: the crossings of a ray from the text's point with the outline.
+            int crossings = 0;
+            const Polyline& o = plate.outline;
+            const PlanePoint p = e->points.back();
+            for (std::size_t i = 0, j = o.size() - 1; i < o.size(); j = i++)
+                if ((o[i].y > p.y) != (o[j].y > p.y) && p.x < o[i].x + (p.y - o[i].y) * (o[j].x - o[i].x) / (o[j].y - o[i].y))
+                    ++crossings;
+            EXPECT_EQ(crossings % 2, 1) << text;
+        }
+    }
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.starts_with("Листов: " + std::to_string(count) + " ("); }),
+              texts.end());
 }
 
 TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
@@ -355,9 +418,12 @@ TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
                                        "doc = ezdxf.readfile(sys.argv[1])\n"
                                        "a = doc.audit()\n"
                                        "cut = [e for e in doc.modelspace() if e.dxf.layer == 'CUT']\n"
-                                       "text = [ezdxf.decode_dxf_unicode(e.dxf.text) for e in doc.modelspace().query('TEXT')]\n"
-                                       "names = [t for t in text if ' из ' in t]\n"
+                                       "text = [e for e in doc.modelspace().query('TEXT')]\n"
+                                       "names = [t for t in text if ' лист ' in t.dxf.text and ' из ' in t.dxf.text]\n"
+                                       "font = doc.styles.get(names[0].dxf.style).dxf.font if names else ''\n"
+                                       "bends = [e for e in doc.modelspace().query('LINE') if e.dxf.layer == 'BEND']\n"
                                        "ok = not a.errors and not a.fixes and all(e.is_closed for e in cut)\n"
+                                       "ok = ok and font == 'DejaVuSans.ttf' and len(bends) > 0\n"
                                        "ok = ok and len(cut) == int(sys.argv[2]) and len(names) == len(cut)\n"
                                        "print(len(a.errors), len(a.fixes), len(cut), len(names))\n"
                                        "sys.exit(0 if ok else 1)\n";

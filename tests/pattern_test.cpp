@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iostream>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/developable.h"
@@ -81,7 +85,7 @@ TEST_P(PatternCase, BendLinesThroughTheNamedLowerPoints) {
     for (std::size_t j = 0; j < 11; ++j) {
         const Mark& m = plate.marks[j];
         EXPECT_EQ(m.kind, MarkKind::BendLine);
-        EXPECT_EQ(m.label, std::to_string(j + 1));
+        EXPECT_EQ(m.label, "Г" + std::to_string(j + 1));
         EXPECT_LT(Distance(m.from, plate.points[lowerPoint[j]].at), 1e-9) << m.label;
     }
     EXPECT_LT(Distance(plate.marks[5].to, plate.points[13].at), 1e-9);
@@ -212,7 +216,8 @@ TEST(FabricationDefaults, AnyOneChangedSettingDividesThePattern) {
         EXPECT_FALSE(IsDefault(s)) << change.name;
         const Pattern pattern = MakePattern(st, s);
         EXPECT_TRUE(pattern.divided) << change.name;
-        EXPECT_TRUE(pattern.plates.front().points.empty()) << change.name;
+        // The divided plates carry the named points on their edges, as the one-piece pattern does.
+        EXPECT_FALSE(pattern.plates.front().points.empty()) << change.name;
     }
     const Pattern plain = MakePattern(st, gapOnly);
     EXPECT_FALSE(plain.divided);
@@ -340,6 +345,269 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
     EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
 }
+
+// With a largest turn per hit, no two neighbouring bend lines are further apart in turn than it,
+// the lines through the named points stay, and no more lines are added than the turn needs.
+TEST(BendAngle, NoNeighbouringPairTurnsByMore) {
+    struct TurnCase {
+        double S, Dv, Dn, H, alfa, E, maxDeg, stepDeg;
+    };
+    const TurnCase cases[] = {{0.5, 200, 400, 300, 15, 20, 3, 0},
+                              {5, 2500, 6000, 2000, 25, 500, 2, 0},
+                              {3, 1000, 2000, 800, 25, 100, 4.5, 7}};
+    for (const TurnCase& c : cases) {
+        const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+        PatternOptions options;
+        options.bendAngleDeg = c.maxDeg;
+        options.bendStepDeg = c.stepDeg;
+        const Pattern pattern = MakePattern(st, {}, options);
+        const Pattern named = MakePattern(st);
+        double total = 0;
+        for (const BendAngle& b : pattern.developable.bendAngles) {
+            EXPECT_LE(b.degrees, c.maxDeg) << c.Dn << " " << BendLineLabel(b.from);
+            total += b.degrees;
+        }
+        // Each of the twelve stretches between named lines (and the seam) needs at least its
+        // own turn over maxDeg parts.
+        const std::size_t lines = pattern.plates.front().marks.size();
+        EXPECT_LE(static_cast<double>(lines), total / c.maxDeg * 1.05 + 12 + (c.stepDeg > 0 ? 360 / c.stepDeg : 0))
+            << c.Dn;
+        for (const Mark& line : named.plates.front().marks) {
+            const bool kept = std::any_of(pattern.plates.front().marks.begin(), pattern.plates.front().marks.end(),
+                                          [&](const Mark& m) { return Distance(m.from, line.from) < 1e-9; });
+            EXPECT_TRUE(kept) << c.Dn << " " << line.label;
+        }
+    }
+    const CalcState st = test::CalculatedDefaultWithHeight(300);
+    Plate plate = PlateOf(DevelopPattern(st));
+    EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, 0.05), std::invalid_argument);
+    EXPECT_THROW(BendLinesOf(st, DevelopPattern(st), 0, plate, NAN), std::invalid_argument);
+}
+
+// The forming table folds plate 1 back onto the piece: the flat plate, folded along its bend
+// lines by the table's hits as rigid flat strips (the strip between its first two lines set in
+// its place), puts the ends of every bend line where they belong on the piece (the lower circle
+// and, on a plate of the lowest ring, the ruling's point at the strake seam) within 0.5 mm.
+SpacePoint Sub(SpacePoint a, SpacePoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+SpacePoint Add(SpacePoint a, SpacePoint b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+SpacePoint Scale(SpacePoint a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double DotOf(SpacePoint a, SpacePoint b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+SpacePoint Cross(SpacePoint a, SpacePoint b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+SpacePoint Unit(SpacePoint a) { return Scale(a, 1 / std::sqrt(DotOf(a, a))); }
+SpacePoint Flat(PlanePoint p) { return {p.x, p.y, 0}; }
+
+// X turned by angle about the line through p along unit d (Rodrigues).
+SpacePoint Turn(SpacePoint x, SpacePoint p, SpacePoint d, double angle) {
+    const SpacePoint v = Sub(x, p);
+    const SpacePoint r = Add(Add(Scale(v, std::cos(angle)), Scale(Cross(d, v), std::sin(angle))),
+                             Scale(d, DotOf(d, v) * (1 - std::cos(angle))));
+    return Add(p, r);
+}
+
+struct FoldCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E, bendAngle;
+};
+
+class FoldBack : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldBack, PlateOneFoldsOntoThePiece) {
+    const FoldCase& c = GetParam();
+    const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    s.allowanceJointStart = 10;
+    PatternOptions options;
+    options.bendAngleDeg = c.bendAngle;
+    const Pattern pattern = MakePattern(st, s, options);
+    const Plate& plate = pattern.plates.front();
+    const FormingTable& table = plate.forming;
+    ASSERT_GE(table.lines.size(), 3u);
+    const std::vector<SurfaceLine> surface = SurfaceLinesOf(st, DevelopPattern(st), 0, c.bendAngle);
+    struct Line {
+        SpacePoint a, b;            // flat
+        SpacePoint trueA, trueB;    // on the piece
+        double hit;
+    };
+    std::vector<Line> lines;
+    double turn = 0;
+    for (const FormingLine& row : table.lines) {
+        const auto mark = std::find_if(plate.marks.begin(), plate.marks.end(),
+                                       [&](const Mark& m) { return m.label == row.label; });
+        const auto line = std::find_if(surface.begin(), surface.end(),
+                                       [&](const SurfaceLine& l) { return l.label == row.label; });
+        ASSERT_NE(mark, plate.marks.end());
+        ASSERT_NE(line, surface.end());
+        EXPECT_NEAR(row.length, Distance(mark->from, mark->to), 1e-9);
+        const SpacePoint up = Unit(Sub(line->upper, line->lower));
+        lines.push_back({Flat(mark->from), Flat(mark->to), line->lower, Add(line->lower, Scale(up, row.length)),
+                         row.hitDegrees * std::numbers::pi / 180});
+        turn += row.hitDegrees;
+        EXPECT_GT(row.hitDegrees, 0) << row.label;
+        EXPECT_LE(row.hitDegrees, c.bendAngle * 1.2) << row.label;
+    }
+    EXPECT_NEAR(table.totalTurnDegrees, turn, 1e-9);
+    // The anchor: the flat strip between the first two lines onto their places on the piece.
+    const auto frame = [](SpacePoint o, SpacePoint p, SpacePoint q) {
+        const SpacePoint e1 = Unit(Sub(p, o));
+        const SpacePoint e2 = Unit(Sub(Sub(q, o), Scale(e1, DotOf(Sub(q, o), e1))));
+        return std::array<SpacePoint, 3>{e1, e2, Cross(e1, e2)};
+    };
+    const auto flatFrame = frame(lines[0].a, lines[0].b, lines[1].a);
+    const auto pieceFrame = frame(lines[0].trueA, lines[0].trueB, lines[1].trueA);
+    const auto place = [&](SpacePoint x) {
+        const SpacePoint v = Sub(x, lines[0].a);
+        SpacePoint out = lines[0].trueA;
+        for (std::size_t i = 0; i < 3; ++i) out = Add(out, Scale(pieceFrame[i], DotOf(v, flatFrame[i])));
+        return out;
+    };
+    double best = INFINITY;
+    for (const double sign : {1.0, -1.0}) {
+        double worst = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            for (const bool lower : {true, false}) {
+                SpacePoint x = lower ? lines[k].a : lines[k].b;
+                // Fold the farthest line first, so that every line still lies where it was drawn.
+                for (std::size_t j = k; j-- > 1;)
+                    x = Turn(x, lines[j].a, Unit(Sub(lines[j].b, lines[j].a)), sign * lines[j].hit);
+                const SpacePoint miss = Sub(place(x), lower ? lines[k].trueA : lines[k].trueB);
+                worst = std::max(worst, std::sqrt(DotOf(miss, miss)));
+            }
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 0.5) << table.lines.size() << " lines";
+    std::cout << "[ fold-back ] " << c.name << ": " << table.lines.size() << " lines, largest miss "
+              << FormatFixed(best, 9, 3) << " mm\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, FoldBack,
+                         ::testing::Values(FoldCase{"FiveMetre", 5, 2500, 6000, 2000, 25, 500, 2},
+                                           FoldCase{"ThreeMetre", 3, 1000, 2000, 800, 25, 100, 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// On a right cone the rolled radius across a line is exact: the distance from the axis over the
+// cosine of the half angle at the apex.
+TEST(FormingTable, RolledRadiiOfARightCone) {
+    const CalcState st = test::Calculated(1, 400, 1000, 600, 0, 0);
+    FabricationSettings s;
+    s.joints = 3;
+    PatternOptions options;
+    options.bendAngleDeg = 2;
+    const Pattern pattern = MakePattern(st, s, options);
+    const PieceCircles piece(st);
+    const double cosHalf = std::cos(std::atan((piece.rn - piece.rv) / piece.h));
+    for (const Plate& plate : pattern.plates) {
+        ASSERT_FALSE(plate.forming.lines.empty());
+        for (const FormingLine& row : plate.forming.lines) {
+            EXPECT_NEAR(row.radiusLower, piece.rn / cosHalf, 0.005 * piece.rn / cosHalf) << row.label;
+            EXPECT_NEAR(row.radiusUpper, piece.rv / cosHalf, 0.005 * piece.rv / cosHalf) << row.label;
+        }
+        EXPECT_NEAR(plate.forming.largestRadius, piece.rn / cosHalf, 0.005 * piece.rn / cosHalf);
+        EXPECT_NEAR(plate.forming.smallestRadius, piece.rv / cosHalf, 0.005 * piece.rv / cosHalf);
+        // A third of the way round: the pitches add up to the last line's place.
+        double lower = 0;
+        for (const FormingLine& row : plate.forming.lines) lower += row.lowerPitch;
+        EXPECT_NEAR(lower, plate.forming.lines.back().lowerFromCorner, 1e-9);
+    }
+}
+
+// A divided pattern carries on each plate the pieces of the one-piece pattern's bend lines that
+// cross it, under the same labels, and the named points on its edges, in the plate's own laid-out
+// frame: the pieces of a line put together are as long as the line (a line along a joint is a
+// cut edge, not a fold), they end on the plate's outline, and a bend line through a named lower
+// point starts at that point.
+struct DividedCase {
+    const char* name;
+    double S, Dv, Dn, H, alfa, E;
+    FabricationSettings settings;
+    double bendStep;
+    std::vector<double> onJointsDeg;  // lower angles of the joints and the seam, -180..180
+};
+
+FabricationSettings Divided(std::optional<int> joints, std::vector<double> angles, std::optional<int> strakes,
+                            double seam, std::optional<StockSheet> sheet) {
+    FabricationSettings s;
+    s.joints = joints;
+    s.jointAnglesDegrees = std::move(angles);
+    s.strakes = strakes;
+    s.seamAngleDegrees = seam;
+    s.sheet = sheet;
+    return s;
+}
+
+const DividedCase kDividedCases[] = {
+    {"DefaultOnOneSheet", 0.5, 200, 400, 300, 15, 20, Divided({}, {}, {}, 180, StockSheet{1500, 3000}), 0, {180}},
+    {"ThreeByTwoJointsOffTheLinesStepTen", 3, 1000, 2000, 800, 25, 100, Divided({}, {45, -100}, 2, 180, {}), 10,
+     {180, 45, -100}},
+    {"SeamAtPointThree", 3, 1000, 2000, 800, 25, 100, Divided(2, {}, {}, 90, {}), 0, {90, -90}},
+};
+
+class DividedPattern : public ::testing::TestWithParam<DividedCase> {};
+
+TEST_P(DividedPattern, PlatesCarryTheirBendLinesAndPoints) {
+    const DividedCase& c = GetParam();
+    const CalcState st = test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E);
+    PatternOptions options;
+    options.bendStepDeg = c.bendStep;
+    const Pattern whole = MakePattern(st, {}, options);
+    const Pattern divided = MakePattern(st, c.settings, options);
+    ASSERT_TRUE(divided.divided);
+    const std::vector<SurfaceLine> lines = SurfaceLinesOf(st, DevelopPattern(st), c.bendStep);
+    const Plate& one = whole.plates.front();
+    ASSERT_EQ(lines.size(), one.marks.size());
+    const int topRing = divided.division.strakes - 1;
+
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const Mark& full = one.marks[j];
+        ASSERT_EQ(lines[j].label, full.label);
+        const double deg = lines[j].lowerAngle * 180 / std::numbers::pi;
+        const bool onJoint = std::any_of(c.onJointsDeg.begin(), c.onJointsDeg.end(),
+                                         [&](double a) { return std::abs(std::remainder(deg - a, 360.0)) < 1e-6; });
+        // The named lower point the line starts from, if any.
+        const NamedPoint* from = nullptr;
+        for (const NamedPoint& p : one.points)
+            if (Distance(p.at, full.from) < 1e-6) from = &p;
+        double length = 0;
+        for (const Plate& plate : divided.plates) {
+            Polyline closed = plate.outline;
+            closed.push_back(closed.front());
+            PolylineNearness edge(closed);
+            for (const Mark& mark : plate.marks) {
+                if (mark.label != full.label || mark.kind != MarkKind::BendLine) continue;
+                length += Distance(mark.from, mark.to);
+                EXPECT_LT(edge.Distance(mark.from), 0.01) << plate.name << " " << mark.label;
+                EXPECT_LT(edge.Distance(mark.to), 0.01) << plate.name << " " << mark.label;
+                if (from && plate.facts.ring == 0) {
+                    const auto named = std::find_if(plate.points.begin(), plate.points.end(),
+                                                    [&](const NamedPoint& p) { return p.name == from->name; });
+                    ASSERT_NE(named, plate.points.end()) << plate.name << " " << from->name;
+                    EXPECT_LT(Distance(named->at, mark.from), 0.05) << plate.name << " " << from->name;
+                }
+            }
+        }
+        // The strip the plates are cut from has half the lines of the one-piece development
+        // between which the bend line is interpolated; both lie within the stopping rule's
+        // 0.05 mm of the surface.
+        EXPECT_NEAR(length, onJoint ? 0.0 : Distance(full.from, full.to), 0.2) << full.label;
+    }
+    for (const NamedPoint& p : one.points) {
+        int found = 0;
+        for (const Plate& plate : divided.plates)
+            for (const NamedPoint& q : plate.points)
+                if (q.name == p.name) {
+                    ++found;
+                    EXPECT_EQ(plate.facts.ring, p.name.front() == 'A' ? topRing : 0) << q.name;
+                }
+        // With the seam elsewhere, 6 and 12 (A6, A12) meet inside a plate under the name 6.
+        const bool seamInside = c.settings.seamAngleDegrees != 180 && (p.name == "12" || p.name == "A12");
+        EXPECT_GE(found, seamInside ? 0 : 1) << p.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plates, DividedPattern, ::testing::ValuesIn(kDividedCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zem

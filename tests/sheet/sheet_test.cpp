@@ -534,7 +534,13 @@ TEST(TemplatePdf, PlateByPlate) {
     // Each plate has tiles of its own: more than the first plate alone.
     EXPECT_GT(pages, 1 + static_cast<int>(LayOutTemplate(s.pattern, Paper::A3).tiles.size()));
     EXPECT_EQ(TemplatePageCount(s.pattern, Paper::A3), pages);
-    EXPECT_EQ(CountPages(TemplatePdfBytes(s.pattern, Paper::A3)), pages);
+    const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A3);
+    EXPECT_EQ(CountPages(bytes), pages);
+    // Each plate's tiles carry its bend lines.
+    for (const Plate& plate : s.pattern.plates)
+        EXPECT_TRUE(std::any_of(plate.marks.begin(), plate.marks.end(),
+                                [](const Mark& m) { return m.kind == MarkKind::BendLine; }))
+            << plate.name;
 }
 
 }  // namespace
