@@ -248,6 +248,8 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     setWindowTitle(QStringLiteral("Раскрой"));
     CreateControls();
     ShowSettings(initial);
+    computation_ = new QFutureWatcher<Outcome>(this);
+    connect(computation_, &QFutureWatcherBase::finished, this, &LayoutDialog::Computed);
     unreadablePause_ = new QTimer(this);
     unreadablePause_->setSingleShot(true);
     unreadablePause_->setInterval(kTypingPauseMs);
@@ -259,14 +261,7 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     Changed();
 }
 
-LayoutDialog::~LayoutDialog()
-{
-    // The continuation checks its dialog when the calculation ends, on the worker thread: while
-    // this destructor waits the dialog still stands, and the result it posts back is dropped
-    // with the dialog. A dialog gone first would leave the continuation a dead context.
-    if (computation_.isValid())
-        computation_.waitForFinished();
-}
+LayoutDialog::~LayoutDialog() = default;
 
 void LayoutDialog::CreateControls()
 {
@@ -482,19 +477,23 @@ void LayoutDialog::Launch(int generation, const zem::FabricationSettings& settin
 {
     running_ = true;
     runningGeneration_ = generation;
+    runningSettings_ = settings;
     // The worker gets copies of the state and the settings; its result comes back on this
-    // thread, and not at all once the dialog is gone.
-    computation_ = QtConcurrent::run(&LayoutDialog::Compute, state_, settings);
-    computation_.then(this, [this, generation, settings](Outcome outcome) {
-        running_ = false;
-        if (queued_) {
-            const auto [next, nextSettings] = *queued_;
-            queued_.reset();
-            Launch(next, nextSettings);
-        } else if (generation == generation_) {
-            Apply(settings, std::move(outcome));
-        }
-    });
+    // thread through the watcher, and not at all once the dialog is gone.
+    computation_->setFuture(QtConcurrent::run(&LayoutDialog::Compute, state_, settings));
+}
+
+void LayoutDialog::Computed()
+{
+    running_ = false;
+    Outcome outcome = computation_->result();
+    if (queued_) {
+        const auto [next, nextSettings] = *queued_;
+        queued_.reset();
+        Launch(next, nextSettings);
+    } else if (runningGeneration_ == generation_) {
+        Apply(runningSettings_, std::move(outcome));
+    }
 }
 
 LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const zem::FabricationSettings& settings)

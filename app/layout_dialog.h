@@ -13,7 +13,7 @@
 // application's organisation and name); the settings file Vok_ini.txt is not touched.
 
 #include <QDialog>
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <optional>
@@ -110,9 +110,11 @@ private:
     int generation_ = 0;
     bool running_ = false;
     int runningGeneration_ = 0;  // the change the running calculation is for
-    // The running calculation itself: a dialog closed while it runs waits for it, so that its
-    // result is never handed to a dialog that is gone.
-    QFuture<Outcome> computation_;
+    zem::FabricationSettings runningSettings_;
+    // Watches the running calculation; being the dialog's child it goes with the dialog, and a
+    // calculation still running then ends unwatched (it works on copies).
+    QFutureWatcher<Outcome>* computation_ = nullptr;
+    void Computed();
     // The newest change that came while a calculation ran: computed when it ends.
     std::optional<std::pair<int, zem::FabricationSettings>> queued_;
 
