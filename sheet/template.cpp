@@ -940,13 +940,15 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
 // A divided pattern gets, after each plate's tiles, one page for the press brake and the rolls.
 bool HasFormingPages(const Pattern& pattern) { return pattern.divided; }
 
+// Kept round the small drawing of a plate for the bend-line labels beyond the lines' ends.
+constexpr double kPlateLabelRoomMm = 8;
+
 // The plate reduced into `box`: outline, bend lines with their labels (alternately beyond the
 // one end and the other, so that the labels of close lines do not run into each other), and its
 // number in the middle. The labels are as large as the spacing of the lines lets them be.
 void DrawPlateSmall(Sheet& sheet, const QRectF& box, const Plate& plate, std::size_t index) {
     const PlaneBox& b = plate.bounds;
-    constexpr double kLabelRoomMm = 8;  // round the drawing, for the labels beyond the ends
-    const QRectF inner = box.adjusted(kLabelRoomMm, kLabelRoomMm, -kLabelRoomMm, -kLabelRoomMm);
+    const QRectF inner = box.adjusted(kPlateLabelRoomMm, kPlateLabelRoomMm, -kPlateLabelRoomMm, -kPlateLabelRoomMm);
     PatternToPage map;
     map.scale = std::min(inner.width() / b.Width(), inner.height() / b.Height());
     map.patternLeft = b.left;
@@ -1098,11 +1100,16 @@ void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t 
         "Размеры в мм. Расстояния по кромкам — от первого угла листа (где кромка встречает первый стык) "
         "и шаг от предыдущей линии; угол гиба — угол удара на линии; R — радиус вальцовки у нижнего и верхнего конца.");
     sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
-    // The table on the right, the whole height, as wide as it is at its full size but leaving
-    // the drawing at least a third of the page; the drawing on the left.
+    // The drawing on the left, the table beside it the whole height, as wide as it is at its full
+    // size but leaving the drawing at least a third of the page. On a wide roll page the drawing
+    // takes no more width than the plate's shape needs, and the table follows it.
     const double tableWidth = std::min(FormingTableWidth(sheet, f, kBendTableMm), width * 2 / 3);
-    const double tableLeft = page.width() - m - tableWidth;
-    DrawPlateSmall(sheet, QRectF(QPointF(m, m + 19), QPointF(tableLeft - 4, page.height() - m)), plate, index);
+    const PlaneBox& b = plate.bounds;
+    const double drawingHeight = page.height() - m - (m + 19) - 2 * kPlateLabelRoomMm;
+    const double drawingWidth = drawingHeight * b.Width() / b.Height() + 2 * kPlateLabelRoomMm;
+    const double drawingRight = std::min(page.width() - m - tableWidth - 4, m + drawingWidth);
+    const double tableLeft = drawingRight + 4;
+    DrawPlateSmall(sheet, QRectF(QPointF(m, m + 19), QPointF(drawingRight, page.height() - m)), plate, index);
     DrawFormingTable(sheet, QRectF(QPointF(tableLeft, m + 20), QPointF(page.width() - m, page.height() - m)), f);
 }
 
