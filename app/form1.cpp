@@ -343,6 +343,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     ConnectHandlers();
     QSettings store;
     fabrication_ = LoadFabricationSettings(store);
+    patternOptions_.bendAngleDeg = LoadBendAngle(store);
 }
 
 TForm1::~TForm1() = default;
@@ -759,13 +760,13 @@ const zem::Pattern& TForm1::CurrentPattern()
 {
     if (!pattern_)
         throw std::runtime_error(patternError_);
-    if (zem::IsDefault(fabrication_))
+    if (OnePiece())
         return *pattern_;
     // Made here rather than after Calculate: choosing the fewest plates that fit a big piece
     // takes seconds, which only a save of its plates should cost. A setting the piece cannot
     // take throws FabricationError, which the command's guard shows with its reason.
     if (!platesPattern_)
-        platesPattern_ = zem::MakePattern(state_, fabrication_);
+        platesPattern_ = zem::MakePattern(state_, fabrication_, patternOptions_);
     return *platesPattern_;
 }
 
@@ -856,14 +857,16 @@ void TForm1::ItemLayoutClick()
     // trigger before a complete calculation must not open plates of a half-computed state.
     if (!ItemLayout->isEnabled())
         return;
-    LayoutDialog dialog(state_, fabrication_, this);
+    LayoutDialog dialog(state_, fabrication_, patternOptions_, this);
     if (!layoutRunner_(dialog))
         return;
     fabrication_ = dialog.Settings();
+    patternOptions_ = dialog.Options();
     // The dialog showed the pattern of exactly these settings: the saves write that one.
     platesPattern_.reset();
-    if (!zem::IsDefault(fabrication_))
+    if (!OnePiece())
         platesPattern_ = dialog.Result();
     QSettings store;
     SaveFabricationSettings(store, fabrication_);
+    SaveBendAngle(store, patternOptions_.bendAngleDeg);
 }

@@ -104,6 +104,8 @@ public:
     // The fabrication settings the shop outputs are made with: the last ones accepted in the
     // layout dialog, in this run or an earlier one.
     zem::FabricationSettings CurrentFabrication() const { return fabrication_; }
+    // The same for the pattern options (the bend angle per hit).
+    zem::PatternOptions CurrentPatternOptions() const { return patternOptions_; }
 
     // Start-up on the first activation; runs once per window, later calls do nothing. The
     // activation event triggers it; tests without a window manager may call it directly.
@@ -186,11 +188,14 @@ private:
     // draw it instead of computing the development again.
     std::optional<zem::Pattern> pattern_;
     std::string patternError_;  // why pattern_ is empty after a complete calculation
-    std::optional<zem::Pattern> platesPattern_;  // pattern_'s piece cut by fabrication_
+    std::optional<zem::Pattern> platesPattern_;  // pattern_'s piece cut by fabrication_ and patternOptions_
     std::string osmodeValue_;
     SaveDialog saveDialog_;
     LayoutRunner layoutRunner_;
     zem::FabricationSettings fabrication_;
+    zem::PatternOptions patternOptions_;
+    // The one-piece pattern_ is what is saved: no plate setting and no bend angle per hit.
+    bool OnePiece() const { return zem::IsDefault(fabrication_) && patternOptions_.bendAngleDeg == 0; }
     bool formActivated_ = false;
     bool outerSizeFitted_ = false;
 };

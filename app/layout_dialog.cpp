@@ -131,6 +131,24 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
     return s;
 }
 
+// A turn per hit MakePattern takes: none, or a finite one of at least kMinBendAngleDeg.
+static bool SoundBendAngle(double degrees)
+{
+    return degrees == 0 || (std::isfinite(degrees) && degrees >= zem::kMinBendAngleDeg);
+}
+
+double LoadBendAngle(QSettings& store)
+{
+    const QVariant value = store.value(kGroup + QStringLiteral("bendAngle"));
+    const auto read = ReadNumber(value.toString());
+    return value.isValid() && read && SoundBendAngle(*read) ? *read : 0.0;
+}
+
+void SaveBendAngle(QSettings& store, double degrees)
+{
+    store.setValue(kGroup + QStringLiteral("bendAngle"), Exact(degrees));
+}
+
 void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s)
 {
     store.setValue(kGroup + QStringLiteral("allowanceLower"), Exact(s.allowanceLower));
@@ -241,13 +259,14 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     }
 }
 
-LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial, QWidget* parent)
-    : QDialog(parent), state_(st), settings_(initial)
+LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial,
+                           const zem::PatternOptions& initialOptions, QWidget* parent)
+    : QDialog(parent), state_(st), settings_{initial, initialOptions}
 {
     setObjectName(QStringLiteral("LayoutDialog"));
     setWindowTitle(QStringLiteral("Раскрой"));
     CreateControls();
-    ShowSettings(initial);
+    ShowSettings(settings_);
     computation_ = new QFutureWatcher<Outcome>(this);
     connect(computation_, &QFutureWatcherBase::finished, this, &LayoutDialog::Computed);
     unreadablePause_ = new QTimer(this);
@@ -283,6 +302,8 @@ void LayoutDialog::CreateControls()
     editSheetWidth_ = edit("EditSheetWidth");
     editSheetHeight_ = edit("EditSheetHeight");
     editSheetGap_ = edit("EditSheetGap");
+    editBendAngle_ = edit("EditBendAngle");
+    editBendAngle_->setPlaceholderText(QStringLiteral("нет"));
 
     comboPlates_ = new QComboBox(this);
     comboPlates_->setObjectName(QStringLiteral("ComboPlates"));
@@ -315,6 +336,7 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Ширина листа, мм"), editSheetWidth_);
     form->addRow(QStringLiteral("Длина листа, мм"), editSheetHeight_);
     form->addRow(QStringLiteral("Отступ от краев листа, мм"), editSheetGap_);
+    form->addRow(QStringLiteral("Наибольший угол гиба за удар, градусы"), editBendAngle_);
 
     preview_ = new LayoutPreview(this);
     preview_->setObjectName(QStringLiteral("LayoutPreview"));
@@ -369,8 +391,10 @@ void LayoutDialog::CreateControls()
     resize(980, 640);
 }
 
-void LayoutDialog::ShowSettings(const zem::FabricationSettings& s)
+void LayoutDialog::ShowSettings(const Choice& choice)
 {
+    const zem::FabricationSettings& s = choice.settings;
+    editBendAngle_->setText(choice.options.bendAngleDeg == 0 ? QString() : BoxText(choice.options.bendAngleDeg));
     editAllowanceLower_->setText(BoxText(s.allowanceLower));
     editAllowanceUpper_->setText(BoxText(s.allowanceUpper));
     editAllowanceJointStart_->setText(BoxText(s.allowanceJointStart));
@@ -395,9 +419,10 @@ void LayoutDialog::ShowSettings(const zem::FabricationSettings& s)
     editSheetGap_->setText(BoxText(s.sheetGap));
 }
 
-std::optional<zem::FabricationSettings> LayoutDialog::ReadSettings(QString& problem) const
+std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem) const
 {
     zem::FabricationSettings s;
+    zem::PatternOptions options;
     const auto read = [&](QLineEdit* edit, const QString& what, double& field) {
         if (!problem.isEmpty())
             return;
@@ -434,9 +459,19 @@ std::optional<zem::FabricationSettings> LayoutDialog::ReadSettings(QString& prob
         read(editSheetHeight_, QStringLiteral("Длина листа"), own.height);
         s.sheet = own;
     }
+    // Empty: no bend lines placed by the turn per hit.
+    if (problem.isEmpty() && !editBendAngle_->text().trimmed().isEmpty()) {
+        const auto angle = ReadNumber(editBendAngle_->text());
+        if (!angle)
+            problem = QStringLiteral("Наибольший угол гиба за удар: не число «%1».").arg(editBendAngle_->text());
+        else if (*angle == 0 || !SoundBendAngle(*angle))
+            problem = QStringLiteral("Наибольший угол гиба за удар должен быть не меньше 0.1 градуса; пустое поле — без него.");
+        else
+            options.bendAngleDeg = *angle;
+    }
     if (!problem.isEmpty())
         return std::nullopt;
-    return s;
+    return Choice{s, options};
 }
 
 void LayoutDialog::ShowSheetBoxes()
@@ -459,7 +494,7 @@ void LayoutDialog::Changed()
     queued_.reset();
     ShowSheetBoxes();
     QString problem;
-    const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
+    const std::optional<Choice> read = ReadSettings(problem);
     if (!read) {
         ShowRefusal(QString());
         unreadable_ = problem;
@@ -473,7 +508,7 @@ void LayoutDialog::Changed()
         Launch(generation_, *read);
 }
 
-void LayoutDialog::Launch(int generation, const zem::FabricationSettings& settings)
+void LayoutDialog::Launch(int generation, const Choice& settings)
 {
     running_ = true;
     runningGeneration_ = generation;
@@ -496,7 +531,7 @@ void LayoutDialog::Computed()
     }
 }
 
-LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const zem::FabricationSettings& settings)
+LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choice& choice)
 {
     QElapsedTimer clock;
     clock.start();
@@ -504,7 +539,7 @@ LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const zem:
     // The piece's refusals of the settings, and any failure of the calculation, are messages
     // for the user in Russian, never a crash and never the core's English.
     try {
-        outcome.pattern = zem::MakePattern(st, settings);
+        outcome.pattern = zem::MakePattern(st, choice.settings, choice.options);
     } catch (const std::exception& error) {
         outcome.problem = PlatesRefusalText(error);
     } catch (...) {
@@ -520,7 +555,7 @@ void LayoutDialog::Recalculate()
     queued_.reset();
     ShowSheetBoxes();
     QString problem;
-    const std::optional<zem::FabricationSettings> read = ReadSettings(problem);
+    const std::optional<Choice> read = ReadSettings(problem);
     if (!read) {
         ShowRefusal(problem);
         return;
@@ -528,7 +563,7 @@ void LayoutDialog::Recalculate()
     Apply(*read, Compute(state_, *read));
 }
 
-void LayoutDialog::Apply(const zem::FabricationSettings& settings, Outcome outcome)
+void LayoutDialog::Apply(const Choice& settings, Outcome outcome)
 {
     lastMs_ = outcome.ms;
     if (!outcome.pattern) {

@@ -35,6 +35,10 @@ class QTimer;
 // that CheckSettings refuses as a whole give the defaults.
 zem::FabricationSettings LoadFabricationSettings(QSettings& store);
 void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& settings);
+// The largest turn per hit the bend lines are placed by (PatternOptions::bendAngleDeg, 0: none),
+// stored in the same group, exact to the last bit; a stored value the pattern refuses gives 0.
+double LoadBendAngle(QSettings& store);
+void SaveBendAngle(QSettings& store, double degrees);
 
 // The pattern's plates drawn at one scale, each in its cell: its stock sheet (or, without a
 // sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the
@@ -59,11 +63,14 @@ class LayoutDialog : public QDialog {
     Q_OBJECT
 public:
     // st: a completely calculated state; initial: the settings to start from.
-    LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial, QWidget* parent = nullptr);
+    LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial,
+                 const zem::PatternOptions& initialOptions = {}, QWidget* parent = nullptr);
     ~LayoutDialog() override;
 
     // The settings of Result() (the initial ones until a pattern has been made).
-    const zem::FabricationSettings& Settings() const { return settings_; }
+    const zem::FabricationSettings& Settings() const { return settings_.settings; }
+    // The pattern options of Result(): the bend angle per hit.
+    const zem::PatternOptions& Options() const { return settings_.options; }
     // The pattern of the settings in the boxes, as MakePattern made it; empty while they are
     // refused or still being calculated.
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
@@ -81,28 +88,33 @@ public:
     void Recalculate();
 
 private:
+    // What the boxes set: the plates, and how the bend lines are placed.
+    struct Choice {
+        zem::FabricationSettings settings;
+        zem::PatternOptions options;
+    };
     struct Outcome {
         std::optional<zem::Pattern> pattern;
         QString problem;
         double ms = 0;
     };
-    static Outcome Compute(const zem::CalcState& st, const zem::FabricationSettings& settings);
+    static Outcome Compute(const zem::CalcState& st, const Choice& choice);
 
     void CreateControls();
-    void ShowSettings(const zem::FabricationSettings& settings);
+    void ShowSettings(const Choice& choice);
     // The boxes as settings, or the first unreadable box's message in problem.
-    std::optional<zem::FabricationSettings> ReadSettings(QString& problem) const;
+    std::optional<Choice> ReadSettings(QString& problem) const;
     void ShowSheetBoxes();
     void Changed();
-    void Launch(int generation, const zem::FabricationSettings& settings);
-    void Apply(const zem::FabricationSettings& settings, Outcome outcome);
+    void Launch(int generation, const Choice& choice);
+    void Apply(const Choice& choice, Outcome outcome);
     void ShowRefusal(const QString& problem);
     void ShowCalculating();
     void ShowPattern();
     void ClearPlates();
 
     zem::CalcState state_;
-    zem::FabricationSettings settings_;
+    Choice settings_;
     std::optional<zem::Pattern> pattern_;
     QStringList warnings_;
     double lastMs_ = 0;
@@ -110,13 +122,13 @@ private:
     int generation_ = 0;
     bool running_ = false;
     int runningGeneration_ = 0;  // the change the running calculation is for
-    zem::FabricationSettings runningSettings_;
+    Choice runningSettings_;
     // Watches the running calculation; being the dialog's child it goes with the dialog, and a
     // calculation still running then ends unwatched (it works on copies).
     QFutureWatcher<Outcome>* computation_ = nullptr;
     void Computed();
     // The newest change that came while a calculation ran: computed when it ends.
-    std::optional<std::pair<int, zem::FabricationSettings>> queued_;
+    std::optional<std::pair<int, Choice>> queued_;
 
     QLineEdit* editAllowanceLower_;
     QLineEdit* editAllowanceUpper_;
@@ -131,6 +143,7 @@ private:
     QLineEdit* editSheetWidth_;
     QLineEdit* editSheetHeight_;
     QLineEdit* editSheetGap_;
+    QLineEdit* editBendAngle_;
     LayoutPreview* preview_;
     QTableWidget* table_;
     QLabel* labelSummary_;

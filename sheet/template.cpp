@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -934,6 +935,184 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
     if (square) DrawCheckSquare(sheet, map.Mm({square->left, square->top}));
 }
 
+// ---- The forming page of a plate of a divided pattern.
+
+// A divided pattern gets, after each plate's tiles, one page for the press brake and the rolls.
+bool HasFormingPages(const Pattern& pattern) { return pattern.divided; }
+
+// Kept round the small drawing of a plate for the bend-line labels beyond the lines' ends.
+constexpr double kPlateLabelRoomMm = 8;
+
+// The plate reduced into `box`: outline, bend lines with their labels (alternately beyond the
+// one end and the other, so that the labels of close lines do not run into each other), and its
+// number in the middle. The labels are as large as the spacing of the lines lets them be.
+void DrawPlateSmall(Sheet& sheet, const QRectF& box, const Plate& plate, std::size_t index) {
+    const PlaneBox& b = plate.bounds;
+    const QRectF inner = box.adjusted(kPlateLabelRoomMm, kPlateLabelRoomMm, -kPlateLabelRoomMm, -kPlateLabelRoomMm);
+    PatternToPage map;
+    map.scale = std::min(inner.width() / b.Width(), inner.height() / b.Height());
+    map.patternLeft = b.left;
+    map.patternTop = b.top;
+    map.pageLeft = inner.center().x() - b.Width() * map.scale / 2;
+    map.pageTop = inner.center().y() - b.Height() * map.scale / 2;
+
+    std::vector<const Mark*> bends;
+    for (const Mark& mark : plate.marks)
+        if (mark.kind == MarkKind::BendLine) bends.push_back(&mark);
+    // Labels at the same end stand two lines apart.
+    double spacing = 2 * kMarkLabelMm * 3;
+    for (std::size_t i = 0; i + 2 < bends.size(); ++i) {
+        spacing = std::min(spacing, Distance(bends[i]->from, bends[i + 2]->from) * map.scale);
+        spacing = std::min(spacing, Distance(bends[i]->to, bends[i + 2]->to) * map.scale);
+    }
+    // "Г12" is about three cap heights wide.
+    const double cap = std::clamp(0.9 * spacing / 3, 1.0, 3.0);
+
+    sheet.Pen(kMarkColour, 0.15);
+    for (const Mark* mark : bends) sheet.Line(map.Mm(mark->from), map.Mm(mark->to));
+    for (const Mark& mark : plate.marks)
+        if (mark.kind == MarkKind::MatchMark) {
+            sheet.Pen(kGeneratorColour, 0.15);
+            sheet.Line(map.Mm(mark.from), map.Mm(mark.to));
+        }
+    std::vector<QPointF> outline;
+    for (const PlanePoint& p : plate.outline) outline.push_back(map.Mm(p));
+    sheet.Pen(kOutlineColour, 0.3);
+    sheet.Polygon(outline, true);
+    for (std::size_t i = 0; i < bends.size(); ++i) {
+        const QPointF from = map.Mm(bends[i]->from);
+        const QPointF to = map.Mm(bends[i]->to);
+        const QPointF end = i % 2 == 0 ? from : to;
+        const QPointF other = i % 2 == 0 ? to : from;
+        const QPointF along = end - other;
+        const double length = std::hypot(along.x(), along.y());
+        const QPointF out = length > 0 ? along / length : QPointF(0, -1);
+        sheet.Text(end + out * (cap * 1.2), Q(bends[i]->label), cap, Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
+    }
+    const double numberCap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 2.0, 6.0);
+    sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("лист %1").arg(index + 1),
+               numberCap, Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+// The head of the forming table and its rows, one per bend line.
+std::vector<QString> FormingHeader() {
+    return {
+        QStringLiteral("Линия"),         QStringLiteral("Длина"),
+        QStringLiteral("Низ: от угла"),  QStringLiteral("Низ: шаг"),
+        QStringLiteral("Верх: от угла"), QStringLiteral("Верх: шаг"),
+        QStringLiteral("Угол гиба, °"),  QStringLiteral("R внизу"),
+        QStringLiteral("R вверху"),
+    };
+}
+
+std::vector<std::vector<QString>> FormingRows(const FormingTable& table) {
+    std::vector<std::vector<QString>> rows;
+    for (const FormingLine& l : table.lines)
+        rows.push_back({Q(l.label), Mm2(l.length), Mm2(l.lowerFromCorner), Mm2(l.lowerPitch), Mm2(l.upperFromCorner),
+                        Mm2(l.upperPitch), Mm2(l.hitDegrees), Mm2(l.radiusLower), Mm2(l.radiusUpper)});
+    return rows;
+}
+
+// The widths of the table's columns at the cap height, with the gap after each.
+std::vector<double> FormingColumns(Sheet& sheet, const std::vector<QString>& header,
+                                   const std::vector<std::vector<QString>>& rows, double cap) {
+    std::vector<double> widths(header.size());
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        widths[c] = sheet.TextWidth(header[c], cap);
+        for (const auto& row : rows) widths[c] = std::max(widths[c], sheet.TextWidth(row[c], cap));
+        widths[c] += 3 * cap;
+    }
+    return widths;
+}
+
+double FormingTableWidth(Sheet& sheet, const FormingTable& table, double cap) {
+    const std::vector<double> widths = FormingColumns(sheet, FormingHeader(), FormingRows(table), cap);
+    return std::accumulate(widths.begin(), widths.end(), 0.0);
+}
+
+// The plate's forming table in the box: a header row, then a row per bend line, as large as
+// lets all rows fit (down to kBendTableMinMm; rows beyond are left to the JSON and the CSV, and
+// the last row says so).
+void DrawFormingTable(Sheet& sheet, const QRectF& box, const FormingTable& table) {
+    const std::vector<QString> header = FormingHeader();
+    const std::vector<std::vector<QString>> rows = FormingRows(table);
+    const std::size_t count = rows.size();
+    double cap = kBendTableMm;
+    std::vector<double> widths;
+    std::size_t fit = 0;
+    for (;; cap *= 0.9) {
+        widths = FormingColumns(sheet, header, rows, cap);
+        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+        fit = static_cast<std::size_t>(std::max(0.0, std::floor((box.height() - cap) / (cap * 1.7)) - 1));  // less the header
+        const bool fits = total <= box.width() && fit >= count;
+        if (fits || cap * 0.9 < kBendTableMinMm) {
+            if (total > box.width()) {
+                const double shrink = box.width() / total;
+                cap *= shrink;
+                for (double& w : widths) w *= shrink;
+                fit = static_cast<std::size_t>(std::max(0.0, std::floor((box.height() - cap) / (cap * 1.7)) - 1));
+            }
+            break;
+        }
+    }
+    const double line = cap * 1.7;
+    // The labels left-aligned in their column, the numbers and their heads right-aligned.
+    const auto drawRow = [&](const std::vector<QString>& cells, double y) {
+        double x = box.left();
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c == 0)
+                sheet.Text({x, y}, cells[c], cap);
+            else
+                sheet.Text({x + widths[c] - 3 * cap, y}, cells[c], cap, Qt::AlignRight | Qt::AlignBottom);
+            x += widths[c];
+        }
+    };
+    drawRow(header, box.top() + line);
+    // A rule under the head, and the rows a little lower to clear it.
+    const double rule = box.top() + line + cap * 0.4;
+    sheet.Pen(Qt::black, 0.1);
+    sheet.Line({box.left(), rule}, {box.left() + std::accumulate(widths.begin(), widths.end(), 0.0), rule});
+    const double rowsTop = box.top() + line + cap;
+    const std::size_t shown = fit >= count ? count : (fit > 0 ? fit - 1 : 0);
+    for (std::size_t i = 0; i < shown; ++i) drawRow(rows[i], rowsTop + line * static_cast<double>(i + 1));
+    if (shown < count && fit > 0)
+        sheet.Text({box.left(), rowsTop + line * static_cast<double>(shown + 1)},
+                   QStringLiteral("ещё %1 — в JSON и CSV").arg(count - shown), cap);
+}
+
+void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t index, int pageNumber, int pages) {
+    const double m = kPageMarginMm;
+    const double width = page.width() - 2 * m;
+    const QString label = PageLabel(pageNumber, pages) + QStringLiteral(": гибка листа %1").arg(index + 1);
+    sheet.Text({page.width() - m, m + 5}, label, 3, Qt::AlignRight | Qt::AlignBottom);
+    const QString title = QStringLiteral("Лист %1: %2").arg(index + 1).arg(Q(plate.name));
+    sheet.Text({m, m + 5}, title, Fitted(sheet, title, 4, width - sheet.TextWidth(label, 3) - 5));
+    const FormingTable& f = plate.forming;
+    if (f.lines.empty()) {
+        sheet.Text({m, m + 11}, QStringLiteral("На листе нет линий гиба."), 3);
+        DrawPlateSmall(sheet, QRectF(QPointF(m, m + 14), QPointF(page.width() - m, page.height() - m)), plate, index);
+        return;
+    }
+    const QString totals = QStringLiteral("Поворот всего %1°, радиус вальцовки от %2 до %3 мм")
+                               .arg(Mm2(f.totalTurnDegrees), Mm2(f.smallestRadius), Mm2(f.largestRadius));
+    sheet.Text({m, m + 11}, totals, Fitted(sheet, totals, 3, width));
+    const QString legend = QStringLiteral(
+        "Размеры в мм. Расстояния по кромкам — от первого угла листа (где кромка встречает первый стык) "
+        "и шаг от предыдущей линии; угол гиба — угол удара на линии; R — радиус вальцовки у нижнего и верхнего конца.");
+    sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
+    // The drawing on the left, the table beside it the whole height, as wide as it is at its full
+    // size but leaving the drawing at least a third of the page. On a wide roll page the drawing
+    // takes no more width than the plate's shape needs, and the table follows it.
+    const double tableWidth = std::min(FormingTableWidth(sheet, f, kBendTableMm), width * 2 / 3);
+    const PlaneBox& b = plate.bounds;
+    const double drawingHeight = page.height() - m - (m + 19) - 2 * kPlateLabelRoomMm;
+    const double drawingWidth = drawingHeight * b.Width() / b.Height() + 2 * kPlateLabelRoomMm;
+    const double drawingRight = std::min(page.width() - m - tableWidth - 4, m + drawingWidth);
+    const double tableLeft = drawingRight + 4;
+    DrawPlateSmall(sheet, QRectF(QPointF(m, m + 19), QPointF(drawingRight, page.height() - m)), plate, index);
+    DrawFormingTable(sheet, QRectF(QPointF(tableLeft, m + 20), QPointF(page.width() - m, page.height() - m)), f);
+}
+
 // The reason a plan of more than kMaxTemplateSheets tiles is refused. SheetsAlong caps each
 // direction just above the limit, so a capped count is only a lower bound.
 std::string TooManySheets(const TilePlan& plan) {
@@ -972,13 +1151,14 @@ TilePlan PlanTilesOf(const Plate& plate, Paper paper) {
     return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
 }
 
-// Every plate's tiling, refused past kMaxTemplateSheets tiles in all.
+// Every plate's tiling, refused past kMaxTemplateSheets sheets in all: whole grids and the
+// forming pages.
 std::vector<TilePlan> PlansOfAll(const Pattern& pattern, Paper paper) {
     std::vector<TilePlan> plans;
     long long tiles = 0;
     for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
         plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
-        tiles += plans.back().TileCount();
+        tiles += plans.back().TileCount() + (HasFormingPages(pattern) ? 1 : 0);
     }
     if (tiles > kMaxTemplateSheets) {
         TilePlan all = plans.front();
@@ -1004,12 +1184,12 @@ int TemplatePageCount(const Pattern& pattern, Paper paper) {
     std::vector<TilePlan> plans;
     for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
         plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
-        grids = std::min(grids + plans.back().TileCount(), kMaxTemplateSheets + 1);
+        grids = std::min(grids + plans.back().TileCount() + (HasFormingPages(pattern) ? 1 : 0), kMaxTemplateSheets + 1);
     }
     if (grids > kMaxTemplateSheets) return 1 + grids;
     int pages = 1;
     for (std::size_t i = 0; i < plans.size(); ++i)
-        pages += static_cast<int>(LayOut(pattern, plans[i], i).layout.tiles.size());
+        pages += static_cast<int>(LayOut(pattern, plans[i], i).layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
     return pages;
 }
 
@@ -1022,7 +1202,7 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
     for (std::size_t i = 0; i < plans.size(); ++i) {
         fulls.push_back(LayOut(pattern, plans[i], i));
         printed.push_back(Printed(fulls.back().layout));
-        pages += static_cast<int>(fulls.back().layout.tiles.size());
+        pages += static_cast<int>(fulls.back().layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
     }
     const OverviewTexts texts = DescribeTexts(pattern);
 
@@ -1050,6 +1230,12 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
                                                    : SheetLayout(paper, plan.landscape));
                 writer.newPage();
                 DrawTile(sheet, fulls[p], printed[p], i, page++, pages);
+            }
+            if (HasFormingPages(pattern)) {
+                writer.setPageLayout(overview);
+                writer.newPage();
+                DrawFormingPage(sheet, overview.fullRect(QPageLayout::Millimeter).size(), pattern.plates[p], p, page++,
+                                pages);
             }
         }
         painter.end();

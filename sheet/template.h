@@ -108,13 +108,17 @@ struct TemplateLayout {
 TilePlan PlanTiles(const Pattern& pattern, Paper paper);
 // The sheets that will be printed, names and check squares placed.
 TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
-// The number of sheets of the template: the overview and the tiles holding part of a plate
-// (for a piece past kMaxTemplateSheets, which is refused, the whole grids plus one).
+// The number of sheets of the template: the overview, the tiles holding part of a plate and,
+// for a divided pattern, each plate's forming page (for a piece past kMaxTemplateSheets sheets
+// besides the overview, which is refused, the whole grids and the forming pages plus one).
 int TemplatePageCount(const Pattern& pattern, Paper paper);
 
 // The whole PDF: the overview (the first plate's drawing, the sizes, the accuracy report, the
 // angles between neighbouring bend lines and, for a divided pattern, the plate table), then each
-// plate tiled in turn, its name on each of its sheets, its bend lines and match marks numbered.
+// plate tiled in turn, its name on each of its sheets, its bend lines and match marks numbered;
+// a divided pattern's plate is followed by its forming page: the plate drawn small with its bend
+// lines labelled, and its forming table (per bend line: length, places and pitches along both
+// edges, the hit angle, the rolled radius at both ends; the plate's total turn and radii).
 // PlanTiles and LayOutTemplate tell of the first plate. Throws OutputError with the reason when
 // it cannot be made (no plate, more than kMaxTemplateSheets sheets, rendering failed).
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper);

@@ -484,7 +484,9 @@ TEST_P(FoldBack, PlateOneFoldsOntoThePiece) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, FoldBack,
                          ::testing::Values(FoldCase{"FiveMetre", 5, 2500, 6000, 2000, 25, 500, 2},
-                                           FoldCase{"ThreeMetre", 3, 1000, 2000, 800, 25, 100, 3}),
+                                           FoldCase{"ThreeMetre", 3, 1000, 2000, 800, 25, 100, 3},
+                                           // Steep: one plate turned through almost a full round.
+                                           FoldCase{"SteepAlfa45", 0.5, 200, 400, 300, 45, 20, 3}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // On a right cone the rolled radius across a line is exact: the distance from the axis over the

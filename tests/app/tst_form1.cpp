@@ -1679,12 +1679,14 @@ void TstForm1::layoutSettingsKeptAndRemembered()
             dialog.findChild<QLineEdit*>(QStringLiteral("EditKerf"))->setText(QStringLiteral("2.5"));
             dialog.findChild<QLineEdit*>(QStringLiteral("EditAllowanceJointStart"))->setText(QStringLiteral("10"));
             dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"))->setCurrentIndex(3);
+            dialog.findChild<QLineEdit*>(QStringLiteral("EditBendAngle"))->setText(QStringLiteral("4.5"));
             dialog.Recalculate();
             shown = dialog.Settings();
             return true;
         };
         h.KeyboardMenu(kLayout);
         QCOMPARE(h.layoutRuns, 2);
+        QCOMPARE(h.form->CurrentPatternOptions().bendAngleDeg, 4.5);
         QCOMPARE(h.form->CurrentFabrication().kerf, 2.5);
         QCOMPARE(h.form->CurrentFabrication().allowanceJointStart, 10.0);
         QVERIFY(h.form->CurrentFabrication().sheet.has_value());
@@ -1696,6 +1698,7 @@ void TstForm1::layoutSettingsKeptAndRemembered()
     QCOMPARE(next.form->CurrentFabrication().allowanceJointStart, shown.allowanceJointStart);
     QVERIFY(next.form->CurrentFabrication().sheet.has_value());
     QCOMPARE(next.form->CurrentFabrication().sheet->height, 3000.0);
+    QCOMPARE(next.form->CurrentPatternOptions().bendAngleDeg, 4.5);
     QSettings().clear();
 }
 
@@ -1733,6 +1736,22 @@ void TstForm1::layoutSettingsChangeTheSavedDxf()
     h.dialogAnswer = h.Path(QStringLiteral("again.dxf"));
     h.KeyboardMenu(kSaveDxf);
     QCOMPARE(closedContours(FileBytes(h.dialogAnswer)), 1);
+
+    // A bend angle per hit alone: still one piece, with the bend lines it places.
+    const auto bendLines = [](const QByteArray& dxf) { return dxf.count("\n8\nBEND\n"); };
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditBendAngle"))->setText(QStringLiteral("2"));
+        dialog.Recalculate();
+        return true;
+    };
+    h.KeyboardMenu(kLayout);
+    QVERIFY(zem::IsDefault(h.form->CurrentFabrication()));
+    QCOMPARE(h.form->CurrentPatternOptions().bendAngleDeg, 2.0);
+    h.dialogAnswer = h.Path(QStringLiteral("bent.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    const QByteArray bent = FileBytes(h.dialogAnswer);
+    QCOMPARE(closedContours(bent), 1);
+    QVERIFY2(bendLines(bent) > bendLines(one), qPrintable(QStringLiteral("%1 against %2").arg(bendLines(bent)).arg(bendLines(one))));
     QVERIFY(h.sink.errors.isEmpty());
     QSettings().clear();
 }

@@ -237,6 +237,12 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
     QTest::newRow("own sheet of no size")
         << "EditSheetWidth" << "0"
         << "Настройки не приняты: стороны листа металла должны быть больше 0 и не больше 20000 мм.";
+    QTest::newRow("bend angle not a number") << "EditBendAngle" << "5°"
+                                             << "Наибольший угол гиба за удар: не число «5°».";
+    for (const char* angle : {"0.05", "0", "-3"})
+        QTest::addRow("bend angle %s", angle)
+            << "EditBendAngle" << angle
+            << "Наибольший угол гиба за удар должен быть не меньше 0.1 градуса; пустое поле — без него.";
 }
 
 void TstLayoutDialog::refusedValuesShowTheirMessage()
@@ -321,6 +327,11 @@ void TstLayoutDialog::refusedStoredSettingsGiveDefaults()
     const zem::FabricationSettings back = LoadFabricationSettings(store);
     QCOMPARE(back.kerf, 0.0);
     QCOMPARE(back.allowanceLower, 0.0);
+    // A bend angle per hit the pattern refuses is none.
+    for (const char* refused : {"0.05", "-2", "nan", "x"}) {
+        store.setValue(QStringLiteral("fabrication/bendAngle"), QLatin1String(refused));
+        QCOMPARE(LoadBendAngle(store), 0.0);
+    }
     store.clear();
 }
 
@@ -407,6 +418,13 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
              Edit(d, "EditSheetGap")->setText(QStringLiteral("15"));
          },
          {"--joints", "90,200", "--sheet", "1250x2500", "--sheet-gap", "15"}},
+        {"3 m piece, 1500 x 3000, 10 mm lap, at most 5 degrees a hit", ThreeMetrePiece(), ThreeMetreArguments(),
+         [](LayoutDialog& d) {
+             ChooseSheet(d, "1500 × 3000");
+             Edit(d, "EditAllowanceJointStart")->setText(QStringLiteral("10"));
+             Edit(d, "EditBendAngle")->setText(QStringLiteral("5"));
+         },
+         {"--sheet", "1500x3000", "--allowance-joint", "10,0", "--bend-angle", "5"}},
     };
     for (const Case& c : cases) {
         LayoutDialog dialog(c.piece, {});
@@ -423,11 +441,14 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         QVERIFY2(shown.divided, c.name);
 
         // The same value MakePattern gives for the settings the dialog read.
-        const zem::Pattern made = zem::MakePattern(c.piece, dialog.Settings());
+        const zem::Pattern made = zem::MakePattern(c.piece, dialog.Settings(), dialog.Options());
         QCOMPARE(shown.plates.size(), made.plates.size());
+        std::size_t bendLines = 0;
         for (std::size_t i = 0; i < made.plates.size(); ++i) {
             QVERIFY2(SameOutline(shown.plates[i].outline, made.plates[i].outline), c.name);
             QCOMPARE(shown.plates[i].facts.turnedDegrees, made.plates[i].facts.turnedDegrees);
+            QCOMPARE(shown.plates[i].forming.lines.size(), made.plates[i].forming.lines.size());
+            bendLines += shown.plates[i].forming.lines.size();
         }
         // The preview draws that pattern.
         const auto* preview = dialog.findChild<LayoutPreview*>(QStringLiteral("LayoutPreview"));
@@ -443,6 +464,8 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         QCOMPARE(fab.value(QStringLiteral("Joints")).toInt(), shown.division.joints);
         QCOMPARE(fab.value(QStringLiteral("Strakes")).toInt(), shown.division.strakes);
         QCOMPARE(fab.value(QStringLiteral("AllFit")).toBool(), shown.allFit);
+        // The same bend lines: the bend angle per hit reached the pattern as it reaches vokrazv's.
+        QCOMPARE(static_cast<std::size_t>(fab.value(QStringLiteral("Forming")).toArray().size()), bendLines);
         const QJsonArray rows = fab.value(QStringLiteral("Plates")).toArray();
         QCOMPARE(static_cast<std::size_t>(rows.size()), shown.plates.size());
         const QStringList table = TableTexts(dialog);
@@ -562,9 +585,11 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     {
         QSettings store(path, QSettings::IniFormat);
         SaveFabricationSettings(store, s);
+        SaveBendAngle(store, 2.9999999999999996);
     }
     QSettings store(path, QSettings::IniFormat);
     const zem::FabricationSettings back = LoadFabricationSettings(store);
+    const double bendAngle = LoadBendAngle(store);
     const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
     QVERIFY(same(back.allowanceLower, s.allowanceLower));
     QVERIFY(same(back.allowanceUpper, s.allowanceUpper));
@@ -579,6 +604,7 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     QVERIFY(same(back.sheet->width, s.sheet->width));
     QVERIFY(same(back.sheet->height, s.sheet->height));
     QVERIFY(same(back.sheetGap, s.sheetGap));
+    QVERIFY(same(bendAngle, 2.9999999999999996));
     // Written as the shortest texts that read back so, in any locale.
     QCOMPARE(store.value(QStringLiteral("fabrication/allowanceUpper")).toString(), QStringLiteral("0.1"));
     QCOMPARE(store.value(QStringLiteral("fabrication/kerf")).toString(), QStringLiteral("1e-07"));
@@ -587,8 +613,11 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     // The boxes show them so, and accepting the dialog unchanged keeps them.
     zem::FabricationSettings opened = back;
     opened.allowanceLower = 19.999999999999996;  // an edge the piece takes
-    LayoutDialog dialog(ThreeMetrePiece(), opened);
+    zem::PatternOptions options;
+    options.bendAngleDeg = bendAngle;
+    LayoutDialog dialog(ThreeMetrePiece(), opened, options);
     QCOMPARE(Edit(dialog, "EditAllowanceLower")->text(), QStringLiteral("19.999999999999996"));
+    QCOMPARE(Edit(dialog, "EditBendAngle")->text(), QStringLiteral("2.9999999999999996"));
     dialog.Recalculate();
     QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
     QVERIFY(same(dialog.Settings().allowanceLower, opened.allowanceLower));
@@ -596,6 +625,7 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     QVERIFY(same(dialog.Settings().jointAnglesDegrees[0], s.jointAnglesDegrees[0]));
     QVERIFY(same(dialog.Settings().sheet->height, s.sheet->height));
     QVERIFY(same(dialog.Settings().sheetGap, s.sheetGap));
+    QVERIFY(same(dialog.Options().bendAngleDeg, bendAngle));
 }
 
 QTEST_MAIN(TstLayoutDialog)

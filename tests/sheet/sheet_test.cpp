@@ -516,8 +516,8 @@ TEST(TemplatePdf, APieceOfTooManySheetsIsRefused) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// A divided pattern: after the overview each plate is tiled in turn, so the pages are the
-// overview and every plate's own printed tiles.
+// A divided pattern: after the overview each plate is tiled in turn and followed by its forming
+// page, so the pages are the overview, every plate's own printed tiles and one page per plate.
 TEST(TemplatePdf, PlateByPlate) {
     Inputs s = Calculated(Piece{3, 1000, 2000, 800, 25, 100});
     FabricationSettings settings;
@@ -525,14 +525,15 @@ TEST(TemplatePdf, PlateByPlate) {
     settings.sheet = StockSheet{1500, 3000};
     s.pattern = MakePattern(s.st, settings);
     ASSERT_EQ(s.pattern.plates.size(), 2u);
-    int pages = 1;
+    int tiles = 0;
     for (const Plate& plate : s.pattern.plates) {
         Pattern one = s.pattern;
         one.plates = {plate};
-        pages += static_cast<int>(LayOutTemplate(one, Paper::A3).tiles.size());
+        tiles += static_cast<int>(LayOutTemplate(one, Paper::A3).tiles.size());
     }
     // Each plate has tiles of its own: more than the first plate alone.
-    EXPECT_GT(pages, 1 + static_cast<int>(LayOutTemplate(s.pattern, Paper::A3).tiles.size()));
+    EXPECT_GT(tiles, static_cast<int>(LayOutTemplate(s.pattern, Paper::A3).tiles.size()));
+    const int pages = 1 + tiles + static_cast<int>(s.pattern.plates.size());
     EXPECT_EQ(TemplatePageCount(s.pattern, Paper::A3), pages);
     const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A3);
     EXPECT_EQ(CountPages(bytes), pages);
