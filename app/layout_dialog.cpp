@@ -488,13 +488,19 @@ void LayoutDialog::ShowSheetBoxes()
     }
 }
 
-void LayoutDialog::Changed()
+std::optional<LayoutDialog::Choice> LayoutDialog::NewChange(QString& problem)
 {
+    // Any result still on its way is for older boxes now.
     ++generation_;
     queued_.reset();
     ShowSheetBoxes();
+    return ReadSettings(problem);
+}
+
+void LayoutDialog::Changed()
+{
     QString problem;
-    const std::optional<Choice> read = ReadSettings(problem);
+    const std::optional<Choice> read = NewChange(problem);
     if (!read) {
         ShowRefusal(QString());
         unreadable_ = problem;
@@ -551,11 +557,8 @@ LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choi
 
 void LayoutDialog::Recalculate()
 {
-    ++generation_;
-    queued_.reset();
-    ShowSheetBoxes();
     QString problem;
-    const std::optional<Choice> read = ReadSettings(problem);
+    const std::optional<Choice> read = NewChange(problem);
     if (!read) {
         ShowRefusal(problem);
         return;

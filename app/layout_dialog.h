@@ -104,6 +104,8 @@ private:
     void ShowSettings(const Choice& choice);
     // The boxes as settings, or the first unreadable box's message in problem.
     std::optional<Choice> ReadSettings(QString& problem) const;
+    // A change of the boxes: drops what older boxes asked for and reads the new ones.
+    std::optional<Choice> NewChange(QString& problem);
     void ShowSheetBoxes();
     void Changed();
     void Launch(int generation, const Choice& choice);

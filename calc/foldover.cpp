@@ -48,13 +48,8 @@ FoldOver FoldOverOf(const CalcState& st) {
 
     // The outline runs along the lower edge left to right, then back along the upper edge:
     // counterclockwise, so a sound pattern encloses a positive area (shoelace formula).
-    double twiceArea = 0;
+    const double twiceArea = TwiceSignedArea(outline);
     const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const PlanePoint p = outline[i];
-        const PlanePoint q = outline[(i + 1) % n];
-        twiceArea += p.x * q.y - q.x * p.y;
-    }
     if (!(size.B2 > 0) || !(twiceArea > 0)) return FoldOver::NonPositiveArea;
 
     // 26 edges: every pair that are not neighbours, a few hundred tests.

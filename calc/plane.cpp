@@ -81,6 +81,16 @@ double PolylineNearness::Distance(PlanePoint p) {
     return nearest;
 }
 
+double TwiceSignedArea(const Polyline& polygon) {
+    double twice = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const PlanePoint p = polygon[i];
+        const PlanePoint q = polygon[(i + 1) % polygon.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice;
+}
+
 Polyline WholeEdge(const Polyline& half) {
     Polyline whole;
     if (half.empty()) return whole;

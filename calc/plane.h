@@ -43,6 +43,10 @@ PlaneBox BoundingBox(const Polyline& points);
 PlaneBox Union(const PlaneBox& a, const PlaneBox& b);
 // Length of the open chain.
 double PolylineLength(const Polyline& points);
+
+// Twice the signed area of the closed polygon (shoelace formula): positive when it runs
+// counterclockwise.
+double TwiceSignedArea(const Polyline& polygon);
 // Distance from p to the nearest point of the segment ab.
 double DistanceToSegment(PlanePoint p, PlanePoint a, PlanePoint b);
 // Distance from p to the nearest point of the open chain (at least one point).

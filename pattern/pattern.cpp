@@ -44,13 +44,7 @@ FoldOver CutFoldOverOf(const Pattern& pattern) {
     for (const Plate& plate : pattern.plates) {
         if (plate.outline.size() < 3 || !(plate.bounds.Width() > 0)) return FoldOver::NonPositiveWidth;
         // The outline runs counterclockwise: a sound plate encloses a positive area.
-        double twiceArea = 0;
-        for (std::size_t i = 0; i < plate.outline.size(); ++i) {
-            const PlanePoint p = plate.outline[i];
-            const PlanePoint q = plate.outline[(i + 1) % plate.outline.size()];
-            twiceArea += p.x * q.y - q.x * p.y;
-        }
-        if (!(twiceArea > 0)) return FoldOver::NonPositiveArea;
+        if (!(TwiceSignedArea(plate.outline) > 0)) return FoldOver::NonPositiveArea;
         const geo::Polygon polygon = geo::ToPolygon(plate.outline);
         // Boost's validity of a polygon: closed, no self-intersection or self-tangency, no spike.
         if (!geo::bg::is_valid(polygon)) return FoldOver::SelfIntersecting;
