@@ -9,7 +9,7 @@ set -euo pipefail
 
 run_packages=(
   cmake make g++ pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n libboost-dev
 )

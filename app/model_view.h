@@ -1,0 +1,80 @@
+#pragma once
+// The rolled plates in 3D, each in a colour of its own, to be turned with the mouse: a check of
+// the piece against what it joins before steel is cut. The view only draws the triangles of the
+// plates' solids (the same the STL holds); it computes no geometry of the piece.
+//
+// Drawn with a QOpenGLWidget. Where OpenGL is missing (the offscreen platform, a remote display
+// without GLX) no GL widget is made at all: the view says so in words instead.
+
+#include <QString>
+#include <array>
+#include <QDialog>
+#include <QImage>
+#include <QFutureWatcher>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "model/plate_mesh.h"
+#include "pattern/pattern.h"
+
+class QLabel;
+class QStackedLayout;
+
+class ModelGlWidget;
+
+// Why OpenGL cannot be used here; empty when a context can be made current. Tried once.
+QString OpenGlProblem();
+
+// The colour a plate is drawn in: neighbours differ, the sequence repeats after eight.
+std::array<float, 3> PlateColour(std::size_t index);
+
+class ModelView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModelView(QWidget* parent = nullptr);
+
+    // The plates to draw; the view turns to its starting angle and fits them in.
+    void ShowPlates(std::vector<zem::PlateMesh> plates);
+    // A text in place of the plates ("считается…", or why there is no model).
+    void ShowMessage(const QString& text);
+
+    bool Drawing() const;           // the GL view is shown (not a text)
+    QString MessageText() const;    // the text shown in place of the view
+    std::size_t TriangleCount() const;  // of the plates handed to the view
+    // The picture drawn, as on the screen; null when nothing is drawn.
+    QImage Picture();
+
+private:
+    QStackedLayout* stack_ = nullptr;
+    QLabel* message_ = nullptr;
+    ModelGlWidget* gl_ = nullptr;  // null where OpenGL is missing
+    std::size_t triangles_ = 0;
+};
+
+
+// The plates' solids of one pattern, triangulated, or why they could not be made.
+struct PlateMeshes {
+    std::vector<zem::PlateMesh> plates;
+    QString problem;
+};
+using Mesher = std::function<std::vector<zem::PlateMesh>(const zem::Pattern&)>;
+
+// A window of its own with the 3D view of one pattern, the solids made on a worker thread (a
+// big piece takes a moment): "считается…" until then. Closing it while they are made is safe.
+class ModelDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModelDialog(const zem::Pattern& pattern, Mesher mesher, QWidget* parent = nullptr);
+    ~ModelDialog() override;
+
+    const ModelView& View() const { return *view_; }
+    bool Calculating() const;
+
+private:
+    void Computed();
+
+    ModelView* view_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QFutureWatcher<PlateMeshes>* computation_ = nullptr;
+};
