@@ -1,6 +1,6 @@
 #pragma once
-// A plate's solid as triangles: what the STL holds and the 3D view draws. Free of the modelling
-// kernel, so the window can take it without its headers.
+// One plate's solid as triangles: what the STL holds and the window's 3D view draws. Plain
+// types only, so that a front end includes it without the modelling kernel's headers.
 
 #include <array>
 #include <cstdint>
@@ -9,10 +9,10 @@
 
 namespace zem {
 
-struct PlateMesh {               // one plate's solid, triangulated as in the STL
-    std::string name;            // as in the DXF
-    std::vector<std::array<float, 3>> vertices;  // mm
-    std::vector<std::array<std::uint32_t, 3>> triangles;  // counterclockwise seen from outside
+struct PlateMesh {
+    std::string name;  // as in the DXF (UTF-8)
+    std::vector<std::array<float, 3>> vertices;             // mm, in the piece's frame
+    std::vector<std::array<std::uint32_t, 3>> triangles;    // counterclockwise seen from outside
 };
 
 }  // namespace zem

@@ -116,6 +116,22 @@ CutDevelopment DevelopPattern(const CalcState& st) {
     return CutDevelopmentOf(ComputeRefined(st));
 }
 
+RolledPlate RolledOf(const CalcState& st, const CutDevelopment& dev) {
+    const PieceCircles piece(st);
+    RolledPlate rolled;
+    // The half's lines mirrored (y -> -y, angles negated) from the seam back to line 1, then
+    // the half itself: the order of WholeEdge, so that line i of the outline's lower edge is
+    // line i here.
+    const std::vector<SpaceLine>& half = dev.strip.lines;
+    const auto put = [&](double lowerAngle, double upperAngle) {
+        rolled.lower.push_back(piece.Lower(lowerAngle));
+        rolled.upper.push_back(piece.Upper(upperAngle));
+    };
+    for (std::size_t i = half.size() - 1; i >= 1; --i) put(-half[i].lowerAngle, -half[i].upperAngle);
+    for (const SpaceLine& line : half) put(line.lowerAngle, line.upperAngle);
+    return rolled;
+}
+
 Plate PlateOf(const CutDevelopment& dev) {
     Plate plate;
     plate.name = "1";

@@ -68,6 +68,15 @@ std::string PlateName(const CalcState& st, int number, int count) {
            std::to_string(number) + " из " + std::to_string(count);
 }
 
+// The point at `fraction` of the way along a line of the surface in space; the ends exactly, so
+// that plates meeting at a circle or a strake seam share their points there bit for bit.
+SpacePoint AlongLine(const SpaceLine& line, double fraction) {
+    if (fraction == 0) return line.lower;
+    if (fraction == 1) return line.upper;
+    const auto at = [&](double a, double b) { return a + fraction * (b - a); };
+    return {at(line.lower.x, line.upper.x), at(line.lower.y, line.upper.y), at(line.lower.z, line.upper.z)};
+}
+
 MatchMark Tick(PlanePoint at, PlanePoint inward, int number) {
     return {at, {at.x + kMatchTickMm * inward.x, at.y + kMatchTickMm * inward.y}, std::to_string(number)};
 }
@@ -111,6 +120,10 @@ std::vector<CutPlate> MakePlates(const CalcState& st, const JointedStrip& develo
             plate.name = PlateName(st, r * columns + c + 1, columns * rings);
             plate.bare = bottom;
             plate.bare.insert(plate.bare.end(), topBack.begin(), topBack.end());
+            for (std::size_t i = a; i <= b; ++i) {
+                plate.rolled.lower.push_back(AlongLine(strip.lines[i], fractions[static_cast<std::size_t>(r)][i]));
+                plate.rolled.upper.push_back(AlongLine(strip.lines[i], fractions[static_cast<std::size_t>(r) + 1][i]));
+            }
 
             // A plate must stay wider than what its joints take off or add on both sides.
             const double across = std::min(PolylineLength(bottom), PolylineLength(top));

@@ -66,6 +66,16 @@ struct MatchMark {
     std::string label;
 };
 
+// A plate rolled onto the piece, as it lies on the neutral surface without allowances or kerf:
+// the lines of the surface it is cut and bent along, from the joint where it begins (going
+// round from the seam, so that the lower angle grows) to the one where it ends, each from its
+// point on the plate's lower edge to its point on the upper edge (on a circle or on a strake
+// seam), mm. Every 3D output takes the plate's place in space from here.
+struct RolledPlate {
+    std::vector<SpacePoint> lower;
+    std::vector<SpacePoint> upper;
+};
+
 struct CutPlate {
     std::string name;  // "Dn2000 Dv1000 H800 лист 2 из 4"
     int column = 0;    // 0-based, going round from the seam
@@ -78,6 +88,7 @@ struct CutPlate {
     double area = 0;                 // of the outline, mm^2
     TurnedRectangle blank;           // the smallest rectangle holding the outline
     std::optional<SheetFit> fit;     // with a sheet: the fit at the best angle
+    RolledPlate rolled;              // the bare plate in space
 };
 
 struct Division {

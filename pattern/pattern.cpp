@@ -60,6 +60,7 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
     pattern.N = dev.N;
     pattern.equalAngleFallback = !dev.developable;
     pattern.plates.push_back(PlateOf(dev));
+    pattern.plates.front().rolled = RolledOf(st, dev);
     const CutDevelopment refined = dev.developable ? CutDevelopmentOf(ComputeRefined(st)) : dev;
     pattern.developable = MakeDevelopableReport(st, dev, refined);
     if (dev.developable)

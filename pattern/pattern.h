@@ -101,6 +101,7 @@ struct Plate {
     PlaneBox bounds;  // of the outline
     PlateFacts facts;  // filled for the plates of a divided pattern
     FormingTable forming;  // the same, for the plates with bend lines
+    RolledPlate rolled;    // the plate in space, on the piece as rolled (RolledOf, LaidOutPlates)
 };
 
 struct EdgeAccuracy {
@@ -239,6 +240,10 @@ CutDevelopment CutDevelopmentOf(const RefinedDevelopment& refined);
 // right one, then the upper edge back through A), the 26 named points and the 11 generators
 // k-Ak inside the outline (the seam lines 6-A6 and 12-A12 are cut edges).
 Plate PlateOf(const CutDevelopment& dev);
+// Step 2a: the whole plate rolled onto the piece: the lines of the whole development from the
+// left seam end (angle -pi) to the right one (pi), their points on the circles, for either kind
+// of development (the equal-angle one carries only the angles, and the places follow from them).
+RolledPlate RolledOf(const CalcState& st, const CutDevelopment& dev);
 // Step 2b, for a developable development only: the true bend lines, the rulings through the
 // named lower points 0..5, 7..11 and one every bendStepDeg degrees of the lower circle, as
 // BendLine marks numbered 1.. from the left seam end to the right one; they replace the

@@ -256,6 +256,7 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
             };
             Plate plate;
             plate.name = cut.name;
+            plate.rolled = cut.rolled;
             for (const PlanePoint& p : onSheet) plate.outline.push_back({p.x + move.x, p.y + move.y});
             for (const MatchMark& mark : cut.marks)
                 plate.marks.push_back({MarkKind::MatchMark, mark.label, laid(mark.from), laid(mark.to)});
