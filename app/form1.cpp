@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -21,12 +22,14 @@
 
 #include "app/filtered_edit.h"
 #include "app/layout_dialog.h"
+#include "app/model_view.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
 #include "calc/calculation.h"
 #include "calc/foldover.h"
 #include "calc/fp_error.h"
+#include "model/solid_model.h"
 #include "output/atomic_file.h"
 #include "output/csv.h"
 #include "output/dxf.h"
@@ -41,6 +44,14 @@ namespace {
 // Ends a command quietly: the top-level error handler swallows it. Deliberately not a
 // std::exception, so that no error handler can mistake it for an error.
 struct SilentStop {};
+
+// The busy cursor while a long computation holds the window.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 constexpr QPoint kOuterPosition(198, 104);
 constexpr QSize kOuterSize(770, 575);
@@ -396,8 +407,10 @@ void TForm1::CreateControls()
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
+    ItemSaveModel = MakeItem(this, "ItemSaveModel", QStringLiteral("3D-модель…"));
+    ItemModelView = MakeItem(this, "ItemModelView", QStringLiteral("3D-вид…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
-        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout});
+        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
 
     // In the free space right of Calculate, below the reference text and above the shop-files
     // button: it touches no control, shown or not.
@@ -418,7 +431,7 @@ void TForm1::CreateControls()
     ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
     auto* shopMenu = new QMenu(ButtonShopFiles);
     shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
-    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout});
+    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
     ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
@@ -456,6 +469,8 @@ void TForm1::ConnectHandlers()
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
     connect(ItemLayout, &QAction::triggered, this, command(nullptr, &TForm1::ItemLayoutClick));
+    connect(ItemSaveModel, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveModelClick));
+    connect(ItemModelView, &QAction::triggered, this, command(nullptr, &TForm1::ItemModelViewClick));
 }
 
 bool TForm1::event(QEvent* event)
@@ -616,7 +631,7 @@ void TForm1::ShowPatternNote()
     // too: they are cut from the development, not from the 12 divisions.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
         if (!pattern_ || zem::CutFoldOverOf(*pattern_) != zem::FoldOver::None) {
-            for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
+            for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
                 item->setEnabled(false);
             ButtonShopFiles->setEnabled(false);
         }
@@ -714,7 +729,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     const Qt::ContextMenuPolicy policy = available ? Qt::ActionsContextMenu : Qt::NoContextMenu;
     ImageRazv1->setContextMenuPolicy(policy);
     ImageRazv2->setContextMenuPolicy(policy);
-    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemLayout})
+    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
         item->setEnabled(available);
     ButtonShopFiles->setVisible(available);
     ButtonShopFiles->setEnabled(available);
@@ -849,6 +864,39 @@ void TForm1::ItemSaveTableClick()
         if (f.text == selected)
             options = f.options;
     SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
+}
+
+void TForm1::ItemSaveModelClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    const QString step = QStringLiteral("STEP AP214 (*.step)");
+    const QString stl = QStringLiteral("STL, двоичный (*.stl)");
+    QString selected = step;
+    const QString path = AskSavePath(QStringLiteral("Сохранить 3D-модель"), QStringLiteral(".step"),
+                                     step + QStringLiteral(";;") + stl, selected);
+    if (path.isEmpty())
+        return;
+    const bool asStl = selected == stl;
+    SaveOutput(path, [&] {
+        // A big piece's solids take a few seconds to build and check.
+        const WaitCursor wait;
+        try {
+            return asStl ? zem::StlBytes(pattern) : zem::StepBytes(pattern);
+        } catch (const zem::ModelError& error) {
+            throw zem::OutputError(error.what());
+        }
+    });
+}
+
+void TForm1::ItemModelViewClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    // A window of its own, left open beside the main one while the piece is checked; it keeps
+    // its own copy of the pattern, so a new calculation does not pull it away.
+    auto* dialog = new ModelDialog(pattern, [](const zem::Pattern& p) { return zem::MeshOf(p); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("3D-вид: %1").arg(FromUtf8(zem::SolidName(pattern, pattern.plates.front()))));
+    dialog->show();
 }
 
 void TForm1::ItemLayoutClick()

@@ -89,6 +89,8 @@ public:
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
     QAction* ItemLayout;  // "Раскрой…"
+    QAction* ItemSaveModel;  // "3D-модель…": STEP or STL
+    QAction* ItemModelView;  // "3D-вид…"
 
     // The save dialog: title, proposed path, filter list (";;"-separated) and the selected
     // filter, which comes in as the default and goes out as the user's choice. Returns the
@@ -141,6 +143,8 @@ private:
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
     void ItemLayoutClick();
+    void ItemSaveModelClick();
+    void ItemModelViewClick();
 
     void ObrabS();
     void ObrabDv();

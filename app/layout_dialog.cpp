@@ -24,6 +24,8 @@
 #include <string>
 
 #include "app/fabrication_texts.h"
+#include "app/model_view.h"
+#include "model/solid_model.h"
 #include "calc/number_text.h"
 #include "output/plural.h"
 #include "sheet/template.h"
@@ -372,6 +374,10 @@ void LayoutDialog::CreateControls()
             accept();
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttonView_ = buttons_->addButton(QStringLiteral("3D-вид…"), QDialogButtonBox::ActionRole);
+    buttonView_->setObjectName(QStringLiteral("ButtonModelView"));
+    buttonView_->setEnabled(false);
+    connect(buttonView_, &QPushButton::clicked, this, &LayoutDialog::ShowModel);
 
     auto* left = new QVBoxLayout;
     left->addLayout(form);
@@ -389,6 +395,26 @@ void LayoutDialog::CreateControls()
     all->addLayout(columns, 1);
     all->addWidget(buttons_);
     resize(980, 640);
+}
+
+void LayoutDialog::ShowModel()
+{
+    if (!pattern_)
+        return;
+    CloseModel();
+    // Beside the preview, so that the plates are seen flat and rolled at once; its own copy of
+    // the pattern. It is closed as soon as the settings change: a model of other plates than
+    // the preview's would mislead.
+    model_ = new ModelDialog(*pattern_, [](const zem::Pattern& p) { return zem::MeshOf(p); }, this);
+    model_->setAttribute(Qt::WA_DeleteOnClose);
+    model_->move(frameGeometry().topRight());
+    model_->show();
+}
+
+void LayoutDialog::CloseModel()
+{
+    if (model_)
+        model_->close();
 }
 
 void LayoutDialog::ShowSettings(const Choice& choice)
@@ -577,6 +603,7 @@ void LayoutDialog::Apply(const Choice& settings, Outcome outcome)
     pattern_ = std::move(outcome.pattern);
     labelProblem_->clear();
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(true);
+    buttonView_->setEnabled(true);
     ShowPattern();
 }
 
@@ -606,6 +633,8 @@ void LayoutDialog::ShowRefusal(const QString& problem)
     ClearPlates();
     labelProblem_->setText(problem);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+    buttonView_->setEnabled(false);
+    CloseModel();
 }
 
 void LayoutDialog::ShowCalculating()
@@ -615,6 +644,8 @@ void LayoutDialog::ShowCalculating()
     labelProblem_->clear();
     labelSummary_->setText(QStringLiteral("считается…"));
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
+    buttonView_->setEnabled(false);
+    CloseModel();
 }
 
 void LayoutDialog::ShowPattern()

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -25,6 +26,8 @@
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
+class QPushButton;
+class ModelDialog;
 class QLineEdit;
 class QSettings;
 class QTableWidget;
@@ -113,6 +116,8 @@ private:
     void ShowRefusal(const QString& problem);
     void ShowCalculating();
     void ShowPattern();
+    void ShowModel();   // the 3D view of the pattern shown, beside the dialog
+    void CloseModel();
     void ClearPlates();
 
     zem::CalcState state_;
@@ -147,6 +152,8 @@ private:
     QLineEdit* editSheetGap_;
     QLineEdit* editBendAngle_;
     LayoutPreview* preview_;
+    QPushButton* buttonView_ = nullptr;  // "3D-вид…": on while a pattern is shown
+    QPointer<ModelDialog> model_;        // its window, while open
     QTableWidget* table_;
     QLabel* labelSummary_;
     QLabel* labelProblem_;
