@@ -14,7 +14,6 @@
 #include <IFSelect_ReturnStatus.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
-#include <Message_PrinterOSStream.hxx>
 #include <Interface_Static.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
@@ -62,6 +61,20 @@ constexpr double kMeshAngle = 0.1;
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the
 // points come from one computation and need no wider tolerance.
 const double kConfusion = Precision::Confusion();
+
+// The STEP writer's settings are global to the process (Interface_Static): set once, and the
+// writing itself kept to one thread at a time.
+std::mutex& StepMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The kernel reports its transfers on standard output, where vokrazv's own report or a file
+// written to '-' goes: its printers are taken off once, before the first use.
+void QuietKernel() {
+    static std::once_flag once;
+    std::call_once(once, [] { Message::DefaultMessenger()->ChangePrinters().Clear(); });
+}
 
 gp_Pnt ToPnt(const SpacePoint& p) { return {p.x, p.y, p.z}; }
 
@@ -208,20 +221,6 @@ private:
     std::string path_;
 };
 
-// The STEP writer's settings are global to the process (Interface_Static): set once, and the
-// writing itself kept to one thread at a time.
-std::mutex& StepMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// The kernel reports its transfers on standard output, where vokrazv's own report or a file
-// written to '-' goes: its printers are taken off once, before the first use.
-void QuietKernel() {
-    static std::once_flag once;
-    std::call_once(once, [] { Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOSStream)); });
-}
-
 // The piece as its plates' names begin: "Dn400 Dv200 H300".
 std::string PieceName(const CalcState& st) {
     return "Dn" + ShortestText(st.Dn) + " Dv" + ShortestText(st.Dv) + " H" + ShortestText(st.H);
@@ -278,7 +277,8 @@ std::string StepBytes(const Pattern& pattern) {
         Handle(TDocStd_Document) doc;
         XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
         const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
-        // Names are stored as UTF-16 and written by the STEP writer as UTF-8.
+        // The names go in as UTF-16 and come out as UTF-8 in the file's strings, which the
+        // third edition of the STEP file format allows and the kernel's reader reads back.
         const auto setName = [](const TDF_Label& label, const std::string& name) {
             TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), Standard_True));
         };
