@@ -52,11 +52,11 @@ namespace zem {
 
 namespace {
 
-// The triangles of the STL and the view lie within this of the solids' faces (mm): finer than
-// any steel is rolled to, and it keeps the 5 m piece in 28 plates within about a hundred
-// thousand triangles. A thin sheet needs finer: the inner and the outer face are meshed each
-// on its own, and their chords' sag, if it came near S, would thin or thicken the wall the
-// triangles enclose by as much; a tenth of S keeps that within a few tenths of a percent.
+// The edges of the STL's and the view's triangles lie within this of the solids' edges (mm):
+// finer than any steel is rolled to. A thin sheet needs finer: the inner and the outer face
+// are meshed each on its own, and their chords' sag, if it came near S, would thin or thicken
+// the wall the triangles enclose by as much; a tenth of S keeps that within a few tenths of a
+// percent.
 constexpr double kMeshDeflectionMm = 0.5;
 constexpr double kMeshDeflectionShareOfS = 0.1;
 constexpr double kMeshAngle = 0.1;
@@ -196,7 +196,19 @@ std::vector<NamedSolid> SolidsOf(const Pattern& pattern) {
 
 PlateMesh Triangles(const NamedSolid& named, double thickness) {
     const double deflection = std::min(kMeshDeflectionMm, kMeshDeflectionShareOfS * thickness);
-    BRepMesh_IncrementalMesh mesher(named.solid, deflection, Standard_False, kMeshAngle, Standard_True);
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.DeflectionInterior = deflection;
+    parameters.Angle = kMeshAngle;
+    parameters.AngleInterior = kMeshAngle;
+    parameters.InParallel = Standard_True;
+    // The faces are ruled: the division of their edges, which the deflection and the angle
+    // govern, already meshes them. Checking every triangle's sag against the offset surfaces
+    // besides only splits them along their straight lines: on the default piece 75 000
+    // triangles and 4 s instead of 1 700 and 0.2 s, and the wall they enclose no truer (0.5 %
+    // off the solid's volume against 0.1 %).
+    parameters.ControlSurfaceDeflection = Standard_False;
+    BRepMesh_IncrementalMesh mesher(named.solid, parameters);
     if (!mesher.IsDone()) throw ModelError("plate " + named.name + ": its solid cannot be meshed");
     PlateMesh mesh;
     mesh.name = named.name;

@@ -51,8 +51,8 @@ constexpr double kOnCircleMm = 0.1;
 constexpr double kVolumeShare = 0.005;
 // The volume the STL's triangles enclose against the solids' (relative). The inner and the
 // outer face are meshed each on its own within S/10, so the wall the triangles enclose is off
-// by a share of that sag.
-constexpr double kStlVolumeShare = 0.01;
+// by a share of that sag: 0.13 % on the default piece.
+constexpr double kStlVolumeShare = 0.005;
 
 struct Box {
     std::array<double, 3> low{};
