@@ -4,8 +4,8 @@
 //
 // Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected, or a
 // template past its sheet limit; 3 --scr without the settings file; 4 the calculation failed,
-// or a shop output was asked for a cut pattern that folds over itself; 5 a file or standard
-// output could not be written.
+// or a shop output was asked for a cut pattern that folds over itself, or the 3D model could not
+// be made; 5 a file or standard output could not be written.
 
 #include <algorithm>
 #include <array>
@@ -31,6 +31,9 @@
 #include "output/dxf.h"
 #include "output/format.h"
 #include "output/json.h"
+#ifdef ZEM_HAVE_MODEL
+#include "model/solid_model.h"
+#endif
 #include "output/messages.h"
 #include "output/output_error.h"
 #include "output/script.h"
@@ -62,6 +65,7 @@ constexpr const char* kUsage =
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
     "               [--bend-step DEG] [--bend-angle DEG] [--forming FILE]\n"
+    "               [--step FILE] [--stl FILE]\n"
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
@@ -106,6 +110,10 @@ constexpr const char* kUsage =
     "  --bend-angle DEG  bend lines close enough that the sheet turns by at most DEG degrees\n"
     "              between neighbours (at least 0.1; 2 to 5 is usual on a press brake),\n"
     "              besides the ones through the division points\n"
+    "  --step FILE  a 3D check model of the rolled piece (STEP AP214, mm): every plate a solid\n"
+    "              of thickness S about the neutral surface, named as in the DXF, without\n"
+    "              allowances or kerf; the plates of a division as one assembly\n"
+    "  --stl FILE  the same solids as binary STL, millimetres\n"
     "\n"
     "Plates for cutting (any of these divides the shop outputs into plates, each a closed\n"
     "cut outline with its name and match marks, laid side by side; the defaults give the\n"
@@ -138,8 +146,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected\n"
     "(also a template of more than 1000 sheets), 3 --scr without Vok_ini.txt, 4 the\n"
-    "calculation failed or the cut pattern folds over itself (shop outputs), 5 a file or\n"
-    "standard output could not be written.\n";
+    "calculation failed, the cut pattern folds over itself (shop outputs) or the 3D model\n"
+    "cannot be made, 5 a file or standard output could not be written.\n";
 
 struct Options {
     InputTexts texts;
@@ -147,7 +155,7 @@ struct Options {
     bool scr = false;
     bool help = false;
     bool accuracy = false;
-    std::string dxf, pdf, csv, forming;  // empty: not asked for; "-": standard output
+    std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
@@ -158,7 +166,10 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> fabrication;
 
     // The outputs that are made from the refined development and cannot be made without it.
-    bool NeedsRefined() const { return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty() || !forming.empty(); }
+    bool NeedsRefined() const {
+        return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty() || !forming.empty() || !step.empty() ||
+               !stl.empty();
+    }
 };
 
 std::optional<double> Number(std::string_view text) { return ReadDecimal(text); }
@@ -193,6 +204,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--pdf") target = &opt.pdf;
         else if (a == "--csv") target = &opt.csv;
         else if (a == "--forming") target = &opt.forming;
+        else if (a == "--step") target = &opt.step;
+        else if (a == "--stl") target = &opt.stl;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
@@ -219,7 +232,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
             return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
-        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv || target == &opt.forming) &&
+        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv || target == &opt.forming ||
+             target == &opt.step || target == &opt.stl) &&
             target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
@@ -242,12 +256,14 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
         opt.pattern.bendAngleDeg = *turn;
     }
-    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-") + (opt.forming == "-");
+    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-") + (opt.forming == "-") +
+                         (opt.step == "-") + (opt.stl == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
     // Two outputs under one name: the second would silently replace the first.
     const std::pair<std::string_view, const std::string*> files[] = {
-        {"--dxf", &opt.dxf}, {"--pdf", &opt.pdf}, {"--csv", &opt.csv}, {"--forming", &opt.forming}};
+        {"--dxf", &opt.dxf},         {"--pdf", &opt.pdf},   {"--csv", &opt.csv},
+        {"--forming", &opt.forming}, {"--step", &opt.step}, {"--stl", &opt.stl}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t k = i + 1; k < std::size(files); ++k) {
             const std::string& a = *files[i].second;
@@ -260,6 +276,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     }
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
+#endif
+#ifndef ZEM_HAVE_MODEL
+    if (!opt.step.empty() || !opt.stl.empty())
+        return "this build has no 3D model (--step, --stl): it was built without Open CASCADE";
 #endif
     return std::nullopt;
 }
@@ -516,7 +536,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     if (pattern && opt.NeedsRefined()) {
         if (const auto cutFold = FoldOverReason(CutFoldOverOf(*pattern))) {
             err << "vokrazv: the pattern that is cut folds over itself (" << *cutFold << "); no shop output (--dxf, "
-                   "--pdf, --csv, --accuracy) is made for it; nothing was written\n";
+                   "--pdf, --csv, --step, --stl, --accuracy) is made for it; nothing was written\n";
             return kExitCalcFailed;
         }
     }
@@ -540,7 +560,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         bool script = false;
     };
     std::vector<Output> outputs;
-    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-" || opt.forming == "-";
+    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-" || opt.forming == "-" ||
+                             opt.step == "-" || opt.stl == "-";
     if (!error && !(patternError && opt.NeedsRefined())) {
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
@@ -564,6 +585,18 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 }
                 outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern)});
             }
+#ifdef ZEM_HAVE_MODEL
+            // The solids are built once for both files when both are asked for.
+            if (!opt.step.empty() || !opt.stl.empty()) {
+                try {
+                    if (!opt.step.empty()) outputs.push_back({"STEP model", opt.step, StepBytes(*pattern)});
+                    if (!opt.stl.empty()) outputs.push_back({"STL model", opt.stl, StlBytes(*pattern)});
+                } catch (const ModelError& e) {
+                    err << "vokrazv: the 3D model cannot be made (" << e.what() << "); nothing was written\n";
+                    return kExitCalcFailed;
+                }
+            }
+#endif
 #ifdef ZEM_HAVE_PDF
             if (!opt.pdf.empty()) {
                 // The template is drawn without a window: the offscreen platform needs no
@@ -644,7 +677,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         return kExitWriteFailed;
     }
 
-    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty() || !opt.forming.empty();
+    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty() || !opt.forming.empty() ||
+                           !opt.step.empty() || !opt.stl.empty();
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
     // Every file is written whole or not at all. What can still fail here (a full disk) ends

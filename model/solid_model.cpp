@@ -1,6 +1,7 @@
 #include "model/solid_model.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -14,7 +15,6 @@
 #include <IFSelect_ReturnStatus.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
-#include <Message_PrinterOSStream.hxx>
 #include <Interface_Static.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Precision.hxx>
@@ -28,6 +28,7 @@
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
@@ -51,17 +52,32 @@ namespace zem {
 
 namespace {
 
-// The triangles of the STL and the view lie within this of the solids' faces (mm): finer than
-// any steel is rolled to, and it keeps the 5 m piece in 28 plates within a few hundred
-// thousand triangles.
+// The edges of the STL's and the view's triangles lie within this of the solids' edges (mm):
+// finer than any steel is rolled to. A thin sheet needs finer: the inner and the outer face
+// are meshed each on its own, and their chords' sag, if it came near S, would thin or thicken
+// the wall the triangles enclose by as much; a tenth of S keeps that within a few tenths of a
+// percent.
 constexpr double kMeshDeflectionMm = 0.5;
-// And no triangle edge turns the surface by more than this (radians, about 6 degrees), so that
-// a small piece is as smooth in the view as a large one.
+constexpr double kMeshDeflectionShareOfS = 0.1;
 constexpr double kMeshAngle = 0.1;
 
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the
 // points come from one computation and need no wider tolerance.
 const double kConfusion = Precision::Confusion();
+
+// The STEP writer's settings are global to the process (Interface_Static): set once, and the
+// writing itself kept to one thread at a time.
+std::mutex& StepMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The kernel reports its transfers on standard output, where vokrazv's own report or a file
+// written to '-' goes: its printers are taken off once, before the first use.
+void QuietKernel() {
+    static std::once_flag once;
+    std::call_once(once, [] { Message::DefaultMessenger()->ChangePrinters().Clear(); });
+}
 
 gp_Pnt ToPnt(const SpacePoint& p) { return {p.x, p.y, p.z}; }
 
@@ -84,11 +100,24 @@ Handle(TColStd_HArray1OfReal) SharedParameters(const RolledPlate& rolled) {
     return params;
 }
 
-Handle(Geom_BSplineCurve) Interpolated(const std::vector<SpacePoint>& points,
-                                       const Handle(TColStd_HArray1OfReal)& params, const std::string& what) {
-    Handle(TColgp_HArray1OfPnt) poles = new TColgp_HArray1OfPnt(1, static_cast<int>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i) poles->SetValue(static_cast<int>(i) + 1, ToPnt(points[i]));
-    GeomAPI_Interpolate interpolate(poles, params, Standard_False, kConfusion);
+// The seam's two sides of a plate that goes all round: the same line reached from both ends of
+// the circle, equal to the rounding of the angles -pi and pi (mm).
+constexpr double kSameSeamMm = 1e-6;
+
+bool ClosedRound(const RolledPlate& rolled) {
+    return Distance(rolled.lower.front(), rolled.lower.back()) < kSameSeamMm &&
+           Distance(rolled.upper.front(), rolled.upper.back()) < kSameSeamMm;
+}
+
+// The edge through the points at the given parameters. A plate that goes all round closes on
+// itself smoothly: its edge is then periodic, through every point but the repeated last one, so
+// that the sheet has no kink at the seam, where the surface itself has none.
+Handle(Geom_BSplineCurve) Interpolated(const std::vector<SpacePoint>& points, const Handle(TColStd_HArray1OfReal)& params,
+                                       bool closed, const std::string& what) {
+    const std::size_t count = closed ? points.size() - 1 : points.size();
+    Handle(TColgp_HArray1OfPnt) poles = new TColgp_HArray1OfPnt(1, static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) poles->SetValue(static_cast<int>(i) + 1, ToPnt(points[i]));
+    GeomAPI_Interpolate interpolate(poles, params, closed ? Standard_True : Standard_False, kConfusion);
     interpolate.Perform();
     if (!interpolate.IsDone()) throw ModelError(what + ": its edge cannot be interpolated");
     return interpolate.Curve();
@@ -105,8 +134,9 @@ TopoDS_Solid PlateSolid(const RolledPlate& rolled, double thickness, const std::
     if (rolled.lower.size() < 2 || rolled.lower.size() != rolled.upper.size())
         throw ModelError("plate " + name + ": no place in space");
     const Handle(TColStd_HArray1OfReal) params = SharedParameters(rolled);
-    const Handle(Geom_BSplineCurve) lower = Interpolated(rolled.lower, params, "plate " + name);
-    const Handle(Geom_BSplineCurve) upper = Interpolated(rolled.upper, params, "plate " + name);
+    const bool closed = ClosedRound(rolled);
+    const Handle(Geom_BSplineCurve) lower = Interpolated(rolled.lower, params, closed, "plate " + name);
+    const Handle(Geom_BSplineCurve) upper = Interpolated(rolled.upper, params, closed, "plate " + name);
     // Both curves have the same knots and degree, so the ruled surface is exactly the one whose
     // straight lines join lower(u) and upper(u): the plate's own lines at the given parameters.
     const Handle(Geom_Surface) neutral = GeomFill::Surface(lower, upper);
@@ -121,11 +151,22 @@ TopoDS_Solid PlateSolid(const RolledPlate& rolled, double thickness, const std::
                      GeomAbs_Intersection, Standard_True);
     thick.MakeOffsetShape();
     if (!thick.IsDone()) throw ModelError("plate " + name + ": the sheet cannot be given its thickness");
+    // A closed sheet of one face (the one-piece pattern, closed round the seam) may come back
+    // as the closed shell of the solid rather than the solid itself.
+    TopoDS_Solid solid;
     TopExp_Explorer solids(thick.Shape(), TopAbs_SOLID);
-    if (!solids.More()) throw ModelError("plate " + name + ": thickening gave no solid");
-    TopoDS_Solid solid = TopoDS::Solid(solids.Current());
-    solids.Next();
-    if (solids.More()) throw ModelError("plate " + name + ": thickening gave more than one solid");
+    if (solids.More()) {
+        solid = TopoDS::Solid(solids.Current());
+        solids.Next();
+        if (solids.More()) throw ModelError("plate " + name + ": thickening gave more than one solid");
+    } else {
+        TopExp_Explorer shells(thick.Shape(), TopAbs_SHELL);
+        if (!shells.More()) throw ModelError("plate " + name + ": thickening gave no solid");
+        BRepBuilderAPI_MakeSolid made(TopoDS::Shell(shells.Current()));
+        shells.Next();
+        if (!made.IsDone() || shells.More()) throw ModelError("plate " + name + ": thickening gave no solid");
+        solid = made.Solid();
+    }
     // Matter inside: the outward side of every face is then the side away from the sheet.
     BRepLib::OrientClosedSolid(solid);
     if (!BRepCheck_Analyzer(solid).IsValid()) throw ModelError("plate " + name + ": its solid is not valid");
@@ -153,8 +194,21 @@ std::vector<NamedSolid> SolidsOf(const Pattern& pattern) {
     return solids;
 }
 
-PlateMesh Triangles(const NamedSolid& named) {
-    BRepMesh_IncrementalMesh mesher(named.solid, kMeshDeflectionMm, Standard_False, kMeshAngle, Standard_False);
+PlateMesh Triangles(const NamedSolid& named, double thickness) {
+    const double deflection = std::min(kMeshDeflectionMm, kMeshDeflectionShareOfS * thickness);
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = deflection;
+    parameters.DeflectionInterior = deflection;
+    parameters.Angle = kMeshAngle;
+    parameters.AngleInterior = kMeshAngle;
+    parameters.InParallel = Standard_True;
+    // The faces are ruled: the division of their edges, which the deflection and the angle
+    // govern, already meshes them. Checking every triangle's sag against the offset surfaces
+    // besides only splits them along their straight lines: on the default piece 75 000
+    // triangles and 4 s instead of 1 700 and 0.2 s, and the wall they enclose no truer (0.5 %
+    // off the solid's volume against 0.1 %).
+    parameters.ControlSurfaceDeflection = Standard_False;
+    BRepMesh_IncrementalMesh mesher(named.solid, parameters);
     if (!mesher.IsDone()) throw ModelError("plate " + named.name + ": its solid cannot be meshed");
     PlateMesh mesh;
     mesh.name = named.name;
@@ -208,20 +262,6 @@ private:
     std::string path_;
 };
 
-// The STEP writer's settings are global to the process (Interface_Static): set once, and the
-// writing itself kept to one thread at a time.
-std::mutex& StepMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// The kernel reports its transfers on standard output, where vokrazv's own report or a file
-// written to '-' goes: its printers are taken off once, before the first use.
-void QuietKernel() {
-    static std::once_flag once;
-    std::call_once(once, [] { Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOSStream)); });
-}
-
 // The piece as its plates' names begin: "Dn400 Dv200 H300".
 std::string PieceName(const CalcState& st) {
     return "Dn" + ShortestText(st.Dn) + " Dv" + ShortestText(st.Dv) + " H" + ShortestText(st.H);
@@ -236,7 +276,7 @@ std::string SolidName(const Pattern& pattern, const Plate& plate) {
 std::vector<PlateMesh> MeshOf(const Pattern& pattern) {
     std::vector<PlateMesh> meshes;
     try {
-        for (const NamedSolid& solid : SolidsOf(pattern)) meshes.push_back(Triangles(solid));
+        for (const NamedSolid& solid : SolidsOf(pattern)) meshes.push_back(Triangles(solid, pattern.state.S));
     } catch (const Standard_Failure& e) {
         throw ModelError(std::string("the modelling kernel failed: ") + e.GetMessageString());
     }
@@ -278,7 +318,8 @@ std::string StepBytes(const Pattern& pattern) {
         Handle(TDocStd_Document) doc;
         XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
         const Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
-        // Names are stored as UTF-16 and written by the STEP writer as UTF-8.
+        // The names go in as UTF-16 and come out as UTF-8 in the file's strings, which the
+        // third edition of the STEP file format allows and the kernel's reader reads back.
         const auto setName = [](const TDF_Label& label, const std::string& name) {
             TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), Standard_True));
         };

@@ -690,4 +690,53 @@ TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(entries, 4);  // Vok_ini.txt, the folder, out.txt, err.txt
 }
 
+#ifdef ZEM_HAVE_MODEL
+// The size a binary STL must have by the count in its header, or 0 when it is no binary STL.
+std::size_t StlTriangles(const std::string& bytes) {
+    if (bytes.size() < 84 || bytes.rfind("solid", 0) == 0) return 0;
+    std::size_t count = 0;
+    for (int k = 3; k >= 0; --k) count = count * 256 + static_cast<unsigned char>(bytes[80 + static_cast<std::size_t>(k)]);
+    return bytes.size() == 84 + 50 * count ? count : 0;
+}
+
+// The 3D model as files and on standard output, with the statuses of the other outputs.
+TEST_F(CliTest, ModelFilesAndStandardOutput) {
+    RunResult r = Run("--step m.step --stl m.stl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("\nWritten: m.step\n\nWritten: m.stl\n")) << r.out;
+    EXPECT_EQ(ReadAll(dir_ / "m.step").rfind("ISO-10303-21;", 0), 0u);
+    const std::size_t triangles = StlTriangles(ReadAll(dir_ / "m.stl"));
+    EXPECT_GT(triangles, 0u);
+
+    r = Run("--stl -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(StlTriangles(r.out), triangles);
+    EXPECT_EQ(r.err, "");
+    r = Run("--step - --plates 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("ISO-10303-21;", 0), 0u);
+    EXPECT_NE(r.out.find("лист 2 из 2"), std::string::npos);
+    EXPECT_EQ(r.out.find("Written"), std::string::npos);
+}
+
+// A bad name for one model file fails the run before the other is written; a model of a pattern
+// that cannot be made fails as the other shop outputs do.
+TEST_F(CliTest, ModelFilesFailTheRunAsTheOtherOutputsDo) {
+    RunResult r = Run("--step m.step --stl no/m.stl");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "vokrazv: cannot write the STL model no/m.stl: the folder no does not exist\n"
+                     "vokrazv: nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir_ / "m.step"));
+    r = Run(std::string("--stl m.stl ") + kNoRefinedPiece);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("the refined development failed"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "m.stl"));
+    for (const char* args : {"--step ''", "--step - --stl -", "--step m.x --stl ./m.x", "--json --stl -"}) {
+        r = Run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out, "") << args;
+    }
+}
+#endif
+
 }  // namespace

@@ -12,6 +12,8 @@ run_packages=(
   qt6-base-dev libqt6opengl6-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   fonts-dejavu-core fonts-dejavu-extra
   qt6-translations-l10n libboost-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+  libocct-ocaf-dev libocct-data-exchange-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
