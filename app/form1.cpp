@@ -895,7 +895,7 @@ void TForm1::ItemModelViewClick()
     // its own copy of the pattern, so a new calculation does not pull it away.
     auto* dialog = new ModelDialog(pattern, [](const zem::Pattern& p) { return zem::MeshOf(p); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("3D-вид: %1").arg(FromUtf8(zem::SolidName(pattern, pattern.plates.front()))));
+    dialog->setWindowTitle(QStringLiteral("3D-вид: %1").arg(FromUtf8(zem::PieceName(pattern.state))));
     dialog->show();
 }
 

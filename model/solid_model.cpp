@@ -262,11 +262,6 @@ private:
     std::string path_;
 };
 
-// The piece as its plates' names begin: "Dn400 Dv200 H300".
-std::string PieceName(const CalcState& st) {
-    return "Dn" + ShortestText(st.Dn) + " Dv" + ShortestText(st.Dv) + " H" + ShortestText(st.H);
-}
-
 }  // namespace
 
 std::string SolidName(const Pattern& pattern, const Plate& plate) {

@@ -64,8 +64,7 @@ std::vector<double> Fractions(const JointedStrip& developed, const PieceCircles&
 }
 
 std::string PlateName(const CalcState& st, int number, int count) {
-    return "Dn" + ShortestText(st.Dn) + " Dv" + ShortestText(st.Dv) + " H" + ShortestText(st.H) + " лист " +
-           std::to_string(number) + " из " + std::to_string(count);
+    return PieceName(st) + " лист " + std::to_string(number) + " из " + std::to_string(count);
 }
 
 // The point at `fraction` of the way along a line of the surface in space; the ends exactly, so
@@ -305,6 +304,10 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
     std::optional<Fabrication> chosen = firstFitting(list);
     if (!chosen) return build(list.back(), false);  // throws the piece's own problem
     return *chosen;
+}
+
+std::string PieceName(const CalcState& st) {
+    return "Dn" + ShortestText(st.Dn) + " Dv" + ShortestText(st.Dv) + " H" + ShortestText(st.H);
 }
 
 }  // namespace zem

@@ -76,6 +76,10 @@ struct RolledPlate {
     std::vector<SpacePoint> upper;
 };
 
+// The piece as every plate's name begins, and as a drawing or model of the whole piece is
+// named: "Dn400 Dv200 H300".
+std::string PieceName(const CalcState& st);
+
 struct CutPlate {
     std::string name;  // "Dn2000 Dv1000 H800 лист 2 из 4"
     int column = 0;    // 0-based, going round from the seam

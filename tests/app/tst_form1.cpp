@@ -28,6 +28,7 @@
 
 #include "app/form1.h"
 #include "app/layout_dialog.h"
+#include "app/model_view.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
@@ -62,7 +63,9 @@ const QString kSaveDxf = QStringLiteral("Сохранить DXF…");
 const QString kSaveTemplate = QStringLiteral("Сохранить шаблон PDF 1:1…");
 const QString kSaveTable = QStringLiteral("Сохранить таблицу координат…");
 const QString kLayout = QStringLiteral("Раскрой…");
-const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable, kLayout};
+const QString kSaveModel = QStringLiteral("3D-модель…");
+const QString kModelView = QStringLiteral("3D-вид…");
+const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable, kSaveModel, kLayout, kModelView};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -283,6 +286,7 @@ private slots:
     void aboutText();
     void helpOnDoubleClickOfThePartOnly();
     void layoutDialogOnlyAfterCalculation();
+    void modelViewOfTheSavedPattern();
     void layoutSettingsKeptAndRemembered();
     void layoutSettingsChangeTheSavedDxf();
 
@@ -989,6 +993,9 @@ void TstForm1::saveItem_data()
                               "CSV, весь контур реза (*.csv);;"
                               "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
                            << QByteArray("# Developable development, N = ") << ".csv";
+    QTest::newRow("3D model") << kSaveModel << "Сохранить 3D-модель" << "400x200x300x15x0.5x20.step"
+                              << "STEP AP214 (*.step);;STL, двоичный (*.stl)" << QByteArray("ISO-10303-21;")
+                              << ".step";
 }
 
 void TstForm1::saveItem()
@@ -1655,6 +1662,33 @@ void TstForm1::layoutDialogOnlyAfterCalculation()
     QCOMPARE(h.layoutRuns, 1);
     QCOMPARE(h.RightClick(kOnDevelopment, kLayout), kMenuItems);
     QCOMPARE(h.layoutRuns, 2);
+    QVERIFY(h.sink.errors.isEmpty());
+}
+
+// The 3D view opens in a window of its own over the pattern the saves write, the plates of the
+// layout dialog's settings included; without OpenGL it says so.
+void TstForm1::modelViewOfTheSavedPattern()
+{
+    QSettings().clear();
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("ComboPlates"))->setCurrentIndex(3);
+        dialog.Recalculate();
+        return true;
+    };
+    h.KeyboardMenu(kLayout);
+    QCOMPARE(h.KeyboardMenu(kModelView), kMenuItems);
+    const auto views = h.form->findChildren<ModelDialog*>();
+    QCOMPARE(views.size(), 1);
+    QVERIFY(views[0]->isVisible());
+    QCOMPARE(views[0]->windowTitle(), QStringLiteral("3D-вид: Dn400 Dv200 H300"));
+    QCOMPARE(views[0]->findChild<QLabel*>(QStringLiteral("ModelSummary"))->text(),
+             QStringLiteral("Листов: 3, каждый своим цветом, по порядку от шва."));
+    if (!OpenGlProblem().isEmpty())
+        QCOMPARE(views[0]->View().MessageText(), OpenGlProblem());
+    else
+        QTRY_VERIFY(views[0]->View().Drawing());
     QVERIFY(h.sink.errors.isEmpty());
 }
 

@@ -106,8 +106,7 @@ void TstModelView::aFailedModelIsNamed()
         QCOMPARE(dialog.View().MessageText(), OpenGlProblem());
         return;
     }
-    QTRY_VERIFY(!dialog.Calculating());
-    QCOMPARE(dialog.View().MessageText(),
+    QTRY_COMPARE(dialog.View().MessageText(),
              QStringLiteral("3D-модель не построена: plate 3 is not a valid solid"));
     QVERIFY(!dialog.View().Drawing());
 }
