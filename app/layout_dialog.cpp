@@ -26,7 +26,7 @@
 #include "app/fabrication_texts.h"
 #include "calc/number_text.h"
 #include "output/plural.h"
-#include "sheet/template.h"
+#include "sheet/tiling.h"
 
 namespace {
 
@@ -671,10 +671,10 @@ void LayoutDialog::ShowPattern()
     // The same count the window asks about before it writes the template of these plates.
     try {
         const int pages = zem::TemplatePageCount(p, zem::Paper::A4);
-        if (pages - 1 > zem::kMaxTemplateSheets)
+        if (zem::TemplateRefused(pages))
             warnings_ << QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше %1 листов.")
                              .arg(zem::kMaxTemplateSheets);
-        else if (pages > zem::kManySheets)
+        else if (zem::TemplateOfManySheets(pages))
             warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(pages);
     } catch (const std::exception&) {
         warnings_ << QStringLiteral("Шаблон 1:1 этих листов сделан не будет.");
