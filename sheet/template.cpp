@@ -10,7 +10,6 @@
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>

@@ -23,11 +23,8 @@ double RollWidthMm(Paper paper) {
 bool IsRoll(Paper paper) { return RollWidthMm(paper) > 0; }
 
 std::optional<Paper> PaperFromName(std::string_view name) {
-    if (name == "A4") return Paper::A4;
-    if (name == "A3") return Paper::A3;
-    if (name == "roll610") return Paper::Roll610;
-    if (name == "roll914") return Paper::Roll914;
-    if (name == "roll1067") return Paper::Roll1067;
+    for (Paper paper : kPapers)
+        if (PaperName(paper) == name) return paper;
     return std::nullopt;
 }
 
@@ -63,8 +60,8 @@ std::string PaperNamesText() {
     return text;
 }
 
-// The rounded-up width per character stands for the font: the names are digits, Latin
-// capitals and a few Cyrillic ones; a Cyrillic letter is two bytes of UTF-8 and so gets twice
+// The rounded-up width per character stands for the font (see kNameCharWidthEm). A letter
+// outside ASCII, such as the Г of a bend line's number, is two bytes of UTF-8 and so gets twice
 // the room, more than it needs.
 PlaneBox NameBox(PlanePoint centre, const std::string& name, double capMm) {
     const double halfWidth = static_cast<double>(name.size()) * kNameCharWidthEm * kEmPerCapHeight * capMm / 2;
@@ -100,6 +97,7 @@ const Plate& PlateToDraw(const Pattern& pattern, std::size_t index) {
 bool HasFormingPages(const Pattern& pattern) { return pattern.divided; }
 
 namespace {
+
 // Room around the outline for the point names and the marks of the division points.
 constexpr double kPatternPaddingMm = 15;
 // The check square keeps this far from the pattern, the names and the overlap strips (whose
@@ -112,7 +110,8 @@ constexpr double kSquareSearchStepMm = 5;
 PlanePoint Turn(PlanePoint p) { return {-p.y, p.x}; }
 PlaneBox Turn(const PlaneBox& b) { return {-b.top, -b.bottom, b.left, b.right}; }
 
-
+// The plate as its sheets show it, turned a quarter where the plan lies across a roll; each
+// named point with the way its name goes.
 TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated, std::size_t index) {
     const Plate& plate = PlateToDraw(pattern, index);
     const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
