@@ -56,6 +56,12 @@ Pattern Stepped(const Piece& piece) {
     return MakePattern(Calculated(piece), {}, options);
 }
 
+Pattern SteppedFinely(const Piece& piece) {
+    PatternOptions options;
+    options.bendStepDeg = 2;
+    return MakePattern(Calculated(piece), {}, options);
+}
+
 // ---- Papers.
 
 // The names the command line takes and prints, and the window's file types are made from.
@@ -186,6 +192,10 @@ const PlateCase kPlateCases[] = {
     {"DefaultA4", OnePiece, kDefault, Paper::A4},
     {"DefaultRoll610Turned", OnePiece, kDefault, Paper::Roll610},
     {"BendEvery5DegreesA4", Stepped, kDefault, Paper::A4},
+    {"BendEvery2DegreesA4", SteppedFinely, kDefault, Paper::A4},
+    // Point A11 lies where its name, set straight outward, would cross a sheet edge on every
+    // sheet that shows the point.
+    {"NameAtATileEdgeA4", OnePiece, {0.5, 500, 1000, 353, 15, 20}, Paper::A4},
     {"DividedA4", Divided, kThreeMetre, Paper::A4},
     {"DividedA3", Divided, kThreeMetre, Paper::A3},
     {"DividedRoll914", Divided, kThreeMetre, Paper::Roll914},
@@ -231,18 +241,27 @@ TEST_P(Plates, PrintedTilesCoverEveryPlate) {
 }
 
 // Names and numbers lie whole on a printed tile (no sheet edge, where the sheets are cut and
-// laid over each other, runs through one) and none overlaps another. The test pieces leave room
-// for every one.
+// laid over each other, runs through one), a point's name on the same tile as the point's mark,
+// and none overlaps another. The test pieces leave room for every one.
 TEST_P(Plates, NoLabelOverlapsAnotherOrASheetEdge) {
     for (std::size_t k = 0; k < plates_.size(); ++k) {
         const TemplateLayout& layout = plates_[k].layout;
         std::vector<const PlacedLabel*> all;
-        for (const PlacedLabel& l : layout.labels) all.push_back(&l);
-        for (const PlacedLabel& l : layout.markLabels) all.push_back(&l);
+        std::vector<PlaneBox> whole;  // what must be on one sheet
+        for (const PlacedLabel& l : layout.labels) {
+            all.push_back(&l);
+            const double r = kPointRadiusMm;
+            whole.push_back({std::min(l.box.left, l.point.x - r), std::max(l.box.right, l.point.x + r),
+                             std::min(l.box.bottom, l.point.y - r), std::max(l.box.top, l.point.y + r)});
+        }
+        for (const PlacedLabel& l : layout.markLabels) {
+            all.push_back(&l);
+            whole.push_back(l.box);
+        }
         EXPECT_EQ(layout.labels.size(), plates_[k].geometry.points.size());
         EXPECT_EQ(layout.markLabels.size(), plates_[k].geometry.markLabels.size());
         for (std::size_t i = 0; i < all.size(); ++i) {
-            EXPECT_TRUE(WholeOnAPrintedTile(layout, all[i]->box))
+            EXPECT_TRUE(WholeOnAPrintedTile(layout, whole[i]))
                 << "plate " << k + 1 << ": " << all[i]->name << " is cut by a sheet edge";
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_FALSE(Overlapping(all[i]->box, all[j]->box))
