@@ -240,20 +240,28 @@ QString OpenSaveDialog(QWidget* parent, const QString& title, const QString& pro
 // as vokrazv --paper offers them.
 struct PaperFilter {
     QString text;
-    zem::Paper paper;
+    zem::Paper paper = zem::Paper::A4;
     QString name;  // as the question about many sheets names it
 };
 
-std::array<PaperFilter, 5> PaperFilters()
+std::array<PaperFilter, zem::kPapers.size()> PaperFilters()
 {
-    using zem::Paper;
-    return {{
-        {QStringLiteral("PDF A4 (*.pdf)"), Paper::A4, QStringLiteral("A4")},
-        {QStringLiteral("PDF A3 (*.pdf)"), Paper::A3, QStringLiteral("A3")},
-        {QStringLiteral("PDF, рулон 610 мм (*.pdf)"), Paper::Roll610, QStringLiteral("рулон 610 мм")},
-        {QStringLiteral("PDF, рулон 914 мм (*.pdf)"), Paper::Roll914, QStringLiteral("рулон 914 мм")},
-        {QStringLiteral("PDF, рулон 1067 мм (*.pdf)"), Paper::Roll1067, QStringLiteral("рулон 1067 мм")},
-    }};
+    std::array<PaperFilter, zem::kPapers.size()> filters;
+    for (std::size_t i = 0; i < zem::kPapers.size(); ++i) {
+        const zem::Paper paper = zem::kPapers[i];
+        PaperFilter& f = filters[i];
+        f.paper = paper;
+        if (zem::IsRoll(paper)) {
+            // A roll by its width, as the shop names it; arg() of a number ignores the locale.
+            f.name = QStringLiteral("рулон %1 мм").arg(zem::RollWidthMm(paper), 0, 'f', 0);
+            f.text = QStringLiteral("PDF, %1 (*.pdf)").arg(f.name);
+        } else {
+            const std::string_view name = zem::PaperName(paper);
+            f.name = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            f.text = QStringLiteral("PDF %1 (*.pdf)").arg(f.name);
+        }
+    }
+    return filters;
 }
 
 // Where the save dialogs start: the folder of the last file saved, in this run or an earlier
@@ -819,7 +827,7 @@ void TForm1::ItemSaveTemplateClick()
 {
     const zem::Pattern& pattern = CurrentPattern();
     // The paper is chosen with the file type: one dialog instead of a second question.
-    const std::array<PaperFilter, 5> papers = PaperFilters();
+    const auto papers = PaperFilters();
     QStringList texts;
     for (const PaperFilter& p : papers)
         texts << p.text;
@@ -836,7 +844,7 @@ void TForm1::ItemSaveTemplateClick()
     const int pages = zem::TemplatePageCount(pattern, paper.paper);
     // More than kManySheets is asked about before it is written: printing and taping together
     // that many sheets is an afternoon's work, and a mistyped size shows itself here.
-    if (pages > zem::kManySheets && pages - 1 <= zem::kMaxTemplateSheets
+    if (zem::TemplateOfManySheets(pages)
         && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
                                 .arg(pages)
                                 .arg(paper.name)))

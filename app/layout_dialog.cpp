@@ -28,7 +28,7 @@
 #include "model/solid_model.h"
 #include "calc/number_text.h"
 #include "output/plural.h"
-#include "sheet/template.h"
+#include "sheet/tiling.h"
 
 namespace {
 
@@ -701,12 +701,16 @@ void LayoutDialog::ShowPattern()
         warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: листы построены по линиям равных углов.");
     // The same count the window asks about before it writes the template of these plates.
     try {
-        const int pages = zem::TemplatePageCount(p, zem::Paper::A4);
-        if (pages - 1 > zem::kMaxTemplateSheets)
-            warnings_ << QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше %1 листов.")
+        const zem::Paper paper = zem::Paper::A4;
+        const std::string_view name = zem::PaperName(paper);
+        const QString paperName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        const int pages = zem::TemplatePageCount(p, paper);
+        if (zem::TemplateRefused(pages))
+            warnings_ << QStringLiteral("Шаблон 1:1 на листах %1 сделан не будет: нужно больше %2 листов.")
+                             .arg(paperName)
                              .arg(zem::kMaxTemplateSheets);
-        else if (pages > zem::kManySheets)
-            warnings_ << QStringLiteral("Шаблон 1:1 займет много листов A4: %1.").arg(pages);
+        else if (zem::TemplateOfManySheets(pages))
+            warnings_ << QStringLiteral("Шаблон 1:1 займет много листов %1: %2.").arg(paperName).arg(pages);
     } catch (const std::exception&) {
         warnings_ << QStringLiteral("Шаблон 1:1 этих листов сделан не будет.");
     }

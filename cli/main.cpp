@@ -41,6 +41,7 @@
 #include "output/texts.h"
 #include "pattern/fabrication.h"
 #include "pattern/stock.h"
+#include "sheet/tiling.h"
 
 #ifdef ZEM_HAVE_PDF
 #include <QGuiApplication>
@@ -239,9 +240,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
     // Checked here too, so that a build without the template refuses the same names.
-    constexpr std::string_view kPapers[] = {"A4", "A3", "roll610", "roll914", "roll1067"};
-    if (opt.paper && std::find(std::begin(kPapers), std::end(kPapers), *opt.paper) == std::end(kPapers))
-        return "--paper takes A4, A3, roll610, roll914 or roll1067, not '" + *opt.paper + "'";
+    if (opt.paper && !PaperFromName(*opt.paper))
+        return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
     if (opt.bendStep) {
@@ -613,7 +613,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 // Counted before anything is drawn. Past the limit the count is the whole
                 // grids plus the overview, so at least two more than the limit.
                 const int sheets = TemplatePageCount(*pattern, paper);
-                if (sheets > 1 + kMaxTemplateSheets) {
+                if (TemplateRefused(sheets)) {
                     err << "vokrazv: the 1:1 template of this piece on " << paperName << " would take more than "
                         << kMaxTemplateSheets << " sheets, and none that large is made; nothing was written\n";
                     return kExitInputRejected;
@@ -621,7 +621,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 // Said before the work of drawing them: the only place standard output is
                 // free for it is a plain run; JSON or an output on '-' own it, so it goes to
                 // standard error there.
-                if (sheets > kManySheets) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
+                if (TemplateOfManySheets(sheets)) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
                 const QByteArray pdf = TemplatePdfBytes(*pattern, paper);
                 outputs.push_back({"PDF template", opt.pdf,
                                    std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))});

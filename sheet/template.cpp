@@ -10,7 +10,6 @@
 #include <QPolygonF>
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -24,54 +23,12 @@
 
 namespace zem {
 
-double RollWidthMm(Paper paper) {
-    switch (paper) {
-    case Paper::Roll610: return 610;
-    case Paper::Roll914: return 914;
-    case Paper::Roll1067: return 1067;
-    case Paper::A4:
-    case Paper::A3: break;
-    }
-    return 0;
-}
-
-bool IsRoll(Paper paper) { return RollWidthMm(paper) > 0; }
-
-std::optional<Paper> PaperFromName(std::string_view name) {
-    if (name == "A4") return Paper::A4;
-    if (name == "A3") return Paper::A3;
-    if (name == "roll610") return Paper::Roll610;
-    if (name == "roll914") return Paper::Roll914;
-    if (name == "roll1067") return Paper::Roll1067;
-    return std::nullopt;
-}
-
 namespace {
 
-// Room around the outline for the point names and the marks of the division points.
-constexpr double kPatternPaddingMm = 15;
-constexpr double kNameHeightMm = 3;
-constexpr double kPointRadiusMm = 0.8;
-// The room a name takes is estimated without a font, so that the layout needs no painter:
-// DejaVu Sans advances a digit by 0.64 em and "A" by 0.68 em, and its line from descender to
-// ascender is 1.16 em; both are rounded up so that a printed name stays inside its box.
-constexpr double kEmPerCapHeight = 1.4;
-constexpr double kNameCharWidthEm = 0.7;
-constexpr double kNameLineEm = 1.2;
-constexpr double kNameGapMm = 0.7;  // between a point's mark and its name
-// The number of a bend line or match mark: smaller than the point names, which it must not be
-// mistaken for, and set beside its line this far off it.
-constexpr double kMarkLabelMm = 2;
-constexpr double kMarkLabelGapMm = 0.5;
 // The overview's table of bend angles: its largest cap height, and the smallest still legible
 // on paper; rows that do not fit even at that size are left to the JSON.
 constexpr double kBendTableMm = 2.5;
 constexpr double kBendTableMinMm = 1.0;
-// The check square keeps this far from the pattern, the names and the overlap strips (whose
-// alignment crosses reach 9 mm into the window).
-constexpr double kSquareClearanceMm = 3;
-// Step of the search for a free place for the check square: finer buys nothing a fitter sees.
-constexpr double kSquareSearchStepMm = 5;
 // The overview page on a roll: the roll's width and the height of an A4 landscape page.
 constexpr double kRollOverviewHeightMm = 210;
 
@@ -85,31 +42,6 @@ const QColor kCheckSquareColour(0, 0, 255);
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Mm2(double v) { return Q(FormatFixed(v, 9, 2)); }
 
-// ---- What the template draws, converted once from the pattern. Everything below uses only this.
-
-struct TemplatePoint {
-    PlanePoint at;
-    PlanePoint outward;  // unit vector away from the pattern along the point's generator
-    std::string name;
-};
-
-// A marking line's number: a bend line's beside its middle, a match mark's at its inner end.
-struct TemplateMarkLabel {
-    std::string text;
-    PlanePoint from;  // the line; for a match mark from the joint edge inwards
-    PlanePoint to;
-    bool atEnd = false;  // a match mark: the number goes by `to`
-    std::size_t line = 0;  // its line in TemplateGeometry::marks
-};
-
-struct TemplateGeometry {
-    Polyline outline;             // closed cut outline
-    std::vector<Polyline> marks;  // open marking lines inside it (bend lines, generators, match marks)
-    std::vector<TemplateMarkLabel> markLabels;
-    std::vector<TemplatePoint> points;
-    PlaneBox bounds;              // of the outline
-};
-
 struct OverviewTexts {
     int N = 0;
     QString inputs;
@@ -119,60 +51,6 @@ struct OverviewTexts {
     std::vector<QString> bendAngles;  // "Г1–Г2: 3.45°", one per neighbouring pair
     std::vector<QString> bendNote;    // instead of the table, when there are no bend lines
 };
-
-// A plate the template draws. The one-piece pattern's has its 26 named points in the order
-// 0..12, A..A12, so that point k and point 13 + k end the same generator; the plates of a
-// divided pattern have the ones on their edges, their bend lines and their match marks.
-const Plate& PlateToDraw(const Pattern& pattern, std::size_t index = 0) {
-    if (index >= pattern.plates.size() || pattern.plates[index].outline.size() < 3 ||
-        (!pattern.divided && pattern.plates[index].points.size() != 26))
-        throw OutputError("no pattern to draw");
-    return pattern.plates[index];
-}
-
-// A quarter turn counterclockwise: how the pattern lies across a roll when turned.
-PlanePoint Turn(PlanePoint p) { return {-p.y, p.x}; }
-PlaneBox Turn(const PlaneBox& b) { return {-b.top, -b.bottom, b.left, b.right}; }
-
-TemplateGeometry DescribeGeometry(const Pattern& pattern, bool rotated, std::size_t index) {
-    const Plate& plate = PlateToDraw(pattern, index);
-    const auto place = [rotated](PlanePoint p) { return rotated ? Turn(p) : p; };
-    TemplateGeometry g;
-    for (const PlanePoint& p : plate.outline) g.outline.push_back(place(p));
-    for (const Mark& mark : plate.marks) {
-        g.marks.push_back({place(mark.from), place(mark.to)});
-        if ((mark.kind == MarkKind::BendLine || mark.kind == MarkKind::MatchMark) && !mark.label.empty())
-            g.markLabels.push_back(
-                {mark.label, place(mark.from), place(mark.to), mark.kind == MarkKind::MatchMark, g.marks.size() - 1});
-    }
-    for (std::size_t k = 0; k < 13 && plate.points.size() == 26; ++k) {
-        const NamedPoint& lowerPoint = plate.points[k];
-        const NamedPoint& upperPoint = plate.points[13 + k];
-        const PlanePoint lower = place(lowerPoint.at);
-        const PlanePoint upper = place(upperPoint.at);
-        const double length = Distance(lower, upper);
-        const PlanePoint up = length > 0 ? PlanePoint{(upper.x - lower.x) / length, (upper.y - lower.y) / length}
-                                         : PlanePoint{0, 1};
-        g.points.push_back({lower, {-up.x, -up.y}, lowerPoint.name});
-        g.points.push_back({upper, up, upperPoint.name});
-    }
-    // A plate of a divided pattern has the named points on its edges: each name goes outward,
-    // away from the middle of the plate.
-    if (plate.points.size() != 26) {
-        const PlaneBox box = BoundingBox(g.outline);
-        const PlanePoint middle{(box.left + box.right) / 2, (box.bottom + box.top) / 2};
-        for (const NamedPoint& point : plate.points) {
-            const PlanePoint at = place(point.at);
-            const double length = Distance(at, middle);
-            const PlanePoint out = length > 0 ? PlanePoint{(at.x - middle.x) / length, (at.y - middle.y) / length}
-                                              : PlanePoint{0, 1};
-            g.points.push_back({at, out, point.name});
-        }
-    }
-    g.bounds = BoundingBox(g.outline);
-    return g;
-}
-
 QString SizeText(PlaneSize size) { return QStringLiteral("%1 × %2").arg(Mm2(size.width), Mm2(size.height)); }
 
 OverviewTexts DescribeTexts(const Pattern& pattern) {
@@ -204,133 +82,9 @@ OverviewTexts DescribeTexts(const Pattern& pattern) {
     return t;
 }
 
-// ---- Plane tests of the layout.
-
-PlaneBox Grown(const PlaneBox& b, double d) { return {b.left - d, b.right + d, b.bottom - d, b.top + d}; }
-bool Contains(const PlaneBox& outer, const PlaneBox& inner) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
-           inner.top <= outer.top;
-}
-bool Contains(const PlaneBox& b, PlanePoint p) {
-    return p.x >= b.left && p.x <= b.right && p.y >= b.bottom && p.y <= b.top;
-}
-bool Overlap(const PlaneBox& a, const PlaneBox& b) {
-    return a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top;
-}
-PlaneBox MarkBox(PlanePoint p) { return Grown({p.x, p.x, p.y, p.y}, kPointRadiusMm); }
-
-// Whether the segment ab meets the closed box (Liang-Barsky clipping of the parameter range).
-bool SegmentMeetsBox(PlanePoint a, PlanePoint b, const PlaneBox& box) {
-    double t0 = 0, t1 = 1;
-    // Keeps the part of [t0, t1] where p t <= q.
-    const auto clip = [&](double p, double q) {
-        if (p == 0) return q >= 0;
-        const double t = q / p;
-        if (p < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-        return true;
-    };
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    return clip(-dx, a.x - box.left) && clip(dx, box.right - a.x) && clip(-dy, a.y - box.bottom) &&
-           clip(dy, box.top - a.y);
-}
-
-// Even-odd test of p against the closed outline.
-bool InsideOutline(PlanePoint p, const Polyline& closed) {
-    bool inside = false;
-    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++) {
-        const PlanePoint& a = closed[i];
-        const PlanePoint& b = closed[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
-    }
-    return inside;
-}
-
-using Edges = std::vector<std::pair<PlanePoint, PlanePoint>>;
-
-Edges EdgesMeeting(const Polyline& closed, const PlaneBox& box) {
-    Edges edges;
-    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++)
-        if (SegmentMeetsBox(closed[j], closed[i], box)) edges.emplace_back(closed[j], closed[i]);
-    return edges;
-}
-
-// Whether the box meets the region the outline bounds. near: the outline's edges that meet a
-// box holding this one. With no edge meeting the box it lies wholly inside or wholly outside,
-// and one corner tells which.
-bool RegionMeetsBox(const Polyline& closed, const Edges& near, const PlaneBox& box) {
-    for (const auto& [a, b] : near)
-        if (SegmentMeetsBox(a, b, box)) return true;
-    return InsideOutline({box.left, box.bottom}, closed);
-}
-
-// ---- Tiling.
-
 QPageSize::PageSizeId PageSizeOf(Paper paper) {
     return paper == Paper::A3 ? QPageSize::A3 : QPageSize::A4;
 }
-
-// Sheets needed along one direction: the first covers a whole window, each further one adds
-// the window less the overlap it shares with the one before.
-// Counted in double and capped just above kMaxTemplateSheets, so that a huge piece neither
-// overflows the int nor is mistaken for a small one.
-int SheetsAlong(double length, double window) {
-    const double step = window - kTileOverlapMm;
-    if (!(length > window)) return 1;
-    const double sheets = 1 + std::ceil((length - window) / step - 1e-9);
-    return sheets > kMaxTemplateSheets ? kMaxTemplateSheets + 1 : static_cast<int>(sheets);
-}
-
-double GridWidth(const TilePlan& plan) {
-    return plan.columns * (plan.windowWidth - kTileOverlapMm) + kTileOverlapMm;
-}
-double GridHeight(const TilePlan& plan) {
-    return plan.rows * (plan.windowHeight - kTileOverlapMm) + kTileOverlapMm;
-}
-
-// Counts the tiles over the box and centres their grid on it.
-void GridOver(TilePlan& plan, const PlaneBox& box) {
-    plan.columns = SheetsAlong(box.Width(), plan.windowWidth);
-    plan.rows = SheetsAlong(box.Height(), plan.windowHeight);
-    plan.gridLeft = box.left - (GridWidth(plan) - box.Width()) / 2;
-    plan.gridTop = box.top + (GridHeight(plan) - box.Height()) / 2;
-}
-
-TilePlan PlanOnSheets(const PlaneBox& box, Paper paper, bool landscape) {
-    const QSizeF size = QPageSize(PageSizeOf(paper)).size(QPageSize::Millimeter);
-    TilePlan plan;
-    plan.landscape = landscape;
-    plan.pageWidth = landscape ? size.height() : size.width();
-    plan.pageHeight = landscape ? size.width() : size.height();
-    plan.windowLeft = kPageMarginMm;
-    plan.windowTop = kPageMarginMm + kLabelBandMm;
-    plan.windowWidth = plan.pageWidth - 2 * kPageMarginMm;
-    plan.windowHeight = plan.pageHeight - 2 * kPageMarginMm - kLabelBandMm;
-    GridOver(plan, box);
-    return plan;
-}
-
-// Strips across the roll, each page as long as the pattern (up to kRollMaxPageMm).
-TilePlan PlanOnRoll(const PlaneBox& unturned, double rollWidth, bool rotated) {
-    const PlaneBox box = rotated ? Turn(unturned) : unturned;
-    TilePlan plan;
-    plan.rotated = rotated;
-    plan.pageWidth = rollWidth;
-    plan.windowLeft = kPageMarginMm;
-    plan.windowTop = kPageMarginMm + kLabelBandMm;
-    plan.windowWidth = rollWidth - 2 * kPageMarginMm;
-    plan.windowHeight = std::min(box.Height(), kRollMaxPageMm - 2 * kPageMarginMm - kLabelBandMm);
-    GridOver(plan, box);
-    plan.pageHeight = plan.windowHeight + 2 * kPageMarginMm + kLabelBandMm;
-    return plan;
-}
-
 // Pattern coordinates to page millimetres (y downwards) at a scale.
 struct PatternToPage {
     double scale = 1;
@@ -342,208 +96,6 @@ struct PatternToPage {
         return {pageLeft + (p.x - patternLeft) * scale, pageTop + (patternTop - p.y) * scale};
     }
 };
-
-// ---- Layout: which tiles are printed, where the names and the check squares go.
-
-PlaneBox NameBox(PlanePoint centre, const std::string& name, double capMm) {
-    const double halfWidth = static_cast<double>(name.size()) * kNameCharWidthEm * kEmPerCapHeight * capMm / 2;
-    const double halfHeight = kNameLineEm * kEmPerCapHeight * capMm / 2;
-    return {centre.x - halfWidth, centre.x + halfWidth, centre.y - halfHeight, centre.y + halfHeight};
-}
-
-// The centre of a name's box beside the point p in the direction d (a unit vector): the box's
-// nearest side lies `gap` beyond the point's mark.
-PlanePoint NameCentre(PlanePoint p, PlanePoint d, const std::string& name, double capMm, double markRadius,
-                      double gap) {
-    const PlaneBox box = NameBox({0, 0}, name, capMm);
-    const double reach = std::abs(d.x) * box.right + std::abs(d.y) * box.top + markRadius + gap;
-    return {p.x + d.x * reach, p.y + d.y * reach};
-}
-
-// Each name goes whole, with its point, inside one printed tile. Tried in order: along the
-// point's generator away from the pattern, then turned further and further from it, each a
-// little further off; first clear of the pattern and the other names, then, for a point with
-// no such room, over the pattern's inside.
-std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& plan,
-                                     const std::vector<TileIndex>& tiles) {
-    constexpr double kPi = 3.14159265358979323846;
-    const double turns[] = {0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180};
-    const double gaps[] = {kNameGapMm, kNameGapMm + 4, kNameGapMm + 10};
-    std::vector<PlacedLabel> placed;
-    for (const TemplatePoint& point : g.points) {
-        std::optional<PlaneBox> chosen;
-        for (int pass = 0; pass < 2 && !chosen; ++pass)
-            for (double gap : gaps) {
-                for (double degrees : turns) {
-                    const double a = degrees * kPi / 180;
-                    const PlanePoint d{point.outward.x * std::cos(a) - point.outward.y * std::sin(a),
-                                       point.outward.x * std::sin(a) + point.outward.y * std::cos(a)};
-                    const PlaneBox box =
-                        NameBox(NameCentre(point.at, d, point.name, kNameHeightMm, kPointRadiusMm, gap),
-                                point.name, kNameHeightMm);
-                    const PlaneBox whole = Union(box, MarkBox(point.at));
-                    const bool onATile = std::any_of(tiles.begin(), tiles.end(), [&](const TileIndex& t) {
-                        return Contains(plan.TileWindow(t.row, t.column), whole);
-                    });
-                    if (!onATile) continue;
-                    const bool clear = std::none_of(placed.begin(), placed.end(), [&](const PlacedLabel& l) {
-                        return Overlap(Grown(l.box, 0.5), box);
-                    }) && std::none_of(g.points.begin(), g.points.end(), [&](const TemplatePoint& q) {
-                        return Overlap(MarkBox(q.at), box);
-                    });
-                    if (!clear) continue;
-                    if (pass == 0 && RegionMeetsBox(g.outline, EdgesMeeting(g.outline, box), box)) continue;
-                    chosen = box;
-                    break;
-                }
-                if (chosen) break;
-            }
-        if (!chosen)  // no room on any tile: beside the point as before, whole on no sheet
-            chosen = NameBox(NameCentre(point.at, point.outward, point.name, kNameHeightMm, kPointRadiusMm,
-                                        kNameGapMm),
-                             point.name, kNameHeightMm);
-        placed.push_back({point.name, point.at, *chosen});
-    }
-    return placed;
-}
-
-// Whether the box lies wholly inside the pattern: no edge of the outline meets it and one
-// corner is inside.
-bool InsidePattern(const Polyline& closed, const PlaneBox& box) {
-    return EdgesMeeting(closed, box).empty() && InsideOutline({box.left, box.bottom}, closed);
-}
-
-// Each number of a marking line goes beside its line, inside the pattern and whole inside one
-// printed tile: a bend line's tried at its middle on either side, then further and further
-// towards its ends; a match mark's beyond its inner end, then on either side of it. First clear
-// of the names, the other numbers and the other lines, then of the names and numbers only.
-std::vector<PlacedLabel> PlaceMarkLabels(const TemplateGeometry& g, const TilePlan& plan,
-                                         const std::vector<TileIndex>& tiles, const std::vector<PlacedLabel>& names) {
-    const double alongBend[] = {0.5, 0.45, 0.55, 0.4, 0.6, 0.35, 0.65, 0.3, 0.7, 0.25, 0.75, 0.2, 0.8};
-    std::vector<PlacedLabel> placed;
-    for (const TemplateMarkLabel& label : g.markLabels) {
-        const double length = Distance(label.from, label.to);
-        const PlanePoint dir = length > 0 ? PlanePoint{(label.to.x - label.from.x) / length, (label.to.y - label.from.y) / length}
-                                          : PlanePoint{0, 1};
-        const PlanePoint normal{-dir.y, dir.x};
-        struct Try {
-            double along;
-            PlanePoint d;
-        };
-        std::vector<Try> tries;
-        if (label.atEnd) {
-            tries = {{1, dir}, {1, normal}, {1, {-normal.x, -normal.y}}};
-        } else {
-            for (double f : alongBend) {
-                tries.push_back({f, normal});
-                tries.push_back({f, {-normal.x, -normal.y}});
-            }
-        }
-        const auto at = [&](double f) {
-            return PlanePoint{label.from.x + f * (label.to.x - label.from.x), label.from.y + f * (label.to.y - label.from.y)};
-        };
-        std::optional<PlacedLabel> chosen;
-        for (int pass = 0; pass < 2 && !chosen; ++pass)
-            for (const Try& t : tries) {
-                const PlanePoint p = at(t.along);
-                const PlaneBox box = NameBox(NameCentre(p, t.d, label.text, kMarkLabelMm, 0, kMarkLabelGapMm),
-                                             label.text, kMarkLabelMm);
-                if (!InsidePattern(g.outline, box)) continue;
-                if (!std::any_of(tiles.begin(), tiles.end(), [&](const TileIndex& tile) {
-                        return Contains(plan.TileWindow(tile.row, tile.column), box);
-                    }))
-                    continue;
-                const auto taken = [&](const PlacedLabel& l) { return Overlap(Grown(l.box, 0.3), box); };
-                if (std::any_of(names.begin(), names.end(), taken) || std::any_of(placed.begin(), placed.end(), taken))
-                    continue;
-                if (std::any_of(g.points.begin(), g.points.end(), [&](const TemplatePoint& q) { return Overlap(MarkBox(q.at), box); }))
-                    continue;
-                bool crossesALine = false;
-                for (std::size_t i = 0; pass == 0 && i < g.marks.size() && !crossesALine; ++i)
-                    crossesALine = i != label.line && g.marks[i].size() == 2 && SegmentMeetsBox(g.marks[i][0], g.marks[i][1], box);
-                if (crossesALine) continue;
-                chosen = PlacedLabel{label.text, p, box};
-                break;
-            }
-        if (!chosen) {  // no free room on any tile: at the middle, whole on no sheet perhaps
-            const PlanePoint p = at(label.atEnd ? 1 : 0.5);
-            chosen = PlacedLabel{label.text, p,
-                                 NameBox(NameCentre(p, label.atEnd ? dir : normal, label.text, kMarkLabelMm, 0, kMarkLabelGapMm),
-                                         label.text, kMarkLabelMm)};
-        }
-        placed.push_back(*chosen);
-    }
-    return placed;
-}
-
-// The place for the check square on a tile: clear of the pattern, its names and marks, and
-// of the overlap strips, as near a corner of the tile as there is room; none when there is none.
-std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector<PlacedLabel>& labels,
-                                    const PlaneBox& window) {
-    const PlaneBox inner = Grown(window, -(kTileOverlapMm + kSquareClearanceMm));
-    const double side = kCheckSquareMm;
-    if (inner.Width() < side || inner.Height() < side) return std::nullopt;
-    const Edges near = EdgesMeeting(g.outline, window);
-    // No edge on the tile: the tile lies wholly inside or wholly outside the pattern.
-    if (near.empty() && InsideOutline({window.left, window.bottom}, g.outline)) return std::nullopt;
-    std::vector<PlaneBox> taken;
-    for (const PlacedLabel& l : labels)
-        if (Overlap(l.box, window)) taken.push_back(l.box);
-    for (const TemplatePoint& q : g.points)
-        if (Contains(window, q.at)) taken.push_back(MarkBox(q.at));
-
-    std::vector<double> xs, ys;
-    for (double x = inner.left; x < inner.right - side; x += kSquareSearchStepMm) xs.push_back(x);
-    xs.push_back(inner.right - side);
-    for (double y = inner.bottom; y < inner.top - side; y += kSquareSearchStepMm) ys.push_back(y);
-    ys.push_back(inner.top - side);
-    std::vector<PlaneBox> candidates;
-    for (double x : xs)
-        for (double y : ys) candidates.push_back({x, x + side, y, y + side});
-    // Nearest a corner first: there the square is easiest to find and least in the way.
-    const auto cornerDistance = [&](const PlaneBox& b) {
-        return std::min(b.left - inner.left, inner.right - b.right) +
-               std::min(b.bottom - inner.bottom, inner.top - b.top);
-    };
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const PlaneBox& a, const PlaneBox& b) {
-        return cornerDistance(a) < cornerDistance(b);
-    });
-    for (const PlaneBox& square : candidates) {
-        const PlaneBox room = Grown(square, kSquareClearanceMm);
-        if (std::any_of(taken.begin(), taken.end(), [&](const PlaneBox& t) { return Overlap(t, room); }))
-            continue;
-        if (RegionMeetsBox(g.outline, near, room)) continue;
-        return square;
-    }
-    return std::nullopt;
-}
-
-struct FullLayout {
-    TemplateLayout layout;
-    TemplateGeometry geometry;
-    std::string plateName;  // of a divided pattern's plate, for the sheets' headers
-};
-
-// Only for a plan of at most kMaxTemplateSheets tiles.
-FullLayout LayOut(const Pattern& pattern, const TilePlan& plan, std::size_t index = 0) {
-    FullLayout full;
-    full.layout.plan = plan;
-    full.geometry = DescribeGeometry(pattern, plan.rotated, index);
-    if (pattern.divided) full.plateName = pattern.plates[index].name;
-    const TemplateGeometry& g = full.geometry;
-    full.layout.outline = g.outline;
-    for (int r = 0; r < plan.rows; ++r)
-        for (int c = 0; c < plan.columns; ++c) {
-            const PlaneBox window = plan.TileWindow(r, c);
-            if (RegionMeetsBox(g.outline, EdgesMeeting(g.outline, window), window))
-                full.layout.tiles.push_back({r, c});
-        }
-    full.layout.labels = PlaceLabels(g, plan, full.layout.tiles);
-    full.layout.markLabels = PlaceMarkLabels(g, plan, full.layout.tiles, full.layout.labels);
-    for (const TileIndex& t : full.layout.tiles)
-        full.layout.squares.push_back(PlaceSquare(g, full.layout.labels, plan.TileWindow(t.row, t.column)));
-    return full;
-}
 
 // ---- Drawing.
 
@@ -745,7 +297,7 @@ void DrawAllPlates(Sheet& sheet, const QRectF& box, const Pattern& pattern) {
     }
 }
 
-void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const FullLayout& full,
+void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const PlateSheets& full,
                   Paper paper, int pages, const Pattern& pattern) {
     const TemplateLayout& layout = full.layout;
     const TilePlan& plan = layout.plan;
@@ -865,7 +417,7 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const F
     DrawCheckSquare(sheet, square);
 }
 
-void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& printed, std::size_t index,
+void DrawTile(Sheet& sheet, const PlateSheets& full, const std::vector<char>& printed, std::size_t index,
               int page, int pages) {
     const TemplateLayout& layout = full.layout;
     const TilePlan& plan = layout.plan;
@@ -936,9 +488,6 @@ void DrawTile(Sheet& sheet, const FullLayout& full, const std::vector<char>& pri
 }
 
 // ---- The forming page of a plate of a divided pattern.
-
-// A divided pattern gets, after each plate's tiles, one page for the press brake and the rolls.
-bool HasFormingPages(const Pattern& pattern) { return pattern.divided; }
 
 // Kept round the small drawing of a plate for the bend-line labels beyond the lines' ends.
 constexpr double kPlateLabelRoomMm = 8;
@@ -1113,14 +662,6 @@ void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t 
     DrawFormingTable(sheet, QRectF(QPointF(tableLeft, m + 20), QPointF(page.width() - m, page.height() - m)), f);
 }
 
-// The reason a plan of more than kMaxTemplateSheets tiles is refused. SheetsAlong caps each
-// direction just above the limit, so a capped count is only a lower bound.
-std::string TooManySheets(const TilePlan& plan) {
-    const bool exact = plan.rows <= kMaxTemplateSheets && plan.columns <= kMaxTemplateSheets;
-    return "the 1:1 template would need " + std::string(exact ? "" : "over ") + std::to_string(plan.TileCount()) +
-           " sheets; at most " + std::to_string(kMaxTemplateSheets) + " are made";
-}
-
 QPageLayout SheetLayout(Paper paper, bool landscape) {
     return QPageLayout(QPageSize(PageSizeOf(paper)),
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -1135,74 +676,16 @@ QPageLayout RollLayout(double width, double height) {
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// The tiling of one plate.
-TilePlan PlanTilesOf(const Plate& plate, Paper paper) {
-    const PlaneBox box = Grown(BoundingBox(plate.outline), kPatternPaddingMm);
-    if (IsRoll(paper)) {
-        const TilePlan along = PlanOnRoll(box, RollWidthMm(paper), false);
-        const TilePlan across = PlanOnRoll(box, RollWidthMm(paper), true);
-        const auto paperLength = [](const TilePlan& p) { return p.TileCount() * p.pageHeight; };
-        const bool turn = across.TileCount() < along.TileCount() ||
-                          (across.TileCount() == along.TileCount() && paperLength(across) < paperLength(along));
-        return turn ? across : along;
-    }
-    const TilePlan portrait = PlanOnSheets(box, paper, false);
-    const TilePlan landscape = PlanOnSheets(box, paper, true);
-    return landscape.TileCount() < portrait.TileCount() ? landscape : portrait;
-}
-
-// Every plate's tiling, refused past kMaxTemplateSheets sheets in all: whole grids and the
-// forming pages.
-std::vector<TilePlan> PlansOfAll(const Pattern& pattern, Paper paper) {
-    std::vector<TilePlan> plans;
-    long long tiles = 0;
-    for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
-        plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
-        tiles += plans.back().TileCount() + (HasFormingPages(pattern) ? 1 : 0);
-    }
-    if (tiles > kMaxTemplateSheets) {
-        TilePlan all = plans.front();
-        all.rows = 1;
-        all.columns = static_cast<int>(std::min<long long>(tiles, kMaxTemplateSheets + 1));
-        throw OutputError(TooManySheets(all));
-    }
-    return plans;
-}
-
 }  // namespace
-
-TilePlan PlanTiles(const Pattern& pattern, Paper paper) { return PlanTilesOf(PlateToDraw(pattern), paper); }
-
-TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
-    const TilePlan plan = PlanTiles(pattern, paper);
-    if (plan.TileCount() > kMaxTemplateSheets) throw OutputError(TooManySheets(plan));
-    return LayOut(pattern, plan).layout;
-}
-
-int TemplatePageCount(const Pattern& pattern, Paper paper) {
-    int grids = 0;
-    std::vector<TilePlan> plans;
-    for (std::size_t i = 0; i < pattern.plates.size(); ++i) {
-        plans.push_back(PlanTilesOf(PlateToDraw(pattern, i), paper));
-        grids = std::min(grids + plans.back().TileCount() + (HasFormingPages(pattern) ? 1 : 0), kMaxTemplateSheets + 1);
-    }
-    if (grids > kMaxTemplateSheets) return 1 + grids;
-    int pages = 1;
-    for (std::size_t i = 0; i < plans.size(); ++i)
-        pages += static_cast<int>(LayOut(pattern, plans[i], i).layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
-    return pages;
-}
 
 QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
     // Plate by plate: each tiled on its own; the overview shows the first and lists them all.
-    const std::vector<TilePlan> plans = PlansOfAll(pattern, paper);
-    std::vector<FullLayout> fulls;
+    const std::vector<PlateSheets> fulls = LayOutPlates(pattern, paper);
     std::vector<std::vector<char>> printed;
     int pages = 1;
-    for (std::size_t i = 0; i < plans.size(); ++i) {
-        fulls.push_back(LayOut(pattern, plans[i], i));
-        printed.push_back(Printed(fulls.back().layout));
-        pages += static_cast<int>(fulls.back().layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
+    for (const PlateSheets& full : fulls) {
+        printed.push_back(Printed(full.layout));
+        pages += static_cast<int>(full.layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
     }
     const OverviewTexts texts = DescribeTexts(pattern);
 
@@ -1224,7 +707,7 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
                      pattern);
         int page = 2;
         for (std::size_t p = 0; p < fulls.size(); ++p) {
-            const TilePlan& plan = plans[p];
+            const TilePlan& plan = fulls[p].layout.plan;
             for (std::size_t i = 0; i < fulls[p].layout.tiles.size(); ++i) {
                 writer.setPageLayout(IsRoll(paper) ? RollLayout(plan.pageWidth, plan.pageHeight)
                                                    : SheetLayout(paper, plan.landscape));

@@ -28,6 +28,7 @@
 #include "app/layout_dialog.h"
 #include "calc/calculation.h"
 #include "calc/inputs.h"
+#include "sheet/tiling.h"
 
 namespace {
 
@@ -349,6 +350,11 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     QVERIFY2(f.division.strakes > 1, "no plate of eight around fits 1500 x 3000");
     QCOMPARE(TableTexts(dialog).size(), f.division.Plates());
     QVERIFY(dialog.Warnings().filter(kDoesNotFit).isEmpty());
+    // Its template would take more A4 sheets than are made: the dialog says so, by the count
+    // vokrazv and the window's save go by.
+    QVERIFY(zem::TemplateRefused(zem::TemplatePageCount(f, zem::Paper::A4)));
+    QCOMPARE(dialog.Warnings().filter(QStringLiteral("Шаблон 1:1")),
+             QStringList{QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше 1000 листов.")});
     const zem::Division chosen = f.division;  // f goes with the next recalculation
 
     // Eight around and one strake, the user's own choice: does not fit, and the dialog names

@@ -392,6 +392,23 @@ TEST(Roll, OnePageOfThePatternsOwnSizeAcrossTheRoll) {
     }
 }
 
+// The tiling plans on cut sheets of the sizes the PDF's pages are written in: each tile's
+// page is the plan's page, the overview the sheet turned landscape.
+TEST(Sheets, TilePagesAreThePlansPages) {
+    const Inputs s = Calculated(kDefault);
+    for (const Paper paper : {Paper::A4, Paper::A3}) {
+        const TilePlan plan = PlanTiles(s.pattern, paper);
+        const auto sides = MediaBoxes(TemplatePdfBytes(s.pattern, paper));
+        ASSERT_EQ(static_cast<int>(sides.size()), TemplatePageCount(s.pattern, paper));
+        EXPECT_NEAR(sides[0].first, MmToPdfPoints(SheetSizeMm(paper).height), 0.5);
+        EXPECT_NEAR(sides[0].second, MmToPdfPoints(SheetSizeMm(paper).width), 0.5);
+        for (std::size_t i = 1; i < sides.size(); ++i) {
+            EXPECT_NEAR(sides[i].first, MmToPdfPoints(plan.pageWidth), 0.5) << "page " << i + 1;
+            EXPECT_NEAR(sides[i].second, MmToPdfPoints(plan.pageHeight), 0.5) << "page " << i + 1;
+        }
+    }
+}
+
 // The 5 m piece is longer than a PDF page may be: it goes on pages of at most kRollMaxPageMm
 // along the roll, in as few strips across it as its turn allows.
 TEST(Roll, LongPatternsGoOnSeveralPagesNoLongerThanAPdfPageMayBe) {
