@@ -26,7 +26,8 @@ class ModelGlWidget;
 // Why OpenGL cannot be used here; empty when a context can be made current. Tried once.
 QString OpenGlProblem();
 
-// The colour a plate is drawn in: neighbours differ, the sequence repeats after eight.
+// The colour a plate is drawn in (plates numbered ring by ring from the seam): no two plates
+// that meet, beside or above each other, share one.
 std::array<float, 3> PlateColour(std::size_t index);
 
 class ModelView : public QWidget {
