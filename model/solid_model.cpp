@@ -13,6 +13,7 @@
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Interface_Static.hxx>
@@ -43,7 +44,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <unistd.h>
 
 #include "calc/number_text.h"
@@ -59,6 +59,8 @@ namespace {
 // percent.
 constexpr double kMeshDeflectionMm = 0.5;
 constexpr double kMeshDeflectionShareOfS = 0.1;
+// And no triangle edge turns the surface by more than this (radians, about 6 degrees), so that
+// a small piece is as smooth in the view as a large one.
 constexpr double kMeshAngle = 0.1;
 
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the
