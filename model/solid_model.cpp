@@ -48,6 +48,14 @@
 
 #include "calc/number_text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Open CASCADE keeps some of what it builds (an offset surface's osculating surfaces, the
+// STEP session's editors, the drivers of an XCAF document) in reference cycles of its handles
+// that it never breaks; a run under the leak checker reports them at exit whatever the caller
+// does. They are the kernel's, not this program's: the checker is told to pass them over.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libTK"; }
+#endif
+
 namespace zem {
 
 namespace {

@@ -103,6 +103,7 @@ ReadBack ReadStep(const std::string& bytes) {
         back.names.push_back(utf8);
     }
     std::sort(back.names.begin(), back.names.end());
+    XCAFApp_Application::GetApplication()->Close(doc);
     return back;
 }
 
