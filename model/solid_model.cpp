@@ -53,7 +53,9 @@
 // STEP session's editors, the drivers of an XCAF document) in reference cycles of its handles
 // that it never breaks; a run under the leak checker reports them at exit whatever the caller
 // does. They are the kernel's, not this program's: the checker is told to pass them over.
+// Quietly: the list of what was passed over would follow the program's own last message.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libTK"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace zem {
