@@ -13,6 +13,7 @@
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Interface_Static.hxx>
@@ -43,10 +44,19 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <unistd.h>
 
 #include "calc/number_text.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Open CASCADE keeps some of what it builds (an offset surface's osculating surfaces, the
+// STEP session's editors, the drivers of an XCAF document) in reference cycles of its handles
+// that it never breaks; a run under the leak checker reports them at exit whatever the caller
+// does. They are the kernel's, not this program's: the checker is told to pass them over.
+// Quietly: the list of what was passed over would follow the program's own last message.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libTK"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
 
 namespace zem {
 
@@ -59,6 +69,8 @@ namespace {
 // percent.
 constexpr double kMeshDeflectionMm = 0.5;
 constexpr double kMeshDeflectionShareOfS = 0.1;
+// And no triangle edge turns the surface by more than this (radians, about 6 degrees), so that
+// a small piece is as smooth in the view as a large one.
 constexpr double kMeshAngle = 0.1;
 
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the

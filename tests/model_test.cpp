@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,7 @@ ReadBack ReadStep(const std::string& bytes) {
         back.names.push_back(utf8);
     }
     std::sort(back.names.begin(), back.names.end());
+    XCAFApp_Application::GetApplication()->Close(doc);
     return back;
 }
 
@@ -347,6 +349,33 @@ INSTANTIATE_TEST_SUITE_P(
                                 [] { return test::Calculated(5, 2500, 6000, 2000, 25, 500); },
                                 FiveMetreLapOnSheets(), 28}),
     [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
+
+// The STEP text without what differs from one writing to the next: the time stamp in
+// FILE_NAME, and the ids of the assembly's occurrences, which the writer counts on through
+// the process.
+std::string WithoutTimeStamp(std::string step) {
+    const std::size_t from = step.find("FILE_NAME(");
+    const std::size_t to = step.find(");", from);
+    if (from != std::string::npos && to != std::string::npos) step.erase(from, to - from);
+    const std::string occurrence = "NEXT_ASSEMBLY_USAGE_OCCURRENCE('";
+    for (std::size_t at = step.find(occurrence); at != std::string::npos; at = step.find(occurrence, at + 1)) {
+        const std::size_t id = at + occurrence.size();
+        step.erase(id, step.find('\'', id) - id);
+    }
+    return step;
+}
+
+// The window runs in the user's locale (Qt sets it at start): a comma locale must not turn the
+// STEP file's numbers into "199,5".
+TEST(ModelStep, NumbersDoNotFollowTheProcessLocale) {
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, 300, 15, 20), Divided(2, 1));
+    const std::string plain = WithoutTimeStamp(StepBytes(pattern));
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const std::string comma = WithoutTimeStamp(StepBytes(pattern));
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(comma, plain);
+}
 
 // Neighbouring plates meet along the same line of the surface: a joint of one is the joint of
 // the next, point for point, and a strake seam the same above and below. The seam's two sides
