@@ -384,7 +384,8 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
 }
 
 NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                         const FabricationSettings& settings, double plateGap) {
+                                         const FabricationSettings& settings, double plateGap,
+                                         std::stop_token stop) {
     if (!settings.sheet) throw std::invalid_argument("choosing a division for the steel needs a stock sheet");
     std::vector<Division> divisions;
     for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
@@ -393,6 +394,7 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
     std::optional<NestedFabrication> best;
     int nested = 0;
     for (const Division division : divisions) {
+        if (stop.stop_requested()) throw NestingCancelled();
         FabricationSettings trial = settings;
         trial.joints = division.joints;
         trial.jointAnglesDegrees.clear();
