@@ -7,7 +7,10 @@
 // Each change of a box asks for a new pattern at once, computed on a worker thread: until it
 // arrives the dialog says "считается…", shows no plates and keeps the OK button off, so plates
 // of earlier settings are never shown as those of the boxes. One calculation runs at a time;
-// changes made meanwhile wait for it, and only the newest of them is computed next.
+// changes made meanwhile wait for it, and only the newest of them is computed next. With a
+// sheet and no division, the divisions are nested to choose the one of fewest sheets, which may
+// take seconds: "Отменить" then stops it (the worker looks at its stop token between divisions)
+// and the dialog shows no plates until the boxes change again.
 //
 // The settings are kept between runs in QSettings (the platform's usual place, under the
 // application's organisation and name); the settings file Vok_ini.txt is not touched.
@@ -17,6 +20,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "calc/calc_state.h"
@@ -26,6 +30,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSettings;
 class QTableWidget;
 class QTimer;
@@ -44,6 +49,8 @@ void SaveBendAngle(QSettings& store, double degrees);
 // sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the
 // lower circle up. The pattern already holds every plate turned on its sheet and the sheet's
 // box; the preview only scales and moves them into the cells. A plate that does not fit is red.
+// A nested pattern is drawn as its sheets, each at its place in the pattern's drawing of them
+// side by side, with the plates the nesting put on it.
 class LayoutPreview : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +63,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintSheets(QPainter& painter);
     std::optional<zem::Pattern> pattern_;
 };
 
@@ -76,6 +84,8 @@ public:
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
     // A calculation of the boxes' settings is under way.
     bool Calculating() const;
+    // Stops the calculation under way ("Отменить"): nothing is shown until the boxes change.
+    void CancelCalculation();
     // Why the boxes' values are refused; empty when they are not (an unreadable box being typed
     // is named a moment after the last key).
     QString Problem() const;
@@ -98,7 +108,7 @@ private:
         QString problem;
         double ms = 0;
     };
-    static Outcome Compute(const zem::CalcState& st, const Choice& choice);
+    static Outcome Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop = {});
 
     void CreateControls();
     void ShowSettings(const Choice& choice);
@@ -125,6 +135,7 @@ private:
     bool running_ = false;
     int runningGeneration_ = 0;  // the change the running calculation is for
     Choice runningSettings_;
+    std::stop_source stopRunning_;  // asks the running calculation to stop
     // Watches the running calculation; being the dialog's child it goes with the dialog, and a
     // calculation still running then ends unwatched (it works on copies).
     QFutureWatcher<Outcome>* computation_ = nullptr;
@@ -145,6 +156,7 @@ private:
     QLineEdit* editSheetWidth_;
     QLineEdit* editSheetHeight_;
     QLineEdit* editSheetGap_;
+    QLineEdit* editPlateGap_;
     QLineEdit* editBendAngle_;
     LayoutPreview* preview_;
     QTableWidget* table_;
@@ -152,6 +164,7 @@ private:
     QLabel* labelProblem_;
     QLabel* labelWarnings_;
     QDialogButtonBox* buttons_;
+    QPushButton* buttonCancelCalculation_;
     // A box that does not read as a number while it is being typed ("-" on the way to "-5") is
     // only named after this pause: no red message flashes at each key.
     QTimer* unreadablePause_;
