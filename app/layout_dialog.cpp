@@ -749,7 +749,7 @@ void LayoutDialog::ShowPattern()
     }
     if (p.nesting) {
         const zem::CutList& c = p.nesting->cutList;
-        summary += QStringLiteral("\nРаскрой: %1 (по площади не меньше %2, по листу на деталь %3), использование металла %4 %")
+        summary += QStringLiteral("\nРаскрой: %1 (нижняя граница по площади %2, по листу на деталь %3), использование металла %4 %")
                        .arg(PlatesText(c.sheets), PlatesText(c.sheetsByArea), PlatesText(c.onePerSheet),
                             Number(100 * c.steelUse, 1));
         if (p.nesting->chosenForSteel)

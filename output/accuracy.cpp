@@ -69,7 +69,7 @@ std::string Metres(double mm) { return FormatFixed(mm / 1e3, 9, 3) + " м"; }
 std::vector<std::string> CutListLines(const PatternNesting& n) {
     const CutList& c = n.cutList;
     std::vector<std::string> lines{
-        "Раскрой на листах: " + Sheets(c.sheets) + " (по площади не меньше " + Sheets(c.sheetsByArea) +
+        "Раскрой на листах: " + Sheets(c.sheets) + " (нижняя граница по площади " + Sheets(c.sheetsByArea) +
             ", по листу на деталь " + Sheets(c.onePerSheet) + (n.chosenForSteel ? "; деление выбрано по расходу металла" : "") +
             "); зазор между деталями " + Mm(n.plateGap) + " мм",
         "Металл к покупке: " + SquareMetres(c.steelArea) + ", " + Kilograms(c.steelMass) + "; в деталях " +
