@@ -263,6 +263,11 @@ std::vector<Plate> DevelopedPlates(const Fabrication& fabrication, const std::ve
                 if (Distance(b, from) < Distance(a, from)) std::swap(a, b);  // from the lower end
                 const PlanePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
                 if (Distance(a, b) <= kOnEdgeMm || geo::bg::distance(middle, boundary) <= kOnEdgeMm) continue;
+                // A line of the surface that runs along a joint (a bend line through a named
+                // point where a joint also lies) meets that edge at a grazing angle, and the
+                // clipping then returns pieces that leave the plate: a piece whose middle is
+                // not on the plate is no fold of it.
+                if (!geo::bg::covered_by(middle, bare)) continue;
                 plate.marks.push_back({lines[j].kind, lines[j].label, a, b});
                 if (lines[j].kind == MarkKind::BendLine)
                     bends.push_back(Stretch(lines[j].label, a, b, from, to, lines[j].lower, lines[j].upper));

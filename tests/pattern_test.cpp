@@ -425,8 +425,16 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
             // each where Place takes its developed one.
             ASSERT_EQ(placed.marks.size(), from.marks.size());
             ASSERT_EQ(placed.marks.size(), pattern.plates[i].marks.size());
+            const geo::Polygon on = geo::ToPolygon(placed.outline);
             for (std::size_t m = 0; m < placed.marks.size(); ++m) {
                 EXPECT_EQ(placed.marks[m].label, pattern.plates[i].marks[m].label);
+                // On its plate: a bend line along a joint was once clipped into pieces that
+                // left the plate by metres.
+                const Mark& mark = placed.marks[m];
+                EXPECT_TRUE(geo::bg::covered_by(PlanePoint{(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, on))
+                    << placed.name << " " << mark.label;
+                EXPECT_LE(geo::bg::distance(mark.from, on), 1e-6) << placed.name << " " << mark.label;
+                EXPECT_LE(geo::bg::distance(mark.to, on), 1e-6) << placed.name << " " << mark.label;
                 EXPECT_TRUE(near(placed.marks[m].from, Place(at, from.marks[m].from))) << placed.marks[m].label;
                 EXPECT_TRUE(near(placed.marks[m].to, Place(at, from.marks[m].to))) << placed.marks[m].label;
             }
@@ -467,8 +475,10 @@ TEST(PatternNesting, PlacedPlatesAreTheirDevelopedOnesMovedInsideTheirSheetsApar
     for (const NestedCase& c : cases) ExpectPlacedAsDeveloped(c);
 }
 
-TEST(PatternNestingSlow, FiveMetrePieceInSevenByFour) {
+TEST(PatternNestingSlow, FiveMetrePiece) {
     ExpectPlacedAsDeveloped({"5 m piece 7 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 7, 4});
+    // Joints at 90 degrees either side of point 0, where bend lines through 3 and 9 also run.
+    ExpectPlacedAsDeveloped({"5 m piece 8 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4});
 }
 
 // The cut list of the 3 m piece of 6 x 4 plates on 1000 x 2000 (the division chosen for its
