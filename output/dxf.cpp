@@ -662,7 +662,9 @@ std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet) {
 std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
     const std::size_t slash = dxfName.find_last_of('/');
     const std::size_t dot = dxfName.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // A leading dot starts a hidden name, not an extension.
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
     const std::string stem = hasExtension ? dxfName.substr(0, dot) : dxfName;
     const std::string extension = hasExtension ? dxfName.substr(dot) : std::string();
     const std::size_t width = std::max<std::size_t>(2, std::to_string(sheets).size());

@@ -531,7 +531,26 @@ TEST(Dxf, SettingsThatCutNothingGiveTheOnePieceFileByteForByte) {
     EXPECT_NE(DxfBytes(cut), onePiece);
 }
 
-TEST(Dxf, APatternWithoutPlatesIsAnOutputError) { EXPECT_THROW(DxfBytes(Pattern{}), OutputError); }
+// The file of each sheet beside the DXF: its number before the extension, at least two digits,
+// as many as the last sheet needs; a dot in a folder's name or a hidden name's leading dot is
+// no extension.
+TEST(Dxf, SheetFileNames) {
+    struct NameCase {
+        const char* dxf;
+        int number, sheets;
+        const char* expected;
+    };
+    for (const NameCase& c :
+         {NameCase{"cut.dxf", 1, 18, "cut-01.dxf"}, NameCase{"out/cut.DXF", 12, 18, "out/cut-12.DXF"},
+          NameCase{"cut.dxf", 7, 120, "cut-007.dxf"}, NameCase{"v1.2/cut", 3, 5, "v1.2/cut-03"},
+          NameCase{".cut", 2, 2, ".cut-02"}, NameCase{"a.b.dxf", 9, 9, "a.b-09.dxf"}})
+        EXPECT_EQ(SheetFileName(c.dxf, c.number, c.sheets), c.expected) << c.dxf;
+}
+
+TEST(Dxf, APatternWithoutPlatesIsAnOutputError) {
+    EXPECT_THROW(DxfBytes(Pattern{}), OutputError);
+    EXPECT_THROW(DxfSheetBytes(Pattern{}, 0), OutputError);
+}
 
 }  // namespace
 }  // namespace zem
