@@ -34,6 +34,9 @@ const QString kGroup = QStringLiteral("fabrication/");
 
 // Keys typed closer together than this are one word being typed.
 constexpr int kTypingPauseMs = 400;
+// How often a long calculation's progress is shown: as often as a pattern takes at most where
+// no division has to be chosen.
+constexpr int kProgressMs = 100;
 
 QString Number(double value, int decimals = 0)
 {
@@ -326,6 +329,9 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     ShowSettings(settings_);
     computation_ = new QFutureWatcher<Outcome>(this);
     connect(computation_, &QFutureWatcherBase::finished, this, &LayoutDialog::Computed);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressMs);
+    connect(progressTimer_, &QTimer::timeout, this, &LayoutDialog::ShowProgress);
     unreadablePause_ = new QTimer(this);
     unreadablePause_->setSingleShot(true);
     unreadablePause_->setInterval(kTypingPauseMs);
@@ -597,11 +603,27 @@ void LayoutDialog::Launch(int generation, const Choice& settings)
     runningGeneration_ = generation;
     runningSettings_ = settings;
     stopRunning_ = std::stop_source();
+    progress_ = std::make_shared<zem::NestingProgress>();
     buttonCancelCalculation_->setVisible(true);
-    // The worker gets copies of the state and the settings; its result comes back on this
-    // thread through the watcher, and not at all once the dialog is gone.
-    computation_->setFuture(QtConcurrent::run(
-        [st = state_, settings, stop = stopRunning_.get_token()] { return Compute(st, settings, stop); }));
+    progressTimer_->start();
+    // The worker gets copies of the state and the settings and shares the progress counts; its
+    // result comes back on this thread through the watcher, and not at all once the dialog is
+    // gone.
+    computation_->setFuture(QtConcurrent::run([st = state_, settings, stop = stopRunning_.get_token(),
+                                               progress = progress_] {
+        return Compute(st, settings, stop, progress.get());
+    }));
+}
+
+void LayoutDialog::ShowProgress()
+{
+    // Only the calculation of the boxes' own settings is reported; the summary says nothing
+    // else while it runs.
+    if (!running_ || runningGeneration_ != generation_ || queued_ || !progress_)
+        return;
+    const int total = progress_->total;
+    if (total > 0)
+        labelSummary_->setText(QStringLiteral("считается… деление %1 из %2").arg(progress_->done.load()).arg(total));
 }
 
 void LayoutDialog::CancelCalculation()
@@ -619,6 +641,7 @@ void LayoutDialog::CancelCalculation()
 void LayoutDialog::Computed()
 {
     running_ = false;
+    progressTimer_->stop();
     buttonCancelCalculation_->setVisible(false);
     Outcome outcome = computation_->result();
     if (queued_) {
@@ -630,7 +653,8 @@ void LayoutDialog::Computed()
     }
 }
 
-LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop)
+LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop,
+                                            zem::NestingProgress* progress)
 {
     QElapsedTimer clock;
     clock.start();
@@ -638,7 +662,7 @@ LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choi
     // The piece's refusals of the settings, and any failure of the calculation, are messages
     // for the user in Russian, never a crash and never the core's English.
     try {
-        outcome.pattern = zem::MakePattern(st, choice.settings, choice.options, stop);
+        outcome.pattern = zem::MakePattern(st, choice.settings, choice.options, stop, progress);
     } catch (const zem::NestingCancelled&) {
         outcome.problem = QStringLiteral("Расчет отменен.");
     } catch (const std::exception& error) {

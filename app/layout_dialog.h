@@ -9,7 +9,8 @@
 // of earlier settings are never shown as those of the boxes. One calculation runs at a time;
 // changes made meanwhile wait for it, and only the newest of them is computed next. With a
 // sheet and no division, the divisions are nested to choose the one of fewest sheets, which may
-// take seconds: "Отменить" then stops it (the worker looks at its stop token between divisions)
+// take seconds: the summary counts the divisions tried ("считается… деление 5 из 32", every
+// 100 ms), and "Отменить" stops it (the worker looks at its stop token between divisions)
 // and the dialog shows no plates until the boxes change again.
 //
 // The settings are kept between runs in QSettings (the platform's usual place, under the
@@ -19,6 +20,7 @@
 #include <QFutureWatcher>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -108,7 +110,8 @@ private:
         QString problem;
         double ms = 0;
     };
-    static Outcome Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop = {});
+    static Outcome Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop = {},
+                           zem::NestingProgress* progress = nullptr);
 
     void CreateControls();
     void ShowSettings(const Choice& choice);
@@ -136,6 +139,10 @@ private:
     int runningGeneration_ = 0;  // the change the running calculation is for
     Choice runningSettings_;
     std::stop_source stopRunning_;  // asks the running calculation to stop
+    // How far the running calculation has got, shared with it; read every kProgressMs.
+    std::shared_ptr<zem::NestingProgress> progress_;
+    QTimer* progressTimer_;
+    void ShowProgress();
     // Watches the running calculation; being the dialog's child it goes with the dialog, and a
     // calculation still running then ends unwatched (it works on copies).
     QFutureWatcher<Outcome>* computation_ = nullptr;

@@ -53,7 +53,7 @@ FoldOver CutFoldOverOf(const Pattern& pattern) {
 }
 
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options,
-                    std::stop_token stop) {
+                    std::stop_token stop, NestingProgress* progress) {
     Pattern pattern;
     pattern.state = st;
     pattern.settings = settings;
@@ -76,7 +76,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         std::optional<Nesting> nesting;
         int divisionsNested = 0;
         if (chooseForSteel) {
-            NestedFabrication chosen = ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop);
+            NestedFabrication chosen = ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop,
+                                                               progress);
             fabrication = std::move(chosen.fabrication);
             nesting = std::move(chosen.nesting);
             divisionsNested = chosen.divisionsNested;

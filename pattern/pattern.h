@@ -389,8 +389,10 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
 // plates of MakeFabrication over as many lines as the development that is cut has, and with a
 // sheet their nesting (with no division given, the division of ChooseDivisionForSteel). Throws
 // FloatingPointError when the development cannot be made, FabricationError when the settings
-// do not suit the piece, NestingCancelled when `stop` is requested while divisions are nested.
+// do not suit the piece, NestingCancelled when `stop` is requested while divisions are nested
+// (`progress` counts them).
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings = {},
-                    const PatternOptions& options = {}, std::stop_token stop = {});
+                    const PatternOptions& options = {}, std::stop_token stop = {},
+                    NestingProgress* progress = nullptr);
 
 }  // namespace zem

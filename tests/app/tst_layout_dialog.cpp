@@ -620,6 +620,10 @@ void TstLayoutDialog::cancelledCalculationShowsNothing()
     QVERIFY(dialog.Calculating());
     QVERIFY(cancel->isVisible());
     QCOMPARE(cancel->text(), QStringLiteral("Отменить"));
+    // It says how far it has got among the divisions it tries.
+    QTRY_VERIFY_WITH_TIMEOUT(Summary(dialog).contains(QRegularExpression(QStringLiteral("^считается… деление \\d+ из 32$"))),
+                             1500);
+    QVERIFY(dialog.Calculating());
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(!dialog.Calculating());
     QVERIFY(!cancel->isVisible());
