@@ -591,8 +591,11 @@ void LayoutDialog::Changed()
         return;
     }
     ShowCalculating();
-    if (running_)
+    if (running_) {
+        // The running calculation is for older boxes now: it stops at its next division.
+        stopRunning_.request_stop();
         queued_.emplace(generation_, *read);
+    }
     else
         Launch(generation_, *read);
 }
@@ -636,6 +639,7 @@ void LayoutDialog::CancelCalculation()
     queued_.reset();
     ShowRefusal(QStringLiteral("Расчет отменен. Измените настройки, чтобы рассчитать снова."));
     buttonCancelCalculation_->setVisible(false);
+    progressTimer_->stop();
 }
 
 void LayoutDialog::Computed()

@@ -1,9 +1,11 @@
+// The nesting step of the pattern: the plates on their sheets, the sheets side by side, the cut list.
+#include "pattern/pattern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "calc/development.h"
-#include "pattern/pattern.h"
 
 namespace zem {
 
@@ -72,7 +74,8 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
         const std::size_t n = bare.size() / 2;
         if (n < 2) continue;
         list.weldLength += (Distance(bare[n - 1], bare[n]) + Distance(bare.back(), bare.front())) / 2;
-        if (plate.ring > 0) list.weldLength += PolylineLength(Polyline(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(n)));
+        if (plate.ring > 0)
+            list.weldLength += PolylineLength(Polyline(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(n)));
     }
     list.sheetsByArea = SheetsByArea(list.plateArea, nesting.sheet, nesting.edgeGap);
     list.steelArea = static_cast<double>(count) * width * height;

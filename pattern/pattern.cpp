@@ -76,8 +76,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         std::optional<Nesting> nesting;
         int divisionsNested = 0;
         if (chooseForSteel) {
-            NestedFabrication chosen = ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop,
-                                                               progress);
+            NestedFabrication chosen =
+                ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop, progress);
             fabrication = std::move(chosen.fabrication);
             nesting = std::move(chosen.nesting);
             divisionsNested = chosen.divisionsNested;
