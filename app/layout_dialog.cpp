@@ -240,7 +240,8 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     if (!pattern_ || pattern_->plates.empty())
         return;
     const zem::Pattern& pattern = *pattern_;
-    if (pattern.nesting && !pattern.nesting->sheets.empty()) {
+    // A plate left off every sheet is shown as the cells show it, red on its own sheet.
+    if (pattern.nesting && pattern.nesting->allPlaced && !pattern.nesting->sheets.empty()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         PaintSheets(painter);

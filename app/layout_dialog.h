@@ -51,8 +51,8 @@ void SaveBendAngle(QSettings& store, double degrees);
 // sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the
 // lower circle up. The pattern already holds every plate turned on its sheet and the sheet's
 // box; the preview only scales and moves them into the cells. A plate that does not fit is red.
-// A nested pattern is drawn as its sheets, each at its place in the pattern's drawing of them
-// side by side, with the plates the nesting put on it.
+// A nested pattern (every plate on a sheet) is drawn as its sheets, each at its place in the
+// pattern's drawing of them side by side, with the plates the nesting put on it.
 class LayoutPreview : public QWidget {
     Q_OBJECT
 public:

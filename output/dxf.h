@@ -33,7 +33,7 @@ inline constexpr const char* kDxfCyrillicFont = "DejaVuSans.ttf";
 // each match mark. TEXT holds the names of the named points, each bend line's label at its
 // middle, the joint numbers, each divided plate's short mark ("6000/2500-07") and full name,
 // inside the plate where they fit, else below it, and the sizes with the kind of development.
-// With a nesting, the stock sheets instead lie side by side in rows (Pattern::nesting, each at
+// With a nesting that places every plate, the stock sheets instead lie side by side in rows (Pattern::nesting, each at
 // its origin), each sheet's outline rectangle and number ("Лист металла 2 из 19") on SHEET,
 // its plates in place on it with their CUT outlines, BEND and MARK lines and TEXT labels.
 // Throws OutputError for a pattern without plates.

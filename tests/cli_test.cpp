@@ -392,7 +392,10 @@ TEST_F(CliTest, PlatesOnASheet) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "vokrazv: note: not every plate of 1 around and 1 high (1 plate) fits the 1500x3000 sheet; "
                      "the smallest division that fits is 2 around and 1 high (2 plates)\n");
-    EXPECT_TRUE(fs::exists(dir_ / "one.dxf"));
+    // The plate that fits no sheet is still drawn: laid out, not nested.
+    const std::string one = ReadAll(dir_ / "one.dxf");
+    EXPECT_NE(one.find("AcDbEntity\n8\nCUT\n"), std::string::npos);
+    EXPECT_EQ(one.find("AcDbEntity\n8\nSHEET\n"), std::string::npos);
 
     r = Run(piece + "--allowance-joint 10 --dxf two.dxf --csv two.csv --json");
     ASSERT_EQ(r.status, 0) << r.err;
