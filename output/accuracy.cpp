@@ -75,8 +75,10 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
         "Металл к покупке: " + SquareMetres(c.steelArea) + ", " + Kilograms(c.steelMass) + "; в деталях " +
             SquareMetres(c.plateArea) + ", " + Kilograms(c.plateMass) + "; использование металла " +
             FormatFixed(100 * c.steelUse, 9, 1) + " %",
-        "Остаток последнего листа: свободная площадь " + SquareMetres(c.remnantArea) + ", из нее полоса во всю ширину " +
-            Mm(c.remnantWidth) + " мм длиной " + Mm(c.remnantLength) + " мм",
+        c.sheets == 0 ? std::string("Остатка нет: ни одна деталь не помещается на лист")
+                      : "Остаток последнего листа: свободная площадь " + SquareMetres(c.remnantArea) +
+                            ", из нее полоса во всю ширину " + Mm(c.remnantWidth) + " мм длиной " +
+                            Mm(c.remnantLength) + " мм",
         "Длина реза (все контуры): " + Metres(c.cutLength) + "; длина сварных швов (стыки и швы поясов): " +
             Metres(c.weldLength),
     };
