@@ -73,6 +73,8 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
         return QStringLiteral("отступ от краев листа не может быть отрицательным");
     case ProblemKind::SheetGapTooLarge:
         return QStringLiteral("отступ от краев листа не оставляет места на листе");
+    case ProblemKind::PlateGapRange:
+        return QStringLiteral("зазор между деталями должен быть от 0 до %1 мм").arg(limit);
     case ProblemKind::PlateTooNarrow:
         return QStringLiteral("при делении на %1 %2 по окружности лист шириной %3 мм не шире припусков у стыков "
                               "вместе с резом (%4 мм)")

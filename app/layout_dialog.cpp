@@ -36,6 +36,9 @@ const QString kGroup = QStringLiteral("fabrication/");
 
 // Keys typed closer together than this are one word being typed.
 constexpr int kTypingPauseMs = 400;
+// How often a long calculation's progress is shown: as often as a pattern takes at most where
+// no division has to be chosen.
+constexpr int kProgressMs = 100;
 
 QString Number(double value, int decimals = 0)
 {
@@ -116,6 +119,9 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
     number("kerf", s.kerf);
     number("seamAngle", s.seamAngleDegrees);
     number("sheetGap", s.sheetGap);
+    // Empty or missing: the default gap for the kerf.
+    if (const auto gap = ReadNumber(store.value(kGroup + QStringLiteral("plateGap")).toString()))
+        s.plateGap = *gap;
     const int joints = store.value(kGroup + QStringLiteral("joints"), 0).toInt();
     if (joints > 0)
         s.joints = joints;
@@ -160,6 +166,7 @@ void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s
     store.setValue(kGroup + QStringLiteral("kerf"), Exact(s.kerf));
     store.setValue(kGroup + QStringLiteral("seamAngle"), Exact(s.seamAngleDegrees));
     store.setValue(kGroup + QStringLiteral("sheetGap"), Exact(s.sheetGap));
+    store.setValue(kGroup + QStringLiteral("plateGap"), s.plateGap ? Exact(*s.plateGap) : QString());
     store.setValue(kGroup + QStringLiteral("joints"), s.joints.value_or(0));
     store.setValue(kGroup + QStringLiteral("strakes"), s.strakes.value_or(0));
     QStringList angles;
@@ -183,11 +190,65 @@ void LayoutPreview::Show(const std::optional<zem::Pattern>& pattern)
     update();
 }
 
+void LayoutPreview::PaintSheets(QPainter& painter)
+{
+    const zem::Pattern& pattern = *pattern_;
+    const zem::PatternNesting& nesting = *pattern.nesting;
+    const double sheetWidth = nesting.sheet.width, sheetHeight = nesting.sheet.height;
+    zem::PlaneBox all{0, 0, 0, 0};
+    for (std::size_t k = 0; k < nesting.sheets.size(); ++k) {
+        const zem::PlanePoint o = nesting.sheets[k].origin;
+        const zem::PlaneBox box{o.x, o.x + sheetWidth, o.y, o.y + sheetHeight};
+        all = k == 0 ? box : zem::Union(all, box);
+    }
+    // One scale for everything, the sheets where the pattern's drawing puts them; the margin
+    // in pixels holds the sheets' numbers.
+    constexpr double margin = 16;
+    const double scale = std::min((width() - 2 * margin) / all.Width(), (height() - 2 * margin) / all.Height());
+    if (!(scale > 0))
+        return;
+    QFont small = font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    for (const zem::NestedSheet& sheet : nesting.sheets) {
+        const auto toWidget = [&](zem::PlanePoint p) {
+            return QPointF(margin + (p.x + sheet.origin.x - all.left) * scale,
+                           height() - margin - (p.y + sheet.origin.y - all.bottom) * scale);
+        };
+        const QRectF rect(toWidget({0, sheetHeight}), toWidget({sheetWidth, 0}));
+        painter.setPen(QPen(Qt::darkGray, 1));
+        painter.setBrush(QColor(225, 230, 236));
+        painter.drawRect(rect);
+        for (const zem::Plate& plate : sheet.placed) {
+            QPainterPath outline;
+            for (std::size_t k = 0; k < plate.outline.size(); ++k)
+                k == 0 ? outline.moveTo(toWidget(plate.outline[k])) : outline.lineTo(toWidget(plate.outline[k]));
+            outline.closeSubpath();
+            painter.setPen(QPen(QColor(20, 60, 150), 1));
+            painter.setBrush(QColor(120, 160, 220, 110));
+            painter.drawPath(outline);
+            painter.setPen(QPen(QColor(90, 90, 90), 0.5));
+            for (const zem::Mark& mark : plate.marks)
+                painter.drawLine(toWidget(mark.from), toWidget(mark.to));
+        }
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(rect.left(), rect.bottom() + 1, std::max(rect.width(), 40.0), 14),
+                         Qt::AlignLeft | Qt::AlignTop, QString::number(sheet.number));
+    }
+}
+
 void LayoutPreview::paintEvent(QPaintEvent*)
 {
     if (!pattern_ || pattern_->plates.empty())
         return;
     const zem::Pattern& pattern = *pattern_;
+    // A plate left off every sheet is shown as the cells show it, red on its own sheet.
+    if (pattern.nesting && pattern.nesting->allPlaced && !pattern.nesting->sheets.empty()) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        PaintSheets(painter);
+        return;
+    }
     int columns = 1, rows = 1;
     double cellWidth = 0, cellHeight = 0;
     for (const zem::Plate& plate : pattern.plates) {
@@ -271,6 +332,9 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     ShowSettings(settings_);
     computation_ = new QFutureWatcher<Outcome>(this);
     connect(computation_, &QFutureWatcherBase::finished, this, &LayoutDialog::Computed);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(kProgressMs);
+    connect(progressTimer_, &QTimer::timeout, this, &LayoutDialog::ShowProgress);
     unreadablePause_ = new QTimer(this);
     unreadablePause_->setSingleShot(true);
     unreadablePause_->setInterval(kTypingPauseMs);
@@ -282,7 +346,11 @@ LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSetti
     Changed();
 }
 
-LayoutDialog::~LayoutDialog() = default;
+// A calculation still running is told to stop: it works on copies and its result goes nowhere.
+LayoutDialog::~LayoutDialog()
+{
+    stopRunning_.request_stop();
+}
 
 void LayoutDialog::CreateControls()
 {
@@ -304,6 +372,7 @@ void LayoutDialog::CreateControls()
     editSheetWidth_ = edit("EditSheetWidth");
     editSheetHeight_ = edit("EditSheetHeight");
     editSheetGap_ = edit("EditSheetGap");
+    editPlateGap_ = edit("EditPlateGap");
     editBendAngle_ = edit("EditBendAngle");
     editBendAngle_->setPlaceholderText(QStringLiteral("нет"));
 
@@ -338,6 +407,7 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Ширина листа, мм"), editSheetWidth_);
     form->addRow(QStringLiteral("Длина листа, мм"), editSheetHeight_);
     form->addRow(QStringLiteral("Отступ от краев листа, мм"), editSheetGap_);
+    form->addRow(QStringLiteral("Зазор между деталями, мм"), editPlateGap_);
     form->addRow(QStringLiteral("Наибольший угол гиба за удар, градусы"), editBendAngle_);
 
     preview_ = new LayoutPreview(this);
@@ -378,13 +448,21 @@ void LayoutDialog::CreateControls()
     buttonView_->setObjectName(QStringLiteral("ButtonModelView"));
     buttonView_->setEnabled(false);
     connect(buttonView_, &QPushButton::clicked, this, &LayoutDialog::ShowModel);
+    buttonCancelCalculation_ = new QPushButton(QStringLiteral("Отменить"), this);
+    buttonCancelCalculation_->setObjectName(QStringLiteral("ButtonCancelCalculation"));
+    buttonCancelCalculation_->setAutoDefault(false);
+    buttonCancelCalculation_->setVisible(false);
+    connect(buttonCancelCalculation_, &QPushButton::clicked, this, &LayoutDialog::CancelCalculation);
 
     auto* left = new QVBoxLayout;
     left->addLayout(form);
     left->addStretch();
     auto* right = new QVBoxLayout;
     right->addWidget(preview_, 1);
-    right->addWidget(labelSummary_);
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(labelSummary_, 1);
+    summaryRow->addWidget(buttonCancelCalculation_, 0, Qt::AlignTop);
+    right->addLayout(summaryRow);
     right->addWidget(table_);
     right->addWidget(labelProblem_);
     right->addWidget(labelWarnings_);
@@ -443,6 +521,9 @@ void LayoutDialog::ShowSettings(const Choice& choice)
     editSheetWidth_->setText(BoxText(shown.width));
     editSheetHeight_->setText(BoxText(shown.height));
     editSheetGap_->setText(BoxText(s.sheetGap));
+    editPlateGap_->setPlaceholderText(QStringLiteral("%1 (рез + %2)").arg(BoxText(zem::DefaultPlateGap(s.kerf)),
+                                                                        BoxText(zem::kPlateWebMm)));
+    editPlateGap_->setText(s.plateGap ? BoxText(*s.plateGap) : QString());
 }
 
 std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem) const
@@ -464,6 +545,9 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
     read(editKerf_, QStringLiteral("Ширина реза"), s.kerf);
     read(editSeamAngle_, QStringLiteral("Положение шва"), s.seamAngleDegrees);
     read(editSheetGap_, QStringLiteral("Отступ от краев листа"), s.sheetGap);
+    // Empty: the default gap for the kerf.
+    if (!editPlateGap_->text().trimmed().isEmpty())
+        read(editPlateGap_, QStringLiteral("Зазор между деталями"), s.plateGap.emplace());
     for (const QString& part : editJoints_->text().split(QRegularExpression(QStringLiteral("[;,\\s]+")),
                                                           Qt::SkipEmptyParts)) {
         if (const auto angle = ReadNumber(part))
@@ -534,8 +618,11 @@ void LayoutDialog::Changed()
         return;
     }
     ShowCalculating();
-    if (running_)
+    if (running_) {
+        // The running calculation is for older boxes now: it stops at its next division.
+        stopRunning_.request_stop();
         queued_.emplace(generation_, *read);
+    }
     else
         Launch(generation_, *read);
 }
@@ -545,14 +632,48 @@ void LayoutDialog::Launch(int generation, const Choice& settings)
     running_ = true;
     runningGeneration_ = generation;
     runningSettings_ = settings;
-    // The worker gets copies of the state and the settings; its result comes back on this
-    // thread through the watcher, and not at all once the dialog is gone.
-    computation_->setFuture(QtConcurrent::run(&LayoutDialog::Compute, state_, settings));
+    stopRunning_ = std::stop_source();
+    progress_ = std::make_shared<zem::NestingProgress>();
+    buttonCancelCalculation_->setVisible(true);
+    progressTimer_->start();
+    // The worker gets copies of the state and the settings and shares the progress counts; its
+    // result comes back on this thread through the watcher, and not at all once the dialog is
+    // gone.
+    computation_->setFuture(QtConcurrent::run([st = state_, settings, stop = stopRunning_.get_token(),
+                                               progress = progress_] {
+        return Compute(st, settings, stop, progress.get());
+    }));
+}
+
+void LayoutDialog::ShowProgress()
+{
+    // Only the calculation of the boxes' own settings is reported; the summary says nothing
+    // else while it runs.
+    if (!running_ || runningGeneration_ != generation_ || queued_ || !progress_)
+        return;
+    const int total = progress_->total;
+    if (total > 0)
+        labelSummary_->setText(QStringLiteral("считается… деление %1 из %2").arg(progress_->done.load()).arg(total));
+}
+
+void LayoutDialog::CancelCalculation()
+{
+    if (!Calculating())
+        return;
+    stopRunning_.request_stop();
+    // Whatever still arrives is for settings no longer asked for.
+    ++generation_;
+    queued_.reset();
+    ShowRefusal(QStringLiteral("Расчет отменен. Измените настройки, чтобы рассчитать снова."));
+    buttonCancelCalculation_->setVisible(false);
+    progressTimer_->stop();
 }
 
 void LayoutDialog::Computed()
 {
     running_ = false;
+    progressTimer_->stop();
+    buttonCancelCalculation_->setVisible(false);
     Outcome outcome = computation_->result();
     if (queued_) {
         const auto [next, nextSettings] = *queued_;
@@ -563,7 +684,8 @@ void LayoutDialog::Computed()
     }
 }
 
-LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choice& choice)
+LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop,
+                                            zem::NestingProgress* progress)
 {
     QElapsedTimer clock;
     clock.start();
@@ -571,7 +693,9 @@ LayoutDialog::Outcome LayoutDialog::Compute(const zem::CalcState& st, const Choi
     // The piece's refusals of the settings, and any failure of the calculation, are messages
     // for the user in Russian, never a crash and never the core's English.
     try {
-        outcome.pattern = zem::MakePattern(st, choice.settings, choice.options);
+        outcome.pattern = zem::MakePattern(st, choice.settings, choice.options, stop, progress);
+    } catch (const zem::NestingCancelled&) {
+        outcome.problem = QStringLiteral("Расчет отменен.");
     } catch (const std::exception& error) {
         outcome.problem = PlatesRefusalText(error);
     } catch (...) {
@@ -682,6 +806,14 @@ void LayoutDialog::ShowPattern()
         if (p.settings.sheet)
             summary += QStringLiteral("; к площади купленных листов металла (по листу на деталь) %1 %")
                            .arg(Number(100 * p.steelUse, 1));
+    }
+    if (p.nesting) {
+        const zem::CutList& c = p.nesting->cutList;
+        summary += QStringLiteral("\nРаскрой: %1 (нижняя граница по площади %2, по листу на деталь %3), использование металла %4 %")
+                       .arg(PlatesText(c.sheets), PlatesText(c.sheetsByArea), PlatesText(c.onePerSheet),
+                            Number(100 * c.steelUse, 1));
+        if (p.nesting->chosenForSteel)
+            summary += QStringLiteral("; деление выбрано по расходу металла");
     }
     labelSummary_->setText(summary);
 

@@ -7,7 +7,11 @@
 // Each change of a box asks for a new pattern at once, computed on a worker thread: until it
 // arrives the dialog says "считается…", shows no plates and keeps the OK button off, so plates
 // of earlier settings are never shown as those of the boxes. One calculation runs at a time;
-// changes made meanwhile wait for it, and only the newest of them is computed next.
+// changes made meanwhile wait for it, and only the newest of them is computed next. With a
+// sheet and no division, the divisions are nested to choose the one of fewest sheets, which may
+// take seconds: the summary counts the divisions tried ("считается… деление 5 из 32", every
+// 100 ms), and "Отменить" stops it (the worker looks at its stop token between divisions)
+// and the dialog shows no plates until the boxes change again.
 //
 // The settings are kept between runs in QSettings (the platform's usual place, under the
 // application's organisation and name); the settings file Vok_ini.txt is not touched.
@@ -17,7 +21,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include "calc/calc_state.h"
@@ -29,6 +35,7 @@ class QLabel;
 class QPushButton;
 class ModelDialog;
 class QLineEdit;
+class QPushButton;
 class QSettings;
 class QTableWidget;
 class QTimer;
@@ -47,6 +54,8 @@ void SaveBendAngle(QSettings& store, double degrees);
 // sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the
 // lower circle up. The pattern already holds every plate turned on its sheet and the sheet's
 // box; the preview only scales and moves them into the cells. A plate that does not fit is red.
+// A nested pattern (every plate on a sheet) is drawn as its sheets, each at its place in the
+// pattern's drawing of them side by side, with the plates the nesting put on it.
 class LayoutPreview : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintSheets(QPainter& painter);
     std::optional<zem::Pattern> pattern_;
 };
 
@@ -79,6 +89,8 @@ public:
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
     // A calculation of the boxes' settings is under way.
     bool Calculating() const;
+    // Stops the calculation under way ("Отменить"): nothing is shown until the boxes change.
+    void CancelCalculation();
     // Why the boxes' values are refused; empty when they are not (an unreadable box being typed
     // is named a moment after the last key).
     QString Problem() const;
@@ -101,7 +113,8 @@ private:
         QString problem;
         double ms = 0;
     };
-    static Outcome Compute(const zem::CalcState& st, const Choice& choice);
+    static Outcome Compute(const zem::CalcState& st, const Choice& choice, std::stop_token stop = {},
+                           zem::NestingProgress* progress = nullptr);
 
     void CreateControls();
     void ShowSettings(const Choice& choice);
@@ -130,6 +143,11 @@ private:
     bool running_ = false;
     int runningGeneration_ = 0;  // the change the running calculation is for
     Choice runningSettings_;
+    std::stop_source stopRunning_;  // asks the running calculation to stop
+    // How far the running calculation has got, shared with it; read every kProgressMs.
+    std::shared_ptr<zem::NestingProgress> progress_;
+    QTimer* progressTimer_;
+    void ShowProgress();
     // Watches the running calculation; being the dialog's child it goes with the dialog, and a
     // calculation still running then ends unwatched (it works on copies).
     QFutureWatcher<Outcome>* computation_ = nullptr;
@@ -150,6 +168,7 @@ private:
     QLineEdit* editSheetWidth_;
     QLineEdit* editSheetHeight_;
     QLineEdit* editSheetGap_;
+    QLineEdit* editPlateGap_;
     QLineEdit* editBendAngle_;
     LayoutPreview* preview_;
     QPushButton* buttonView_ = nullptr;  // "3D-вид…": on while a pattern is shown
@@ -159,6 +178,7 @@ private:
     QLabel* labelProblem_;
     QLabel* labelWarnings_;
     QDialogButtonBox* buttons_;
+    QPushButton* buttonCancelCalculation_;
     // A box that does not read as a number while it is being typed ("-" on the way to "-5") is
     // only named after this pause: no red message flashes at each key.
     QTimer* unreadablePause_;

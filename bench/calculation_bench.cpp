@@ -197,4 +197,30 @@ BENCHMARK_CAPTURE(BM_DivisionForSteel, S3on1000x2000, Calculated("3", "1000", "2
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The whole pattern as vokrazv and the layout dialog make it with a sheet and no division:
+// the division chosen for the steel, its plates placed on their sheets, the cut list.
+void BM_NestedPattern(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet) {
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = sheet;
+    zem::Pattern pattern;
+    for (auto _ : state) {
+        pattern = zem::MakePattern(st, settings);
+        benchmark::DoNotOptimize(pattern);
+    }
+    state.counters["joints"] = pattern.division.joints;
+    state.counters["strakes"] = pattern.division.strakes;
+    state.counters["nested"] = pattern.nesting->cutList.sheets;
+    state.counters["byArea"] = pattern.nesting->cutList.sheetsByArea;
+    state.counters["steelUse"] = pattern.nesting->cutList.steelUse;
+}
+BENCHMARK_CAPTURE(BM_NestedPattern, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
+                  zem::StockSheet{1500, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_NestedPattern, S3on1000x2000, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

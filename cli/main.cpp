@@ -70,6 +70,7 @@ constexpr const char* kUsage =
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
+    "               [--plate-gap MM] [--sheet-files] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -136,6 +137,18 @@ constexpr const char* kUsage =
     "                         fit is still written, with the smallest that fits named\n"
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
+    "Nesting (with --sheet): the plates are nested on as few stock sheets as their shapes\n"
+    "allow, turned but never mirrored; without --plates/--joints and --strakes the division\n"
+    "is the one that takes the fewest sheets, then the fewest plates. --dxf then draws the\n"
+    "sheets side by side (layer SHEET: each sheet's outline and number, never cut) with their\n"
+    "plates in place, and --accuracy and --json carry the cut list:\n"
+    "  --plate-gap MM         between the cut contours of two plates, 0..200 (the kerf + 5)\n"
+    "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
+    "                         cut-01.dxf, cut-02.dxf, ...), each sheet at the origin\n"
+    "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
+    "                         plates (m2, kg), its use, the last sheet's remnant, the cut and\n"
+    "                         weld lengths, and where each plate lies\n"
+    "\n"
     "  --help      print this text\n"
     "Each option may be given once, and each FILE name once: an option given twice, or two\n"
     "outputs under one name, is a bad command line.\n"
@@ -157,6 +170,8 @@ struct Options {
     bool help = false;
     bool accuracy = false;
     std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
+    std::string cutList;                             // the same
+    bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
@@ -169,7 +184,7 @@ struct Options {
     // The outputs that are made from the refined development and cannot be made without it.
     bool NeedsRefined() const {
         return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty() || !forming.empty() || !step.empty() ||
-               !stl.empty();
+               !stl.empty() || !cutList.empty();
     }
 };
 
@@ -207,14 +222,16 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--forming") target = &opt.forming;
         else if (a == "--step") target = &opt.step;
         else if (a == "--stl") target = &opt.stl;
+        else if (a == "--cut-list") target = &opt.cutList;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
-                 a == "--strakes" || a == "--sheet" || a == "--sheet-gap")
+                 a == "--strakes" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
+        else if (a == "--sheet-files") flag = &opt.sheetFiles;
         else if (a == "--csv-outline") flag = &opt.csvOutline;
         else if (a == "--csv-semicolon") flag = &opt.csvSemicolon;
         else if (a == "--json") flag = &opt.json;
@@ -234,11 +251,13 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
         if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv || target == &opt.forming ||
-             target == &opt.step || target == &opt.stl) &&
+             target == &opt.step || target == &opt.stl || target == &opt.cutList) &&
             target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
+    if (opt.sheetFiles && (opt.dxf.empty() || opt.dxf == "-"))
+        return "--sheet-files writes its files beside the --dxf file, which it needs";
     // Checked here too, so that a build without the template refuses the same names.
     if (opt.paper && !PaperFromName(*opt.paper))
         return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
@@ -257,13 +276,14 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         opt.pattern.bendAngleDeg = *turn;
     }
     const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-") + (opt.forming == "-") +
-                         (opt.step == "-") + (opt.stl == "-");
+                         (opt.step == "-") + (opt.stl == "-") + (opt.cutList == "-");
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
     // Two outputs under one name: the second would silently replace the first.
     const std::pair<std::string_view, const std::string*> files[] = {
         {"--dxf", &opt.dxf},         {"--pdf", &opt.pdf},   {"--csv", &opt.csv},
-        {"--forming", &opt.forming}, {"--step", &opt.step}, {"--stl", &opt.stl}};
+        {"--forming", &opt.forming}, {"--step", &opt.step}, {"--stl", &opt.stl},
+        {"--cut-list", &opt.cutList}};
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t k = i + 1; k < std::size(files); ++k) {
             const std::string& a = *files[i].second;
@@ -384,6 +404,7 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
         else if (name == "--kerf") problem = number(value, s.kerf);
         else if (name == "--seam-angle") problem = number(value, s.seamAngleDegrees);
         else if (name == "--sheet-gap") problem = number(value, s.sheetGap);
+        else if (name == "--plate-gap") problem = number(value, s.plateGap.emplace());
         else if (name == "--plates") problem = count(s.joints);
         else if (name == "--strakes") problem = count(s.strakes);
         else if (name == "--allowance-joint") {
@@ -561,11 +582,23 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     };
     std::vector<Output> outputs;
     const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-" || opt.forming == "-" ||
-                             opt.step == "-" || opt.stl == "-";
+                             opt.step == "-" || opt.stl == "-" || opt.cutList == "-";
     if (!error && !(patternError && opt.NeedsRefined())) {
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
             if (!opt.dxf.empty()) outputs.push_back({"DXF file", opt.dxf, DxfBytes(*pattern)});
+            if ((opt.sheetFiles || !opt.cutList.empty()) && !pattern->nesting) {
+                err << "vokrazv: " << (opt.sheetFiles ? "--sheet-files" : "--cut-list")
+                    << " is for a pattern nested on stock sheets (--sheet); nothing was written\n";
+                return kExitInputRejected;
+            }
+            if (opt.sheetFiles) {
+                const int sheets = static_cast<int>(pattern->nesting->sheets.size());
+                for (int k = 0; k < sheets; ++k)
+                    outputs.push_back({"DXF file of a sheet", SheetFileName(opt.dxf, k + 1, sheets),
+                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k))});
+            }
+            if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern)});
             if (!opt.csv.empty()) {
                 CsvOptions csv;
                 if (opt.csvOutline) csv.content = CsvContent::Outline;
@@ -678,7 +711,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     }
 
     const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty() || !opt.forming.empty() ||
-                           !opt.step.empty() || !opt.stl.empty();
+                           !opt.step.empty() || !opt.stl.empty() || !opt.cutList.empty();
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
     // Every file is written whole or not at all. What can still fail here (a full disk) ends

@@ -1,5 +1,7 @@
 #include "output/accuracy.h"
 
+#include <numbers>
+
 #include "calc/convergence.h"
 #include "output/format.h"
 #include "output/plural.h"
@@ -57,6 +59,39 @@ std::vector<std::string> DevelopableLines(const DevelopableReport& d) {
 
 std::string Count(int n) { return std::to_string(n); }
 
+std::string Sheets(int n) { return std::to_string(n) + " " + RussianPlural(n, "лист", "листа", "листов"); }
+std::string SquareMetres(double mm2) { return FormatFixed(mm2 / 1e6, 9, 3) + " м²"; }
+std::string Kilograms(double kg) { return FormatFixed(kg, 9, 3) + " кг"; }
+std::string Metres(double mm) { return FormatFixed(mm / 1e3, 9, 3) + " м"; }
+
+// The cut list of a nesting: what to buy, how much of it is used, what is left, what is cut
+// and welded; then where each plate lies.
+std::vector<std::string> CutListLines(const PatternNesting& n) {
+    const CutList& c = n.cutList;
+    std::vector<std::string> lines{
+        "Раскрой на листах: " + Sheets(c.sheets) + " (нижняя граница по площади " + Sheets(c.sheetsByArea) +
+            ", по листу на деталь " + Sheets(c.onePerSheet) + (n.chosenForSteel ? "; деление выбрано по расходу металла" : "") +
+            "); зазор между деталями " + Mm(n.plateGap) + " мм",
+        "Металл к покупке: " + SquareMetres(c.steelArea) + ", " + Kilograms(c.steelMass) + "; в деталях " +
+            SquareMetres(c.plateArea) + ", " + Kilograms(c.plateMass) + "; использование металла " +
+            FormatFixed(100 * c.steelUse, 9, 1) + " %",
+        c.sheets == 0 ? std::string("Остатка нет: ни одна деталь не помещается на лист")
+                      : "Остаток последнего листа: свободная площадь " + SquareMetres(c.remnantArea) +
+                            ", из нее полоса во всю ширину " + Mm(c.remnantWidth) + " мм длиной " +
+                            Mm(c.remnantLength) + " мм",
+        "Длина реза (все контуры): " + Metres(c.cutLength) + "; длина сварных швов (стыки и швы поясов): " +
+            Metres(c.weldLength),
+    };
+    for (std::size_t k = 0; k < n.placements.size(); ++k) {
+        const PlatePlacement& p = n.placements[k];
+        lines.push_back(p.sheet < 0 ? "  Деталь " + std::to_string(k + 1) + ": не помещается ни на один лист"
+                                    : "  Деталь " + std::to_string(k + 1) + ": на листе " + std::to_string(p.sheet + 1) +
+                                          ", поворот " + Mm(p.angle * 180 / std::numbers::pi) + "°, сдвиг " +
+                                          Mm(p.shift.x) + " × " + Mm(p.shift.y) + " мм");
+    }
+    return lines;
+}
+
 // The settings and the plate table of a divided pattern.
 std::vector<std::string> FabricationLines(const Pattern& pattern) {
     const FabricationSettings& s = pattern.settings;
@@ -88,6 +123,8 @@ std::vector<std::string> FabricationLines(const Pattern& pattern) {
         row += ", повернут на " + Mm(f.turnedDegrees) + "°";
         lines.push_back(row);
     }
+    if (pattern.nesting)
+        for (std::string& line : CutListLines(*pattern.nesting)) lines.push_back(std::move(line));
     if (s.sheet && !pattern.allFit)
         lines.push_back(pattern.smallestFitting
                             ? "Наименьшее деление, которое помещается на лист: " +

@@ -1,6 +1,10 @@
 #include "output/csv.h"
 
 #include <algorithm>
+#include <numbers>
+#include <utility>
+
+#include "calc/number_text.h"
 
 #include "output/format.h"
 #include "output/output_error.h"
@@ -79,6 +83,46 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator) {
                 text += sep + number(v);
             text += eol;
         }
+    return text;
+}
+
+std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
+    if (!pattern.nesting) throw OutputError("no nesting to list");
+    const PatternNesting& n = *pattern.nesting;
+    const CutList& c = n.cutList;
+    const char* eol = "\r\n";
+    const bool semicolon = separator == CsvSeparator::Semicolon;
+    const std::string sep(1, semicolon ? ';' : ',');
+    const auto number = [&](double v) {
+        std::string text = FormatFixed(v, 12, 3);
+        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    };
+    std::string text = "# Cut list: " + std::to_string(c.sheets) + " sheets " + ShortestText(n.sheet.width) + "x" +
+                       ShortestText(n.sheet.height) + " mm, plate gap " + ShortestText(n.plateGap) + " mm" + eol +
+                       "quantity" + sep + "value" + sep + "unit" + eol;
+    for (const auto& [name, count] : {std::pair{"sheets", c.sheets}, std::pair{"sheets_by_area", c.sheetsByArea},
+                                      std::pair{"sheets_one_per_plate", c.onePerSheet}})
+        text += std::string(name) + sep + std::to_string(count) + sep + eol;
+    const struct {
+        const char* name;
+        double value;
+        const char* unit;
+    } rows[] = {
+        {"steel_area", c.steelArea / 1e6, "m2"},   {"steel_mass", c.steelMass, "kg"},
+        {"plate_area", c.plateArea / 1e6, "m2"},   {"plate_mass", c.plateMass, "kg"},
+        {"steel_use", 100 * c.steelUse, "%"},      {"remnant_area", c.remnantArea / 1e6, "m2"},
+        {"remnant_length", c.remnantLength, "mm"}, {"remnant_width", c.remnantWidth, "mm"},
+        {"cut_length", c.cutLength / 1e3, "m"},    {"weld_length", c.weldLength / 1e3, "m"},
+    };
+    for (const auto& row : rows) text += std::string(row.name) + sep + number(row.value) + sep + row.unit + eol;
+    text += std::string("plate") + sep + "name" + sep + "sheet" + sep + "angle" + sep + "shift_x" + sep + "shift_y" + eol;
+    for (std::size_t k = 0; k < n.placements.size(); ++k) {
+        const PlatePlacement& p = n.placements[k];
+        const std::string name = k < pattern.plates.size() ? pattern.plates[k].name : std::string();
+        text += std::to_string(k + 1) + sep + name + sep + std::to_string(p.sheet + 1) + sep +
+                number(p.angle * 180 / std::numbers::pi) + sep + number(p.shift.x) + sep + number(p.shift.y) + eol;
+    }
     return text;
 }
 

@@ -43,4 +43,15 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options = {});
 // with CR LF. Throws OutputError for a pattern that is not divided or has no bend lines.
 std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator = CsvSeparator::Comma);
 
+// The cut list of a nested pattern: "# Cut list: <n> sheets <W>x<H> mm, plate gap <G> mm" and
+// "quantity,value,unit", then one row each: sheets, sheets_by_area, sheets_one_per_plate,
+// steel_area (m2), steel_mass (kg), plate_area (m2), plate_mass (kg), steel_use (%),
+// remnant_area (m2, the last sheet's area free of plates), remnant_length and remnant_width (mm,
+// the clear strip across that sheet beyond its plates), cut_length and weld_length (m); then
+// "plate,name,sheet,angle,shift_x,shift_y" and a row per plate: its number from 1, its name, its
+// sheet from 1 (0: on none), its turn in degrees and its shift in mm after the turn. Numbers
+// with three decimals (FormatFixed(v, 12, 3); the separator and decimal mark as in CsvText),
+// counts whole. Lines end with CR LF. Throws OutputError for a pattern without a nesting.
+std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator = CsvSeparator::Comma);
+
 }  // namespace zem

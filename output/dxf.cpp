@@ -30,6 +30,9 @@ constexpr int kColourCut = 7;        // white/black
 constexpr int kColourMark = 3;       // green
 constexpr int kColourBend = 1;       // red
 constexpr int kColourText = 5;       // blue
+constexpr int kColourSheet = 8;      // grey
+// The sheet's number below it, readable on a print of many sheets, mm.
+constexpr double kSheetNumberHeight = 100;
 // Room around the extents in the opening view, as a share of the drawing's size.
 constexpr double kViewMargin = 0.05;
 
@@ -247,12 +250,13 @@ void Tables(Writer& w, const Handles& h, const PlaneBox& extents) {
     Linetype(w, h, "Continuous", "Solid line");
     w.Code(0, "ENDTAB");
 
-    Table(w, "LAYER", h.layerTable, 5);
+    Table(w, "LAYER", h.layerTable, 6);
     Layer(w, h, "0", 7, -3);
     Layer(w, h, kDxfCutLayer, kColourCut, 50);
     Layer(w, h, kDxfBendLayer, kColourBend, 25);
     Layer(w, h, kDxfMarkLayer, kColourMark, 18);
     Layer(w, h, kDxfTextLayer, kColourText, 18);
+    Layer(w, h, kDxfSheetLayer, kColourSheet, 18);
     w.Code(0, "ENDTAB");
 
     Table(w, "STYLE", h.styleTable, 2);
@@ -338,8 +342,8 @@ void Entity(Writer& w, const Handles& h, const char* type, const char* layer, co
 // hJust 1 centre; vJust 1 bottom, 2 middle, 3 top. The alignment point is the one CAD uses.
 // ASCII text in the plain style any engraving font draws; anything else in the TrueType style.
 void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, int hJust, int vJust,
-          double height = kNameHeight) {
-    Entity(w, h, "TEXT", kDxfTextLayer, "AcDbText");
+          double height = kNameHeight, const char* layer = kDxfTextLayer) {
+    Entity(w, h, "TEXT", layer, "AcDbText");
     w.Point(10, at);
     w.Real(40, height);
     w.Code(1, DxfString(text));
@@ -351,9 +355,8 @@ void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, i
 }
 
 // The plate's short mark in ASCII: the piece by its diameters, the plate by its number.
-std::string PlateMark(const Pattern& pattern, const Plate& plate) {
-    const std::size_t index = static_cast<std::size_t>(&plate - pattern.plates.data()) + 1;
-    const std::string number = std::to_string(index);
+std::string PlateMark(const Pattern& pattern, std::size_t index) {
+    const std::string number = std::to_string(index + 1);
     return ShortestText(pattern.state.Dn) + "/" + ShortestText(pattern.state.Dv) + "-" +
            (number.size() < 2 ? "0" : "") + number;
 }
@@ -425,55 +428,127 @@ PlateLabel PlaceLabel(const Plate& plate, const std::string& mark) {
     return {{(b.left + b.right) / 2, b.bottom - 3 * kNameOffset - 2 * kNameHeight - gap / 2}, kNameHeight, kNameHeight, gap};
 }
 
-void Entities(Writer& w, const Handles& h, const Pattern& pattern, const PlaneBox& bounds) {
-    w.Code(0, "SECTION");
-    w.Code(2, "ENTITIES");
-    for (const Plate& plate : pattern.plates) {
-        Entity(w, h, "LWPOLYLINE", kDxfCutLayer, "AcDbPolyline");
-        w.Code(90, static_cast<int>(plate.outline.size()));
-        w.Code(70, 1);  // closed
-        w.Real(43, 0);
-        for (const PlanePoint& p : plate.outline) {
-            w.Real(10, p.x);
-            w.Real(20, p.y);
-        }
-        for (const Mark& mark : plate.marks) {
-            Entity(w, h, "LINE", mark.kind == MarkKind::MatchMark ? kDxfMarkLayer : kDxfBendLayer, "AcDbLine");
-            w.Point(10, mark.from);
-            w.Point(11, mark.to);
-        }
-        // A bend line's label stands at its middle, where no point name is.
-        for (const Mark& mark : plate.marks)
-            if (mark.kind == MarkKind::BendLine)
-                Text(w, h, {(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, mark.label, 1, 2);
-        // Lower names hang below their points, upper names stand above, centred on them.
-        for (const NamedPoint& p : plate.points) {
-            const bool upper = p.name.front() == 'A';
-            Text(w, h, {p.at.x, p.at.y + (upper ? kNameOffset : -kNameOffset)}, p.name, 1, upper ? 1 : 3);
-        }
-        if (!pattern.divided) continue;
-        // The joint's number at the inner end of its match mark.
-        for (const Mark& mark : plate.marks)
-            if (mark.kind == MarkKind::MatchMark) Text(w, h, mark.to, mark.label, 1, 2);
-        // The plate's short mark over its full name, inside the plate where they fit.
-        const std::string mark = PlateMark(pattern, plate);
-        const PlateLabel label = PlaceLabel(plate, mark);
-        Text(w, h, {label.centre.x, label.centre.y + label.gap / 2}, mark, 1, 1, label.markHeight);
-        Text(w, h, {label.centre.x, label.centre.y - label.gap / 2}, plate.name, 1, 3, label.nameHeight);
+PlanePoint Plus(PlanePoint p, PlanePoint d) { return {p.x + d.x, p.y + d.y}; }
+
+// Plate `index` of the pattern as it lies (laid out, or on its sheet), shifted by `offset`.
+void PlateEntities(Writer& w, const Handles& h, const Pattern& pattern, const Plate& plate, std::size_t index,
+                   PlanePoint offset) {
+    Entity(w, h, "LWPOLYLINE", kDxfCutLayer, "AcDbPolyline");
+    w.Code(90, static_cast<int>(plate.outline.size()));
+    w.Code(70, 1);  // closed
+    w.Real(43, 0);
+    for (const PlanePoint& q : plate.outline) {
+        const PlanePoint p = Plus(q, offset);
+        w.Real(10, p.x);
+        w.Real(20, p.y);
     }
-    std::string size = "Размер " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " +
-                       FormatFixed(pattern.cutSize.height, 9, 2) + " мм, заготовка " +
-                       FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
-                       FormatFixed(pattern.blankSize.height, 9, 0) + " мм, N = " + std::to_string(pattern.N) +
-                       (pattern.equalAngleFallback
-                            ? ", развертка равных углов (гладкой развертывающейся поверхности нет)"
-                            : ", развертывающаяся поверхность");
+    for (const Mark& mark : plate.marks) {
+        Entity(w, h, "LINE", mark.kind == MarkKind::MatchMark ? kDxfMarkLayer : kDxfBendLayer, "AcDbLine");
+        w.Point(10, Plus(mark.from, offset));
+        w.Point(11, Plus(mark.to, offset));
+    }
+    // A bend line's label stands at its middle, where no point name is.
+    for (const Mark& mark : plate.marks)
+        if (mark.kind == MarkKind::BendLine)
+            Text(w, h, Plus({(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, offset), mark.label, 1, 2);
+    // Lower names hang below their points, upper names stand above, centred on them.
+    for (const NamedPoint& p : plate.points) {
+        const bool upper = p.name.front() == 'A';
+        Text(w, h, Plus({p.at.x, p.at.y + (upper ? kNameOffset : -kNameOffset)}, offset), p.name, 1, upper ? 1 : 3);
+    }
+    if (!pattern.divided) return;
+    // The joint's number at the inner end of its match mark.
+    for (const Mark& mark : plate.marks)
+        if (mark.kind == MarkKind::MatchMark) Text(w, h, Plus(mark.to, offset), mark.label, 1, 2);
+    // The plate's short mark over its full name, inside the plate where they fit.
+    const std::string mark = PlateMark(pattern, index);
+    const PlateLabel label = PlaceLabel(plate, mark);
+    Text(w, h, Plus({label.centre.x, label.centre.y + label.gap / 2}, offset), mark, 1, 1, label.markHeight);
+    Text(w, h, Plus({label.centre.x, label.centre.y - label.gap / 2}, offset), plate.name, 1, 3, label.nameHeight);
+}
+
+// A nested sheet at `origin`: its outline and number on SHEET (never cut), its plates in place.
+void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const NestedSheet& sheet, PlanePoint origin) {
+    const PatternNesting& n = *pattern.nesting;
+    Entity(w, h, "LWPOLYLINE", kDxfSheetLayer, "AcDbPolyline");
+    w.Code(90, 4);
+    w.Code(70, 1);
+    w.Real(43, 0);
+    for (const PlanePoint& corner : {PlanePoint{0, 0}, PlanePoint{n.sheet.width, 0},
+                                     PlanePoint{n.sheet.width, n.sheet.height}, PlanePoint{0, n.sheet.height}}) {
+        w.Real(10, corner.x + origin.x);
+        w.Real(20, corner.y + origin.y);
+    }
+    Text(w, h, {origin.x + n.sheet.width / 2, origin.y - kSheetDrawingGapMm / 2},
+         "Лист металла " + std::to_string(sheet.number) + " из " + std::to_string(n.sheets.size()), 1, 2,
+         kSheetNumberHeight, kDxfSheetLayer);
+    for (std::size_t k = 0; k < sheet.placed.size(); ++k)
+        PlateEntities(w, h, pattern, sheet.placed[k], sheet.plates[k], origin);
+}
+
+std::string SizeLine(const Pattern& pattern) {
+    if (pattern.nesting) {
+        const PatternNesting& n = *pattern.nesting;
+        return "Листов металла " + FormatFixed(n.sheet.width, 9, 0) + " x " + FormatFixed(n.sheet.height, 9, 0) +
+               " мм: " + std::to_string(n.cutList.sheets) + ", деталей: " + std::to_string(pattern.plates.size()) +
+               " (" + std::to_string(pattern.division.joints) + " по окружности x " +
+               std::to_string(pattern.division.strakes) + " по высоте), зазор между деталями " +
+               FormatFixed(n.plateGap, 9, 2) + " мм, N = " + std::to_string(pattern.N);
+    }
     if (pattern.divided)
-        size = "Листов: " + std::to_string(pattern.plates.size()) + " (" + std::to_string(pattern.division.joints) +
+        return "Листов: " + std::to_string(pattern.plates.size()) + " (" + std::to_string(pattern.division.joints) +
                " по окружности x " + std::to_string(pattern.division.strakes) + " по высоте), N = " +
                std::to_string(pattern.N) +
                (pattern.equalAngleFallback ? ", линии равных углов" : ", линии развертывающейся поверхности");
-    Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 8 * kNameHeight}, size, 1, 2);
+    return "Размер " + FormatFixed(pattern.cutSize.width, 9, 2) + " x " + FormatFixed(pattern.cutSize.height, 9, 2) +
+           " мм, заготовка " + FormatFixed(pattern.blankSize.width, 9, 0) + " x " +
+           FormatFixed(pattern.blankSize.height, 9, 0) + " мм, N = " + std::to_string(pattern.N) +
+           (pattern.equalAngleFallback ? ", развертка равных углов (гладкой развертывающейся поверхности нет)"
+                                       : ", развертывающаяся поверхность");
+}
+
+// What is drawn: the laid-out plates, every nested sheet side by side, or one nested sheet at
+// the origin.
+struct Drawing {
+    const Pattern& pattern;
+    std::optional<std::size_t> sheet;
+};
+
+// A nesting that leaves a plate off every sheet (a division given that does not fit) would drop
+// that plate from the drawing: the plates are then laid out one to a sheet, every one drawn.
+bool Nested(const Drawing& d) {
+    return d.pattern.nesting && d.pattern.nesting->allPlaced && !d.pattern.nesting->sheets.empty();
+}
+
+PlaneBox DrawingBounds(const Drawing& d) {
+    const Pattern& pattern = d.pattern;
+    if (Nested(d)) {
+        const PatternNesting& n = *pattern.nesting;
+        const auto box = [&](PlanePoint o) { return PlaneBox{o.x, o.x + n.sheet.width, o.y, o.y + n.sheet.height}; };
+        if (d.sheet) return box({0, 0});
+        PlaneBox bounds = box(n.sheets.front().origin);
+        for (const NestedSheet& sheet : n.sheets) bounds = Union(bounds, box(sheet.origin));
+        // The sheets' numbers below them.
+        bounds.bottom -= kSheetDrawingGapMm;
+        return bounds;
+    }
+    PlaneBox bounds = pattern.plates.front().bounds;
+    for (const Plate& plate : pattern.plates) bounds = Union(bounds, plate.bounds);
+    return bounds;
+}
+
+void Entities(Writer& w, const Handles& h, const Drawing& d, const PlaneBox& bounds) {
+    const Pattern& pattern = d.pattern;
+    w.Code(0, "SECTION");
+    w.Code(2, "ENTITIES");
+    if (!Nested(d)) {
+        for (std::size_t i = 0; i < pattern.plates.size(); ++i) PlateEntities(w, h, pattern, pattern.plates[i], i, {});
+    } else if (d.sheet) {
+        SheetEntities(w, h, pattern, pattern.nesting->sheets[*d.sheet], {0, 0});
+    } else {
+        for (const NestedSheet& sheet : pattern.nesting->sheets) SheetEntities(w, h, pattern, sheet, sheet.origin);
+    }
+    Text(w, h, {(bounds.left + bounds.right) / 2, bounds.bottom - 8 * kNameHeight}, SizeLine(pattern), 1, 2);
     w.Code(0, "ENDSEC");
 }
 
@@ -546,14 +621,12 @@ void Objects(Writer& w, const Handles& h, const PlaneBox& extents) {
     w.Code(0, "ENDSEC");
 }
 
-}  // namespace
-
-std::string DxfBytes(const Pattern& pattern) {
+std::string DrawingBytes(const Drawing& d) {
+    const Pattern& pattern = d.pattern;
     if (pattern.plates.empty()) throw OutputError("no pattern to draw");
     for (const Plate& plate : pattern.plates)
         if (plate.outline.size() < 3) throw OutputError("no pattern to draw");
-    PlaneBox bounds = pattern.plates.front().bounds;
-    for (const Plate& plate : pattern.plates) bounds = Union(bounds, plate.bounds);
+    const PlaneBox bounds = DrawingBounds(d);
     // The extents hold the names and the size line too, which stand outside the outline.
     const double room = kNameOffset + 9 * kNameHeight;
     const PlaneBox extents{bounds.left - room, bounds.right + room, bounds.bottom - room,
@@ -572,13 +645,36 @@ std::string DxfBytes(const Pattern& pattern) {
     body.Code(0, "ENDSEC");
     Tables(body, h, extents);
     Blocks(body, h);
-    Entities(body, h, pattern, bounds);
+    Entities(body, h, d, bounds);
     Objects(body, h, extents);
     body.Code(0, "EOF");
 
     Writer head;
     Header(head, extents, body.Next());
     return head.Text() + body.Text();
+}
+
+}  // namespace
+
+std::string DxfBytes(const Pattern& pattern) { return DrawingBytes({pattern, std::nullopt}); }
+
+std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet) {
+    if (!pattern.nesting || sheet >= pattern.nesting->sheets.size()) throw OutputError("no such sheet to draw");
+    return DrawingBytes({pattern, sheet});
+}
+
+std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
+    const std::size_t slash = dxfName.find_last_of('/');
+    const std::size_t dot = dxfName.find_last_of('.');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    // A leading dot starts a hidden name, not an extension.
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    const std::string stem = hasExtension ? dxfName.substr(0, dot) : dxfName;
+    const std::string extension = hasExtension ? dxfName.substr(dot) : std::string();
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(sheets).size());
+    std::string digits = std::to_string(number);
+    digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');
+    return stem + "-" + digits + extension;
 }
 
 }  // namespace zem

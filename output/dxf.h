@@ -3,7 +3,8 @@
 // CAD. Layers: CUT, the closed outline of each plate and nothing else; BEND, the bend lines of the
 // developable pattern (or the generators of the equal-angle fallback), open, inside the outline;
 // MARK, the match marks; TEXT, the point names, the bend lines' labels, the joint numbers, each
-// plate's mark and name, and the overall size.
+// plate's mark and name, and the overall size; SHEET, with a nesting, the stock sheets' outlines
+// and numbers.
 
 #include <string>
 
@@ -15,6 +16,8 @@ inline constexpr const char* kDxfCutLayer = "CUT";
 inline constexpr const char* kDxfBendLayer = "BEND";
 inline constexpr const char* kDxfMarkLayer = "MARK";
 inline constexpr const char* kDxfTextLayer = "TEXT";
+// The stock sheets of a nesting: each one's outline and number, never cut.
+inline constexpr const char* kDxfSheetLayer = "SHEET";
 // Text styles: the plain one (font "txt", which every engraving and cutting program draws) for
 // ASCII texts; the TrueType one, whose font has Cyrillic letters, for the Russian ones. LibreCAD
 // draws a text in the font named like its style, so the style is named after LibreCAD's font
@@ -30,7 +33,18 @@ inline constexpr const char* kDxfCyrillicFont = "DejaVuSans.ttf";
 // each match mark. TEXT holds the names of the named points, each bend line's label at its
 // middle, the joint numbers, each divided plate's short mark ("6000/2500-07") and full name,
 // inside the plate where they fit, else below it, and the sizes with the kind of development.
+// With a nesting that places every plate, the stock sheets instead lie side by side in rows (Pattern::nesting, each at
+// its origin), each sheet's outline rectangle and number ("Лист металла 2 из 19") on SHEET,
+// its plates in place on it with their CUT outlines, BEND and MARK lines and TEXT labels.
 // Throws OutputError for a pattern without plates.
 std::string DxfBytes(const Pattern& pattern);
+
+// One sheet of the nesting (0-based) alone, as cutting machines take it, in the sheet's own
+// frame (its lower-left corner at the origin). Throws OutputError without that sheet.
+std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet);
+
+// The name of sheet `number` (1-based) of `sheets` beside the DXF file `dxfName`: "cut.dxf" ->
+// "cut-01.dxf" (at least two digits, more for 100 sheets or more; no extension: "cut-01").
+std::string SheetFileName(const std::string& dxfName, int number, int sheets);
 
 }  // namespace zem

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -255,6 +256,42 @@ std::string JsonText(const JsonReport& report) {
                 forming.push_back(row);
             }
         if (!forming.empty()) fabrication.Rows("Forming", forming);
+        if (pattern.nesting) {
+            const PatternNesting& n = *pattern.nesting;
+            const CutList& c = n.cutList;
+            JsonObject nesting;
+            nesting.Number("PlateGap", n.plateGap);
+            nesting.Bool("ChosenForSteel", n.chosenForSteel);
+            nesting.Bool("AllPlaced", n.allPlaced);
+            nesting.Integer("Sheets", c.sheets);
+            nesting.Integer("SheetsByArea", c.sheetsByArea);
+            nesting.Integer("SheetsOnePerPlate", c.onePerSheet);
+            nesting.Number("SteelArea", c.steelArea);
+            nesting.Number("PlateArea", c.plateArea);
+            nesting.Number("SteelMass", c.steelMass);
+            nesting.Number("PlateMass", c.plateMass);
+            nesting.Number("SteelUse", c.steelUse);
+            nesting.Number("RemnantArea", c.remnantArea);
+            nesting.Number("RemnantLength", c.remnantLength);
+            nesting.Number("RemnantWidth", c.remnantWidth);
+            nesting.Number("CutLength", c.cutLength);
+            nesting.Number("WeldLength", c.weldLength);
+            // Where each plate lies: its sheet, its turn from the developed position and the
+            // shift after it, in the sheet's frame.
+            std::vector<JsonObject> placements;
+            for (std::size_t k = 0; k < n.placements.size(); ++k) {
+                const PlatePlacement& p = n.placements[k];
+                JsonObject row;
+                row.Integer("Plate", static_cast<int>(k + 1));
+                row.Integer("Sheet", p.sheet + 1);
+                row.Number("Angle", p.angle * 180 / std::numbers::pi);
+                row.Number("ShiftX", p.shift.x);
+                row.Number("ShiftY", p.shift.y);
+                placements.push_back(row);
+            }
+            nesting.Rows("Placements", placements);
+            fabrication.Object("Nesting", nesting);
+        }
         o.Object("Fabrication", fabrication);
     }
     if (report.patternError) o.String("RefinedError", *report.patternError);

@@ -209,6 +209,8 @@ std::optional<FabricationProblem> CheckSettings(const FabricationSettings& s) {
         if (2 * s.sheetGap >= std::min(sheet.width, sheet.height))
             return problem(K::SheetGapTooLarge, s.sheetGap, std::min(sheet.width, sheet.height) / 2);
     }
+    if (s.plateGap && (!std::isfinite(*s.plateGap) || *s.plateGap < 0 || *s.plateGap > kMaxPlateGapMm))
+        return problem(K::PlateGapRange, *s.plateGap, kMaxPlateGapMm);
     return std::nullopt;
 }
 

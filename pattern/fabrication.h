@@ -30,6 +30,8 @@ inline constexpr double kMaxAllowanceMm = 200;
 inline constexpr double kMaxKerfMm = 10;
 // The seam and the joints are given within one turn either way (degrees).
 inline constexpr double kMaxAngleDegrees = 360;
+// A gap between nested plates beyond this is no longer a web but wasted steel (mm).
+inline constexpr double kMaxPlateGapMm = 200;
 
 // How the shop cuts the piece. The defaults give the one-piece outline of today's development.
 struct FabricationSettings {
@@ -50,6 +52,8 @@ struct FabricationSettings {
     std::optional<int> strakes;
     std::optional<StockSheet> sheet;
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
+    // Between the cut contours of two plates nested on one sheet, mm; none: DefaultPlateGap.
+    std::optional<double> plateGap;
 };
 
 // The first problem of the settings on their own; nothing when sound.

@@ -384,7 +384,8 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
 }
 
 NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                         const FabricationSettings& settings, double plateGap) {
+                                         const FabricationSettings& settings, double plateGap,
+                                         std::stop_token stop, NestingProgress* progress) {
     if (!settings.sheet) throw std::invalid_argument("choosing a division for the steel needs a stock sheet");
     std::vector<Division> divisions;
     for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
@@ -392,7 +393,10 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
     std::stable_sort(divisions.begin(), divisions.end(), [](Division a, Division b) { return a.Plates() < b.Plates(); });
     std::optional<NestedFabrication> best;
     int nested = 0;
+    if (progress) progress->total = static_cast<int>(divisions.size());
     for (const Division division : divisions) {
+        if (stop.stop_requested()) throw NestingCancelled();
+        if (progress) ++progress->done;
         FabricationSettings trial = settings;
         trial.joints = division.joints;
         trial.jointAnglesDegrees.clear();

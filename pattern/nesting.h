@@ -5,7 +5,9 @@
 // is where each plate goes, and Place moves any point of a plate (its marks, its bend lines)
 // there.
 
+#include <atomic>
 #include <stdexcept>
+#include <stop_token>
 #include <vector>
 
 #include "calc/plane.h"
@@ -20,6 +22,23 @@ inline constexpr double kPlateWebMm = 5;
 // The default gap between the cut contours of two plates: the kerf, taken by the two half
 // kerfs the contours already lie out, plus the web.
 inline double DefaultPlateGap(double kerf) { return kerf + kPlateWebMm; }
+// The gap the settings ask for, else the default for their kerf.
+inline double PlateGapOf(const FabricationSettings& settings) {
+    return settings.plateGap.value_or(DefaultPlateGap(settings.kerf));
+}
+
+// How far the choice of a division has got, for a front end to show while it runs: written by
+// the thread that chooses, read by any.
+struct NestingProgress {
+    std::atomic<int> done{0};   // divisions looked at
+    std::atomic<int> total{0};  // divisions to look at
+};
+
+// The choice of a division was stopped from outside before it ended.
+class NestingCancelled : public std::runtime_error {
+public:
+    NestingCancelled() : std::runtime_error("nesting cancelled") {}
+};
 
 // A rigid motion of a plate from its developed frame into its sheet's frame (origin at the
 // sheet's lower-left corner, x along its width): turned by `angle` (radians, counterclockwise,
@@ -60,12 +79,15 @@ int SheetsByArea(double plateArea, StockSheet sheet, double edgeGap);
 // welds). The settings' own joints and strakes are ignored; they must carry a sheet (else
 // std::invalid_argument). When no division fits, MakeFabrication's own choice, its plates that
 // do not fit on no sheet; its FabricationError when the piece takes no division at all.
+// Throws NestingCancelled when `stop` is requested; it is looked at before each division, and
+// `progress`, when given, counts the divisions looked at.
 struct NestedFabrication {
     Fabrication fabrication;
     Nesting nesting;
     int divisionsNested = 0;  // how many divisions were nested to choose
 };
 NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                         const FabricationSettings& settings, double plateGap);
+                                         const FabricationSettings& settings, double plateGap,
+                                         std::stop_token stop = {}, NestingProgress* progress = nullptr);
 
 }  // namespace zem

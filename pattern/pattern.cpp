@@ -52,7 +52,8 @@ FoldOver CutFoldOverOf(const Pattern& pattern) {
     return FoldOver::None;
 }
 
-Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options) {
+Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options,
+                    std::stop_token stop, NestingProgress* progress) {
     Pattern pattern;
     pattern.state = st;
     pattern.settings = settings;
@@ -69,15 +70,36 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
     if (!IsDefault(settings)) {
         // As many lines as the development that is cut, which met the stopping rule with them,
         // and of the same kind: PlateDeveloper decides by the same band test as DevelopPattern.
-        const Fabrication fabrication = MakeFabrication(st, PlateDeveloper(st), dev.N / 2, settings);
-        pattern.plates = LaidOutPlates(fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg),
-                                       NamedSurfacePoints());
+        const LineDeveloper develop = PlateDeveloper(st);
+        const bool chooseForSteel =
+            settings.sheet && !settings.joints && settings.jointAnglesDegrees.empty() && !settings.strakes;
+        Fabrication fabrication;
+        std::optional<Nesting> nesting;
+        int divisionsNested = 0;
+        if (chooseForSteel) {
+            NestedFabrication chosen =
+                ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop, progress);
+            fabrication = std::move(chosen.fabrication);
+            nesting = std::move(chosen.nesting);
+            divisionsNested = chosen.divisionsNested;
+        } else {
+            fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
+            if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings));
+        }
+        const std::vector<Plate> developed = DevelopedPlates(
+            fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg), NamedSurfacePoints());
+        pattern.plates = LaidOutPlates(fabrication, developed);
         pattern.divided = true;
         pattern.division = fabrication.division;
         pattern.allFit = fabrication.allFit;
         pattern.blankUse = fabrication.blankUse;
         pattern.steelUse = fabrication.steelUse;
         pattern.smallestFitting = fabrication.smallestFitting;
+        if (nesting) {
+            pattern.nesting = NestedPattern(fabrication, developed, *nesting, st.S);
+            pattern.nesting->chosenForSteel = chooseForSteel;
+            pattern.nesting->divisionsNested = divisionsNested;
+        }
     }
     const SizeResult size = StepTypeAndSize(st);
     pattern.divisionSize = {size.B1, size.B2};

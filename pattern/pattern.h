@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "calc/refined.h"
 #include "calc/rollcheck.h"
 #include "pattern/fabrication.h"
+#include "pattern/nesting.h"
 #include "pattern/sheet_layout.h"
 
 namespace zem {
@@ -195,6 +197,52 @@ std::string BendLineLabel(int number);
 // circle, already finer than a press brake works; more would only fill the drawing.
 inline constexpr double kMinBendStepDeg = 0.1;
 
+// One stock sheet of a nesting and the plates cut from it.
+struct NestedSheet {
+    int number = 0;  // 1-based, as written beside it
+    // Where the sheet's lower-left corner stands in the drawing of all sheets side by side (the
+    // combined DXF, the preview); the plates below are in the sheet's own frame.
+    PlanePoint origin;
+    std::vector<std::size_t> plates;  // their indices in Pattern::plates
+    // Those plates in the sheet's frame (origin at its lower-left corner, x along its width):
+    // outline, marks and named points of each moved by Place from the developed frame.
+    std::vector<Plate> placed;
+};
+
+// What the shop buys and cuts for a nesting.
+struct CutList {
+    int sheets = 0;        // stock sheets to buy
+    int sheetsByArea = 0;  // the lower bound: plate area over one sheet's usable area
+    int onePerSheet = 0;   // sheets without nesting, one plate to a sheet
+    double steelArea = 0;  // of the sheets bought, mm^2
+    double plateArea = 0;  // of the cut contours, mm^2
+    double steelMass = 0;  // kg, the sheets bought at the thickness S
+    double plateMass = 0;  // kg
+    double steelUse = 0;   // plateArea / steelArea
+    // The last sheet: its area left free of plates (whatever its shape), and the clear strip
+    // across its whole width beyond its plates, measured along its long side.
+    double remnantArea = 0;    // mm^2
+    double remnantLength = 0;  // mm
+    double remnantWidth = 0;   // the strip's width: the sheet's short side, mm
+    double cutLength = 0;   // every cut contour once round, mm
+    double weldLength = 0;  // every joint (the seam included) and strake seam once, on the bare plates, mm
+};
+
+// The plates of a divided pattern on their stock sheets.
+struct PatternNesting {
+    StockSheet sheet;
+    double edgeGap = 0;   // from the sheet's edges, mm
+    double plateGap = 0;  // between the cut contours of two plates, mm
+    // One per plate of Pattern::plates, from its developed frame to its sheet's frame (sheet -1:
+    // no sheet takes it).
+    std::vector<PlatePlacement> placements;
+    bool allPlaced = true;
+    std::vector<NestedSheet> sheets;
+    bool chosenForSteel = false;  // the division is the one that takes the fewest sheets
+    int divisionsNested = 0;      // how many divisions were nested to choose it
+    CutList cutList;
+};
+
 struct Pattern {
     CalcState state;  // the completely calculated state it was made from (inputs, L1..L13)
     int N = 0;        // divisions per circle of the development that is cut
@@ -219,10 +267,15 @@ struct Pattern {
     double steelUse = 0;         // with a sheet: plate areas over the stock sheets bought (one
                                  // plate to a sheet); 0 without a sheet
     std::optional<Division> smallestFitting;  // the user's division does not fit; this does
+    // With a sheet: the plates nested on as few sheets as their shapes allow.
+    std::optional<PatternNesting> nesting;
 };
 
 // Settings that leave the pattern as the window's one-piece development.
 bool IsDefault(const FabricationSettings& settings);
+
+// Nested sheets drawn side by side: the gap between two, mm, room for the sheet's number.
+inline constexpr double kSheetDrawingGapMm = 300;
 
 // Plates of a division laid out for cutting: gap between neighbours, mm. Wide enough for the
 // plate names and the match-mark numbers written beside them, and for a torch to pass.
@@ -304,6 +357,33 @@ std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopmen
 // The 26 named points 0..12 and A..A12.
 std::vector<SurfacePoint> NamedSurfacePoints();
 
+// The plates of a fabrication in their developed frame (where CutPlate::outline lies), each with
+// its name, its match marks, the pieces of `lines` that cross it (clipped to its bare outline,
+// between its joints and strake seams), the points of `points` on its edges and, when bend
+// lines cross it, its forming table. Its facts hold its column, ring, area and blank.
+std::vector<Plate> DevelopedPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
+                                   const std::vector<SurfacePoint>& points);
+// The plate moved rigidly: outline, marks, named points and bounds.
+template <class Motion>
+Plate Moved(const Plate& plate, const Motion& motion) {
+    Plate moved = plate;
+    for (PlanePoint& p : moved.outline) p = motion(p);
+    for (Mark& mark : moved.marks) {
+        mark.from = motion(mark.from);
+        mark.to = motion(mark.to);
+    }
+    for (NamedPoint& point : moved.points) point.at = motion(point.at);
+    moved.bounds = BoundingBox(moved.outline);
+    return moved;
+}
+// The developed plates (DevelopedPlates of the same fabrication) laid out as LaidOutPlates lays them.
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<Plate>& developed);
+// The nesting step: the developed plates of the fabrication moved onto their sheets by the
+// nesting's placements, the sheets set side by side for the drawing, and the cut list (masses
+// at the thickness S).
+PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<Plate>& developed,
+                             const Nesting& nesting, double S);
+
 // LaidOutPlates, each plate also carrying the pieces of `lines` that cross it (clipped to its
 // bare outline, between its joints and strake seams) and the points of `points` on its edges,
 // placed exactly like its outline, and, when bend lines cross it, its forming table.
@@ -311,10 +391,13 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
                                  const std::vector<SurfacePoint>& points);
 
 // All steps. With the default settings exactly the one-piece development; otherwise the
-// plates of MakeFabrication over as many lines as the development that is cut has. Throws
+// plates of MakeFabrication over as many lines as the development that is cut has, and with a
+// sheet their nesting (with no division given, the division of ChooseDivisionForSteel). Throws
 // FloatingPointError when the development cannot be made, FabricationError when the settings
-// do not suit the piece.
+// do not suit the piece, NestingCancelled when `stop` is requested while divisions are nested
+// (`progress` counts them).
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings = {},
-                    const PatternOptions& options = {});
+                    const PatternOptions& options = {}, std::stop_token stop = {},
+                    NestingProgress* progress = nullptr);
 
 }  // namespace zem

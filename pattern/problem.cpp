@@ -46,6 +46,8 @@ std::string Describe(const FabricationProblem& p) {
             return "the stock sheet must be more than 0 and at most " + limit + " mm each way";
         case ProblemKind::SheetGapNegative: return "the gap from the sheet's edges must not be negative";
         case ProblemKind::SheetGapTooLarge: return "the gap from the sheet's edges leaves nothing of the sheet";
+        case ProblemKind::PlateGapRange:
+            return "the gap between nested plates must be from 0 to " + limit + " mm";
         case ProblemKind::PlateTooNarrow:
             return Count(p.count, "plate around makes", "plates around make") + " a plate " + FixedText(p.value, 1) +
                    " mm wide, not wider than its joint allowances and kerf (" + FixedText(p.limit, 1) + " mm)";

@@ -22,6 +22,7 @@ enum class ProblemKind {
     SheetRange,         // limit: the largest side of a sheet, mm
     SheetGapNegative,
     SheetGapTooLarge,   // the gap leaves nothing of the sheet
+    PlateGapRange,      // limit: the largest gap between nested plates, mm
     // The settings with this piece.
     PlateTooNarrow,     // count: plates around; value: the plate's width; limit: joint allowances and kerf, mm
     PlateTooLow,        // count: strakes; value: the plate's height; limit: edge allowances and kerf, mm

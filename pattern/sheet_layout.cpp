@@ -218,6 +218,11 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication) { return LaidOu
 
 std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
                                  const std::vector<SurfacePoint>& points) {
+    return LaidOutPlates(fabrication, DevelopedPlates(fabrication, lines, points));
+}
+
+std::vector<Plate> DevelopedPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
+                                   const std::vector<SurfacePoint>& points) {
     const FlatStrip& strip = fabrication.developed.strip;
     std::vector<std::pair<PlanePoint, PlanePoint>> flatLines;
     // The points in the strip, each one's own place (its angle without whole turns) before the
@@ -238,11 +243,86 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
     }
     flatPoints.insert(flatPoints.end(), turned.begin(), turned.end());
     std::vector<Plate> plates;
+    for (const CutPlate& cut : fabrication.plates) {
+        Plate plate;
+        plate.name = cut.name;
+        plate.rolled = cut.rolled;
+        plate.outline = cut.outline;
+        for (const MatchMark& mark : cut.marks) plate.marks.push_back({MarkKind::MatchMark, mark.label, mark.from, mark.to});
+        const geo::Polygon bare = geo::ToPolygon(cut.bare);
+        std::vector<PlateLine> bends;
+        const geo::Linestring boundary(bare.outer().begin(), bare.outer().end());
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const auto& [from, to] = flatLines[j];
+            if (Distance(from, to) <= kOnEdgeMm) continue;
+            const geo::Linestring segment{from, to};
+            std::vector<geo::Linestring> inside;
+            geo::bg::intersection(segment, bare, inside);
+            for (const geo::Linestring& piece : inside) {
+                if (piece.size() < 2) continue;
+                PlanePoint a = piece.front(), b = piece.back();
+                if (Distance(b, from) < Distance(a, from)) std::swap(a, b);  // from the lower end
+                const PlanePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+                if (Distance(a, b) <= kOnEdgeMm || geo::bg::distance(middle, boundary) <= kOnEdgeMm) continue;
+                // A line of the surface that runs along a joint (a bend line through a named
+                // point where a joint also lies) meets that edge at a grazing angle, and the
+                // clipping then returns pieces that leave the plate: a piece whose middle is
+                // not on the plate is no fold of it.
+                if (!geo::bg::covered_by(middle, bare)) continue;
+                plate.marks.push_back({lines[j].kind, lines[j].label, a, b});
+                if (lines[j].kind == MarkKind::BendLine)
+                    bends.push_back(Stretch(lines[j].label, a, b, from, to, lines[j].lower, lines[j].upper));
+            }
+        }
+        for (const FlatNamed& named : flatPoints) {
+            if (geo::bg::distance(named.at, boundary) > kOnEdgeMm) continue;
+            const PlanePoint at = named.at;
+            // The seam's two names fall on one place of a strip laid from elsewhere: the first stays.
+            const bool taken = std::any_of(plate.points.begin(), plate.points.end(), [&](const NamedPoint& q) {
+                return Distance(q.at, at) <= kOnEdgeMm;
+            });
+            if (taken) continue;
+            std::size_t nearest = 0;
+            for (std::size_t v = 1; v < plate.outline.size(); ++v)
+                if (Distance(plate.outline[v], at) < Distance(plate.outline[nearest], at)) nearest = v;
+            plate.points.push_back({points[named.point].name, at, nearest});
+        }
+        if (!bends.empty()) {
+            // The bare outline is the lower edge from the first joint, then the upper edge back.
+            const std::size_t ja = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column)];
+            const std::size_t jb = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column) + 1];
+            const auto n = static_cast<std::ptrdiff_t>(jb - ja + 1);
+            const Polyline bottom(cut.bare.begin(), cut.bare.begin() + n);
+            const Polyline top(cut.bare.rbegin(), cut.bare.rbegin() + n);
+            const auto joint = [&](std::size_t i, PlanePoint lower, PlanePoint upper) {
+                return Stretch("", lower, upper, strip.lower[i], strip.upper[i], strip.lines[i].lower,
+                               strip.lines[i].upper);
+            };
+            plate.forming = FormingOf(std::move(bends), joint(ja, bottom.front(), top.front()),
+                                      joint(jb, bottom.back(), top.back()), bottom, top);
+        }
+        plate.bounds = BoundingBox(plate.outline);
+        PlateFacts& facts = plate.facts;
+        facts.column = cut.column;
+        facts.ring = cut.ring;
+        facts.area = cut.area;
+        facts.blank = {cut.blank.width, cut.blank.height};
+        if (cut.fit) facts.fits = cut.fit->fits;
+        const TurnedRectangle& taken = cut.fit ? cut.fit->rectangle : cut.blank;
+        facts.onSheet = {taken.width, taken.height};
+        plates.push_back(std::move(plate));
+    }
+    return plates;
+}
+
+std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<Plate>& developed) {
+    std::vector<Plate> plates;
     double rowBottom = 0;
     for (int ring = 0; ring < fabrication.division.strakes; ++ring) {
         double left = 0;
         double rowTop = rowBottom;
-        for (const CutPlate& cut : fabrication.plates) {
+        for (std::size_t i = 0; i < fabrication.plates.size(); ++i) {
+            const CutPlate& cut = fabrication.plates[i];
             if (cut.ring != ring) continue;
             const SheetPlacement placement = PlaceOnSheet(cut, fabrication.settings);
             Polyline onSheet;
@@ -250,74 +330,12 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
             const PlaneBox box = BoundingBox(onSheet);
             // The sheet moved with the plate so that the plate's box starts at (left, rowBottom).
             const PlanePoint move{left - box.left, rowBottom - box.bottom};
-            const auto laid = [&](PlanePoint p) {
+            Plate plate = Moved(developed[i], [&](PlanePoint p) {
                 const PlanePoint q = placement.Place(p);
                 return PlanePoint{q.x + move.x, q.y + move.y};
-            };
-            Plate plate;
-            plate.name = cut.name;
-            plate.rolled = cut.rolled;
-            for (const PlanePoint& p : onSheet) plate.outline.push_back({p.x + move.x, p.y + move.y});
-            for (const MatchMark& mark : cut.marks)
-                plate.marks.push_back({MarkKind::MatchMark, mark.label, laid(mark.from), laid(mark.to)});
-            const geo::Polygon bare = geo::ToPolygon(cut.bare);
-            std::vector<PlateLine> bends;
-            const geo::Linestring boundary(bare.outer().begin(), bare.outer().end());
-            for (std::size_t j = 0; j < lines.size(); ++j) {
-                const auto& [from, to] = flatLines[j];
-                if (Distance(from, to) <= kOnEdgeMm) continue;
-                const geo::Linestring segment{from, to};
-                std::vector<geo::Linestring> inside;
-                geo::bg::intersection(segment, bare, inside);
-                for (const geo::Linestring& piece : inside) {
-                    if (piece.size() < 2) continue;
-                    PlanePoint a = piece.front(), b = piece.back();
-                    if (Distance(b, from) < Distance(a, from)) std::swap(a, b);  // from the lower end
-                    const PlanePoint middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
-                    if (Distance(a, b) <= kOnEdgeMm || geo::bg::distance(middle, boundary) <= kOnEdgeMm) continue;
-                    plate.marks.push_back({lines[j].kind, lines[j].label, laid(a), laid(b)});
-                    if (lines[j].kind == MarkKind::BendLine)
-                        bends.push_back(Stretch(lines[j].label, a, b, from, to, lines[j].lower, lines[j].upper));
-                }
-            }
-            for (const FlatNamed& named : flatPoints) {
-                if (geo::bg::distance(named.at, boundary) > kOnEdgeMm) continue;
-                const PlanePoint at = laid(named.at);
-                // The seam's two names fall on one place of a strip laid from elsewhere: the first stays.
-                const bool taken = std::any_of(plate.points.begin(), plate.points.end(), [&](const NamedPoint& q) {
-                    return Distance(q.at, at) <= kOnEdgeMm;
-                });
-                if (taken) continue;
-                std::size_t nearest = 0;
-                for (std::size_t v = 1; v < plate.outline.size(); ++v)
-                    if (Distance(plate.outline[v], at) < Distance(plate.outline[nearest], at)) nearest = v;
-                plate.points.push_back({points[named.point].name, at, nearest});
-            }
-            if (!bends.empty()) {
-                // The bare outline is the lower edge from the first joint, then the upper edge back.
-                const std::size_t ja = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column)];
-                const std::size_t jb = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column) + 1];
-                const auto n = static_cast<std::ptrdiff_t>(jb - ja + 1);
-                const Polyline bottom(cut.bare.begin(), cut.bare.begin() + n);
-                const Polyline top(cut.bare.rbegin(), cut.bare.rbegin() + n);
-                const auto joint = [&](std::size_t i, PlanePoint lower, PlanePoint upper) {
-                    return Stretch("", lower, upper, strip.lower[i], strip.upper[i], strip.lines[i].lower,
-                                   strip.lines[i].upper);
-                };
-                plate.forming = FormingOf(std::move(bends), joint(ja, bottom.front(), top.front()),
-                                          joint(jb, bottom.back(), top.back()), bottom, top);
-            }
-            plate.bounds = BoundingBox(plate.outline);
-            PlateFacts& facts = plate.facts;
-            facts.column = cut.column;
-            facts.ring = cut.ring;
-            facts.area = cut.area;
-            facts.blank = {cut.blank.width, cut.blank.height};
-            if (cut.fit) facts.fits = cut.fit->fits;
-            const TurnedRectangle& taken = cut.fit ? cut.fit->rectangle : cut.blank;
-            facts.onSheet = {taken.width, taken.height};
-            facts.sheet = {move.x, move.x + placement.sheetWidth, move.y, move.y + placement.sheetHeight};
-            facts.turnedDegrees = TurnedDegrees(placement);
+            });
+            plate.facts.sheet = {move.x, move.x + placement.sheetWidth, move.y, move.y + placement.sheetHeight};
+            plate.facts.turnedDegrees = TurnedDegrees(placement);
             left = plate.bounds.right + kPlateLayoutGapMm;
             rowTop = std::max(rowTop, plate.bounds.top);
             plates.push_back(std::move(plate));

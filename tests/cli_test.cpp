@@ -384,23 +384,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // A sheet with a division that does not fit: written as asked, the smallest that fits named.
-// Without a division the fewest plates that fit are chosen, and the files have one contour each.
+// Without a division the one that takes the fewest sheets is chosen, and the files have one cut
+// contour per plate, the DXF one sheet outline per sheet besides.
 TEST_F(CliTest, PlatesOnASheet) {
     const std::string piece = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1500x3000 ";
     RunResult r = Run(piece + "--plates 1 --strakes 1 --dxf one.dxf");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "vokrazv: note: not every plate of 1 around and 1 high (1 plate) fits the 1500x3000 sheet; "
                      "the smallest division that fits is 2 around and 1 high (2 plates)\n");
-    EXPECT_TRUE(fs::exists(dir_ / "one.dxf"));
+    // The plate that fits no sheet is still drawn: laid out, not nested.
+    const std::string one = ReadAll(dir_ / "one.dxf");
+    EXPECT_NE(one.find("AcDbEntity\n8\nCUT\n"), std::string::npos);
+    EXPECT_EQ(one.find("AcDbEntity\n8\nSHEET\n"), std::string::npos);
 
     r = Run(piece + "--allowance-joint 10 --dxf two.dxf --csv two.csv --json");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\"Joints\": 2,\n    \"Strakes\": 1,\n    \"AllFit\": true"), std::string::npos) << r.out;
     const std::string dxf = ReadAll(dir_ / "two.dxf");
-    std::size_t contours = 0;
-    for (std::size_t at = 0; (at = dxf.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;
-    EXPECT_EQ(contours, 2u);
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = dxf.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("LWPOLYLINE"), 4u);
+    EXPECT_EQ(count("LWPOLYLINE\n5\n"), count("AcDbEntity\n8\nCUT\n") + 2);
+    EXPECT_EQ(count("AcDbEntity\n8\nCUT\n"), 2u);
+    EXPECT_NE(r.out.find("\"Nesting\": {\n      \"PlateGap\": 5,\n      \"ChosenForSteel\": true,"), std::string::npos)
+        << r.out;
     const std::string csv = ReadAll(dir_ / "two.csv");
     EXPECT_TRUE(csv.starts_with("# Plates: 2, cut outlines in cutting order as laid out, mm\r\nplate,index,x,y,name\r\n1,0,"))
         << csv.substr(0, 200);
@@ -432,11 +443,73 @@ TEST_F(CliTest, OwnJointsThatDoNotFitGetCheckedAdvice) {
 }
 
 // --help names every plate option.
+// The nesting's own outputs: one DXF per sheet beside the --dxf file, each holding its sheet
+// and its plates at the sheet's own origin; the cut list; the plate gap as asked. Each refused
+// where it has nothing to do, before anything is written.
+TEST_F(CliTest, SheetFilesAndTheCutList) {
+    const std::string piece = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1000x2000 ";
+    RunResult r = Run(piece + "--plates 4 --strakes 2 --plate-gap 12 --dxf out/cut.dxf --sheet-files "
+                              "--cut-list list.csv --json");
+    ASSERT_EQ(r.status, 5) << r.err;  // the folder out/ is missing: nothing written
+    EXPECT_FALSE(fs::exists(dir_ / "list.csv"));
+    fs::create_directories(dir_ / "out");
+    r = Run(piece + "--plates 4 --strakes 2 --plate-gap 12 --dxf out/cut.dxf --sheet-files --cut-list list.csv --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t at = r.out.find("\"Sheets\": ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int sheets = std::stoi(r.out.substr(at + 10));
+    ASSERT_GE(sheets, 2);
+    EXPECT_NE(r.out.find("\"PlateGap\": 12,"), std::string::npos);
+    for (int k = 1; k <= sheets + 1; ++k) {
+        const fs::path file = dir_ / "out" / ("cut-0" + std::to_string(k) + ".dxf");
+        if (k > sheets) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+            continue;
+        }
+        const std::string dxf = ReadAll(file);
+        // One sheet: its outline from the origin, its number, and only its own plates.
+        EXPECT_NE(dxf.find("AcDbEntity\n8\nSHEET\n100\nAcDbPolyline\n90\n4\n70\n1\n43\n0\n10\n0\n20\n0\n"),
+                  std::string::npos)
+            << file;
+        EXPECT_NE(dxf.find(" " + std::to_string(k) + " \xE8\xE7 " + std::to_string(sheets)), std::string::npos) << file;
+    }
+    const std::string csv = ReadAll(dir_ / "list.csv");
+    EXPECT_TRUE(csv.starts_with("# Cut list: " + std::to_string(sheets) + " sheets 1000x2000 mm, plate gap 12 mm\r\n"
+                                "quantity,value,unit\r\nsheets," + std::to_string(sheets) + ",\r\n"))
+        << csv;
+    EXPECT_NE(csv.find("\r\nsheets_one_per_plate,8,\r\nsteel_area," + std::to_string(2 * sheets) + ".000,m2\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\nplate,name,sheet,angle,shift_x,shift_y\r\n1,Dn2000 Dv1000 H800 лист 1 из 8,"),
+              std::string::npos);
+
+    struct Refusal {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    for (const Refusal& c : {
+             Refusal{"--plates 2 --cut-list l.csv", 2,
+                     "vokrazv: --cut-list is for a pattern nested on stock sheets (--sheet); nothing was written\n"},
+             Refusal{"--sheet 1000x2000 --sheet-files", 1,
+                     "vokrazv: --sheet-files writes its files beside the --dxf file, which it needs\n"},
+             Refusal{"--sheet 1000x2000 --plates 4 --plate-gap 250 --dxf g.dxf", 2,
+                     "vokrazv: the gap between nested plates must be from 0 to 200 mm.\n"},
+         }) {
+        r = Run(std::string("--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 ") + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_TRUE(r.err.starts_with(c.message)) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / "l.csv"));
+        EXPECT_FALSE(fs::exists(dir_ / "g.dxf"));
+    }
+}
+
 TEST_F(CliTest, HelpListsThePlateOptions) {
     const RunResult r = Run("--help");
     ASSERT_EQ(r.status, 0);
     for (const char* option : {"--allowance-lower", "--allowance-upper", "--allowance-joint", "--kerf", "--seam-angle",
-                               "--plates", "--joints", "--strakes", "--sheet WxH", "--sheet-gap", "1500x3000"})
+                               "--plates", "--joints", "--strakes", "--sheet WxH", "--sheet-gap", "1500x3000",
+                               "--plate-gap MM", "--sheet-files", "--cut-list FILE"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

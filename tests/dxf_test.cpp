@@ -284,6 +284,7 @@ struct DividedCase {
 const DividedCase kDivided[] = {
     {"ThreeMetrePieceInTwoPlates", 3, 1000, 2000, 800, 25, 100, 2, 1},
     {"FiveMetrePieceInStrakes", 5, 2500, 6000, 2000, 25, 500, 7, 4},
+    {"ThreeMetrePieceInSixByTwo", 3, 1000, 2000, 800, 25, 100, 6, 2},
 };
 
 FabricationSettings LapOnSheet() {
@@ -293,13 +294,32 @@ FabricationSettings LapOnSheet() {
     return s;
 }
 
-// Made once per piece: the 5 m piece tries many divisions before one fits.
+// Made once per piece, the user's division nested as given.
 const Pattern& DividedPattern(const DividedCase& c) {
     static std::vector<std::pair<std::string, Pattern>> made;
     for (const auto& [name, pattern] : made)
         if (name == c.name) return pattern;
-    made.emplace_back(c.name, MakePattern(test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E), LapOnSheet()));
+    FabricationSettings s = LapOnSheet();
+    s.joints = c.joints;
+    s.strakes = c.strakes;
+    made.emplace_back(c.name, MakePattern(test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E), s));
     return made.back().second;
+}
+
+// The plates as the DXF draws them, in the order it draws them (sheet by sheet, each plate at
+// its sheet's place in the drawing), with their indices in Pattern::plates.
+std::vector<std::pair<std::size_t, Plate>> DrawnPlates(const Pattern& pattern) {
+    std::vector<std::pair<std::size_t, Plate>> drawn;
+    if (!pattern.nesting) {
+        for (std::size_t i = 0; i < pattern.plates.size(); ++i) drawn.emplace_back(i, pattern.plates[i]);
+        return drawn;
+    }
+    for (const NestedSheet& sheet : pattern.nesting->sheets)
+        for (std::size_t k = 0; k < sheet.placed.size(); ++k)
+            drawn.emplace_back(sheet.plates[k], Moved(sheet.placed[k], [&](PlanePoint p) {
+                                   return PlanePoint{p.x + sheet.origin.x, p.y + sheet.origin.y};
+                               }));
+    return drawn;
 }
 
 class DividedDxf : public ::testing::TestWithParam<DividedCase> {
@@ -322,15 +342,17 @@ TEST_P(DividedDxf, OneClosedCutContourPerPlateLaidApart) {
     EXPECT_TRUE(pattern_->allFit);
     ASSERT_EQ(pattern_->plates.size(), static_cast<std::size_t>(c.joints * c.strakes));
     std::vector<PlaneBox> boxes;
+    const auto drawn = DrawnPlates(*pattern_);
+    ASSERT_EQ(drawn.size(), pattern_->plates.size());
     for (const Entity& e : ReadEntities(bytes_)) {
-        if (e.type != "LWPOLYLINE") {
+        if (e.type != "LWPOLYLINE" || e.layer == kDxfSheetLayer) {
             EXPECT_NE(e.layer, kDxfCutLayer) << e.type;
             continue;
         }
         EXPECT_EQ(e.layer, kDxfCutLayer);
         EXPECT_EQ(e.flags & 1, 1);
-        ASSERT_LT(boxes.size(), pattern_->plates.size());
-        const Plate& plate = pattern_->plates[boxes.size()];
+        ASSERT_LT(boxes.size(), drawn.size());
+        const Plate& plate = drawn[boxes.size()].second;
         ASSERT_EQ(e.points.size(), plate.outline.size());
         for (std::size_t i = 0; i < e.points.size(); ++i) ASSERT_TRUE(Near(e.points[i], plate.outline[i])) << i;
         boxes.push_back(BoundingBox(e.points));
@@ -341,6 +363,9 @@ TEST_P(DividedDxf, OneClosedCutContourPerPlateLaidApart) {
         EXPECT_EQ(plate.facts.fits, std::optional<bool>(true)) << plate.name;
     }
     ASSERT_EQ(boxes.size(), pattern_->plates.size());
+    // Laid out one to a sheet, the plates stand apart; nested ones interlock (their overlap is
+    // judged on their shapes by the nesting tests).
+    if (pattern_->nesting) return;
     for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const PlaneBox& a = boxes[i];
@@ -381,10 +406,12 @@ TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
     EXPECT_GT(bends, 0u);
     EXPECT_EQ(cut, pattern_->plates.size());
     const std::size_t count = pattern_->plates.size();
+    std::vector<Plate> where(count);
+    for (const auto& [index, plate] : DrawnPlates(*pattern_)) where[index] = plate;
     const std::string dn = std::to_string(static_cast<int>(GetParam().Dn));
     const std::string dv = std::to_string(static_cast<int>(GetParam().Dv));
     for (std::size_t k = 0; k < count; ++k) {
-        const Plate& plate = pattern_->plates[k];
+        const Plate& plate = where[k];
         const std::string number = (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
         const std::string name = "Dn" + dn + " Dv" + dv + " H" + std::to_string(static_cast<int>(GetParam().H)) +
                                  " лист " + std::to_string(k + 1) + " из " + std::to_string(count);
@@ -403,32 +430,69 @@ TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
             EXPECT_EQ(crossings % 2, 1) << text;
         }
     }
-    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
-                           [&](const std::string& t) { return t.starts_with("Листов: " + std::to_string(count) + " ("); }),
+    const std::string summary = pattern_->nesting ? "Листов металла 1500 x 3000 мм: " +
+                                                        std::to_string(pattern_->nesting->sheets.size()) +
+                                                        ", деталей: " + std::to_string(count) + " ("
+                                                  : "Листов: " + std::to_string(count) + " (";
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(summary); }),
               texts.end());
 }
 
+// Read back by ezdxf: audited clean; one closed, simple CUT contour per plate, each with its
+// name; with a nesting one closed rectangle on SHEET per sheet, nothing else on SHEET but the
+// sheets' numbers (nothing there to cut), and every CUT contour inside a sheet less its gap.
 TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
     const std::string python = EzdxfPython();
     if (python.empty()) GTEST_SKIP() << "ezdxf is not installed";
     const fs::path dir = PrivateDir("zem_dxf_plates_ezdxf_");
     fs::create_directories(dir);
     ASSERT_TRUE(WriteFileAtomically(dir / "plates.dxf", bytes_).ok);
-    std::ofstream(dir / "check.py") << "import sys, ezdxf\n"
-                                       "doc = ezdxf.readfile(sys.argv[1])\n"
-                                       "a = doc.audit()\n"
-                                       "cut = [e for e in doc.modelspace() if e.dxf.layer == 'CUT']\n"
-                                       "text = [e for e in doc.modelspace().query('TEXT')]\n"
-                                       "names = [t for t in text if ' лист ' in t.dxf.text and ' из ' in t.dxf.text]\n"
-                                       "font = doc.styles.get(names[0].dxf.style).dxf.font if names else ''\n"
-                                       "bends = [e for e in doc.modelspace().query('LINE') if e.dxf.layer == 'BEND']\n"
-                                       "ok = not a.errors and not a.fixes and all(e.is_closed for e in cut)\n"
-                                       "ok = ok and font == 'DejaVuSans.ttf' and len(bends) > 0\n"
-                                       "ok = ok and len(cut) == int(sys.argv[2]) and len(names) == len(cut)\n"
-                                       "print(len(a.errors), len(a.fixes), len(cut), len(names))\n"
-                                       "sys.exit(0 if ok else 1)\n";
+    std::ofstream(dir / "check.py")
+        << "import sys, ezdxf\n"
+           "doc = ezdxf.readfile(sys.argv[1])\n"
+           "plates, sheets, gap = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])\n"
+           "a = doc.audit()\n"
+           "msp = doc.modelspace()\n"
+           "cut = [e for e in msp if e.dxf.layer == 'CUT']\n"
+           "text = [e for e in msp.query('TEXT')]\n"
+           "names = [t for t in text if ' лист ' in t.dxf.text and ' из ' in t.dxf.text]\n"
+           "font = doc.styles.get(names[0].dxf.style).dxf.font if names else ''\n"
+           "bends = [e for e in msp.query('LINE') if e.dxf.layer == 'BEND']\n"
+           "def cross(o, p, q): return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0])\n"
+           "def simple(pts):\n"
+           "    n = len(pts)\n"
+           "    seg = [(pts[i], pts[(i + 1) % n]) for i in range(n)]\n"
+           "    order = sorted(range(n), key=lambda i: min(seg[i][0][0], seg[i][1][0]))\n"
+           "    active = []\n"
+           "    for i in order:\n"
+           "        lo = min(seg[i][0][0], seg[i][1][0])\n"
+           "        active = [j for j in active if max(seg[j][0][0], seg[j][1][0]) >= lo]\n"
+           "        for j in active:\n"
+           "            if (i - j) % n in (1, n - 1): continue\n"
+           "            (p, q), (r, s) = seg[i], seg[j]\n"
+           "            if cross(r, s, p) * cross(r, s, q) < 0 and cross(p, q, r) * cross(p, q, s) < 0: return False\n"
+           "        active.append(i)\n"
+           "    return True\n"
+           "shapes = [[(x, y) for x, y, *_ in e.get_points()] for e in cut if e.dxftype() == 'LWPOLYLINE']\n"
+           "ok = not a.errors and not a.fixes and all(e.dxftype() == 'LWPOLYLINE' and e.closed for e in cut)\n"
+           "ok = ok and all(simple(p) for p in shapes)\n"
+           "ok = ok and font == 'DejaVuSans.ttf' and len(bends) > 0\n"
+           "ok = ok and len(cut) == plates and len(names) == len(cut)\n"
+           "on_sheet = [e for e in msp if e.dxf.layer == 'SHEET']\n"
+           "rects = [e for e in on_sheet if e.dxftype() == 'LWPOLYLINE']\n"
+           "ok = ok and all(e.dxftype() in ('LWPOLYLINE', 'TEXT') for e in on_sheet)\n"
+           "ok = ok and len(rects) == sheets and all(e.closed and len(e) == 4 for e in rects)\n"
+           "ok = ok and len([e for e in on_sheet if e.dxftype() == 'TEXT']) == sheets\n"
+           "boxes = [(min(x for x, y, *_ in r.get_points()), max(x for x, y, *_ in r.get_points()),\n"
+           "          min(y for x, y, *_ in r.get_points()), max(y for x, y, *_ in r.get_points())) for r in rects]\n"
+           "inside = lambda p, b: all(b[0] + gap - 1e-6 <= x <= b[1] - gap + 1e-6 and\n"
+           "                          b[2] + gap - 1e-6 <= y <= b[3] - gap + 1e-6 for x, y in p)\n"
+           "ok = ok and (sheets == 0 or all(any(inside(p, b) for b in boxes) for p in shapes))\n"
+           "print(len(a.errors), len(a.fixes), len(cut), len(names), len(rects))\n"
+           "sys.exit(0 if ok else 1)\n";
+    const std::size_t sheets = pattern_->nesting ? pattern_->nesting->sheets.size() : 0;
     EXPECT_TRUE(Shell(python + " " + (dir / "check.py").string() + " " + (dir / "plates.dxf").string() + " " +
-                      std::to_string(pattern_->plates.size())));
+                      std::to_string(pattern_->plates.size()) + " " + std::to_string(sheets) + " 10"));
     fs::remove_all(dir);
 }
 
@@ -467,7 +531,26 @@ TEST(Dxf, SettingsThatCutNothingGiveTheOnePieceFileByteForByte) {
     EXPECT_NE(DxfBytes(cut), onePiece);
 }
 
-TEST(Dxf, APatternWithoutPlatesIsAnOutputError) { EXPECT_THROW(DxfBytes(Pattern{}), OutputError); }
+// The file of each sheet beside the DXF: its number before the extension, at least two digits,
+// as many as the last sheet needs; a dot in a folder's name or a hidden name's leading dot is
+// no extension.
+TEST(Dxf, SheetFileNames) {
+    struct NameCase {
+        const char* dxf;
+        int number, sheets;
+        const char* expected;
+    };
+    for (const NameCase& c :
+         {NameCase{"cut.dxf", 1, 18, "cut-01.dxf"}, NameCase{"out/cut.DXF", 12, 18, "out/cut-12.DXF"},
+          NameCase{"cut.dxf", 7, 120, "cut-007.dxf"}, NameCase{"v1.2/cut", 3, 5, "v1.2/cut-03"},
+          NameCase{".cut", 2, 2, ".cut-02"}, NameCase{"a.b.dxf", 9, 9, "a.b-09.dxf"}})
+        EXPECT_EQ(SheetFileName(c.dxf, c.number, c.sheets), c.expected) << c.dxf;
+}
+
+TEST(Dxf, APatternWithoutPlatesIsAnOutputError) {
+    EXPECT_THROW(DxfBytes(Pattern{}), OutputError);
+    EXPECT_THROW(DxfSheetBytes(Pattern{}, 0), OutputError);
+}
 
 }  // namespace
 }  // namespace zem

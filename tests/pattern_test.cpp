@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "output/accuracy.h"
 #include "output/format.h"
 #include "output/format.h"
+#include "pattern/geometry_adapter.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -329,7 +331,6 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     const std::vector<std::string> lines = AccuracyLines(pattern);
     // The report's own lines, the developable row (4 lines), then the settings, the division and
     // one row per plate.
-    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u);
     EXPECT_EQ(lines[9], "Раскрой: припуск по нижней кромке 0.00 мм, по верхней 0.00 мм, на стыках 10.00 / 0.00 мм; "
                         "ширина реза 0.00 мм; шов на 180.00°; лист 1500.00 × 3000.00 мм, отступ от края 10.00 мм");
     EXPECT_EQ(lines[10], "Деление: 2 по окружности × 1 по высоте = 2 (линии развертывающейся поверхности)");
@@ -344,6 +345,205 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_GT(pattern.blankUse, pattern.steelUse);
     EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
     EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
+    // With the sheet, the cut list of the nesting, and where each plate lies.
+    ASSERT_TRUE(pattern.nesting.has_value());
+    const CutList& c = pattern.nesting->cutList;
+    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u + 4u + 2u);
+    EXPECT_EQ(lines[14], "Раскрой на листах: " + std::to_string(c.sheets) + (c.sheets == 1 ? " лист" : " листа") +
+                             " (нижняя граница по площади 2 листа, по листу на деталь 2 листа; деление выбрано по "
+                             "расходу металла); зазор между деталями 5.00 мм");
+    EXPECT_TRUE(lines[16].starts_with("Остаток последнего листа: свободная площадь ")) << lines[16];
+    EXPECT_EQ(lines[17], "Длина реза (все контуры): " + FormatFixed(c.cutLength / 1e3, 9, 3) +
+                             " м; длина сварных швов (стыки и швы поясов): " + FormatFixed(c.weldLength / 1e3, 9, 3) + " м");
+    EXPECT_TRUE(lines[18].starts_with("  Деталь 1: на листе ")) << lines[18];
+}
+
+// The pattern's nesting, on pieces and gaps of their own: every plate as placed (outline, marks
+// and named points alike) is its developed plate moved by Place with its placement, lies inside
+// its sheet less the edge gap and at least the plate gap from every other plate of the sheet;
+// every sheet holds a plate and every plate is on a sheet.
+struct NestedCase {
+    const char* name;
+    CalcState (*piece)();
+    StockSheet sheet;
+    double sheetGap, plateGap;  // plateGap < 0: the default
+    int joints, strakes;
+};
+
+CalcState ThreeMetre() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
+CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+
+FabricationSettings NestedSettings(const NestedCase& c) {
+    FabricationSettings s;
+    s.sheet = c.sheet;
+    s.sheetGap = c.sheetGap;
+    if (c.plateGap >= 0) s.plateGap = c.plateGap;
+    s.joints = c.joints;
+    s.strakes = c.strakes;
+    s.allowanceJointStart = 10;
+    return s;
+}
+
+void ExpectPlacedAsDeveloped(const NestedCase& c) {
+    SCOPED_TRACE(c.name);
+    const CalcState st = c.piece();
+    const FabricationSettings s = NestedSettings(c);
+    const Pattern pattern = MakePattern(st, s);
+    ASSERT_TRUE(pattern.nesting.has_value());
+    const PatternNesting& n = *pattern.nesting;
+    EXPECT_FALSE(n.chosenForSteel);
+    EXPECT_EQ(pattern.division.joints, c.joints);
+    EXPECT_EQ(pattern.division.strakes, c.strakes);
+    EXPECT_EQ(n.plateGap, c.plateGap >= 0 ? c.plateGap : DefaultPlateGap(0));
+    ASSERT_TRUE(n.allPlaced);
+    ASSERT_EQ(n.placements.size(), pattern.plates.size());
+
+    // The developed plates, made again from the same steps.
+    const CutDevelopment dev = DevelopPattern(st);
+    const Fabrication f = MakeFabrication(st, PlateDeveloper(st), dev.N / 2, s);
+    const std::vector<Plate> developed = DevelopedPlates(f, SurfaceLinesOf(st, dev, 0), NamedSurfacePoints());
+    ASSERT_EQ(developed.size(), pattern.plates.size());
+
+    const auto near = [](PlanePoint a, PlanePoint b) { return Distance(a, b) <= 1e-9; };
+    std::vector<int> seen(pattern.plates.size(), 0);
+    for (const NestedSheet& sheet : n.sheets) {
+        ASSERT_FALSE(sheet.placed.empty()) << "sheet " << sheet.number;
+        ASSERT_EQ(sheet.placed.size(), sheet.plates.size());
+        std::vector<geo::Polygon> polygons;
+        for (std::size_t k = 0; k < sheet.placed.size(); ++k) {
+            const std::size_t i = sheet.plates[k];
+            ++seen[i];
+            const Plate& placed = sheet.placed[k];
+            const Plate& from = developed[i];
+            const PlatePlacement& at = n.placements[i];
+            EXPECT_EQ(at.sheet + 1, sheet.number);
+            EXPECT_EQ(placed.name, pattern.plates[i].name);
+            ASSERT_EQ(placed.outline.size(), from.outline.size());
+            for (std::size_t v = 0; v < placed.outline.size(); ++v)
+                ASSERT_TRUE(near(placed.outline[v], Place(at, from.outline[v]))) << placed.name << " vertex " << v;
+            // The marks and names move with the plate: the same ones as on the laid-out plate,
+            // each where Place takes its developed one.
+            ASSERT_EQ(placed.marks.size(), from.marks.size());
+            ASSERT_EQ(placed.marks.size(), pattern.plates[i].marks.size());
+            const geo::Polygon on = geo::ToPolygon(placed.outline);
+            for (std::size_t m = 0; m < placed.marks.size(); ++m) {
+                EXPECT_EQ(placed.marks[m].label, pattern.plates[i].marks[m].label);
+                // On its plate: a bend line along a joint was once clipped into pieces that
+                // left the plate by metres.
+                const Mark& mark = placed.marks[m];
+                EXPECT_TRUE(geo::bg::covered_by(PlanePoint{(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, on))
+                    << placed.name << " " << mark.label;
+                EXPECT_LE(geo::bg::distance(mark.from, on), 1e-6) << placed.name << " " << mark.label;
+                EXPECT_LE(geo::bg::distance(mark.to, on), 1e-6) << placed.name << " " << mark.label;
+                EXPECT_TRUE(near(placed.marks[m].from, Place(at, from.marks[m].from))) << placed.marks[m].label;
+                EXPECT_TRUE(near(placed.marks[m].to, Place(at, from.marks[m].to))) << placed.marks[m].label;
+            }
+            ASSERT_EQ(placed.points.size(), pattern.plates[i].points.size());
+            for (std::size_t q = 0; q < placed.points.size(); ++q) {
+                EXPECT_EQ(placed.points[q].name, pattern.plates[i].points[q].name);
+                EXPECT_TRUE(near(placed.points[q].at, Place(at, from.points[q].at))) << placed.points[q].name;
+            }
+            const PlaneBox box = placed.bounds;
+            EXPECT_GE(box.left, c.sheetGap - 1e-6) << placed.name;
+            EXPECT_GE(box.bottom, c.sheetGap - 1e-6) << placed.name;
+            EXPECT_LE(box.right, c.sheet.width - c.sheetGap + 1e-6) << placed.name;
+            EXPECT_LE(box.top, c.sheet.height - c.sheetGap + 1e-6) << placed.name;
+            polygons.push_back(geo::ToPolygon(placed.outline));
+        }
+        for (std::size_t a = 0; a < polygons.size(); ++a)
+            for (std::size_t b = a + 1; b < polygons.size(); ++b) {
+                EXPECT_FALSE(geo::bg::intersects(polygons[a], polygons[b])) << "sheet " << sheet.number;
+                EXPECT_GE(geo::bg::distance(polygons[a], polygons[b]), n.plateGap - 1e-6) << "sheet " << sheet.number;
+            }
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << "plate " << i + 1;
+    // The sheets stand apart in the drawing of them all.
+    for (std::size_t a = 0; a < n.sheets.size(); ++a)
+        for (std::size_t b = a + 1; b < n.sheets.size(); ++b) {
+            const PlanePoint p = n.sheets[a].origin, q = n.sheets[b].origin;
+            EXPECT_TRUE(std::abs(p.x - q.x) >= c.sheet.width + kSheetDrawingGapMm - 1e-9 ||
+                        std::abs(p.y - q.y) >= c.sheet.height + kSheetDrawingGapMm - 1e-9);
+        }
+}
+
+TEST(PatternNesting, PlacedPlatesAreTheirDevelopedOnesMovedInsideTheirSheetsApart) {
+    const NestedCase cases[] = {
+        {"3 m piece 4 x 2 on 1000 x 2000, default gaps", ThreeMetre, {1000, 2000}, 10, -1, 4, 2},
+        {"3 m piece 3 x 2 on 1250 x 2500, wide gaps", ThreeMetre, {1250, 2500}, 40, 60, 3, 2},
+        {"3 m piece 8 x 3 on 1000 x 2000, touching plates", ThreeMetre, {1000, 2000}, 0, 0, 8, 3},
+    };
+    for (const NestedCase& c : cases) ExpectPlacedAsDeveloped(c);
+}
+
+TEST(PatternNestingSlow, FiveMetrePiece) {
+    ExpectPlacedAsDeveloped({"5 m piece 7 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 7, 4});
+    // Joints at 90 degrees either side of point 0, where bend lines through 3 and 9 also run.
+    ExpectPlacedAsDeveloped({"5 m piece 8 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4});
+}
+
+// The cut list of the 3 m piece of 6 x 4 plates on 1000 x 2000 (the division chosen for its
+// steel), each figure against what it is made of: 4 sheets of 2 m^2 at 3 mm, the plates
+// together the one-piece development's area (no allowance, no kerf), every seam cut twice but
+// the outer edges once.
+TEST(CutList, ThreeMetrePieceOnItsSheets) {
+    const CalcState st = ThreeMetre();
+    FabricationSettings s;
+    s.sheet = StockSheet{1000, 2000};
+    s.joints = 6;
+    s.strakes = 4;
+    const Pattern pattern = MakePattern(st, s);
+    ASSERT_TRUE(pattern.nesting.has_value());
+    const CutList& c = pattern.nesting->cutList;
+    EXPECT_EQ(c.sheets, 4);
+    EXPECT_EQ(c.sheetsByArea, 3);
+    EXPECT_EQ(c.onePerSheet, 24);
+    EXPECT_EQ(c.steelArea, 4 * 1000.0 * 2000.0);
+    EXPECT_NEAR(c.steelMass, 188.4, 1e-9);  // 8 m^2 x 3 mm x 7.85 g/cm^3
+    const Pattern whole = MakePattern(st);
+    const Plate& one = whole.plates.front();
+    const double area = TwiceSignedArea(one.outline) / 2;
+    // The plates are cut from the same surface as the one-piece pattern: together its area, to
+    // within the chords the joints' own lines change (about 1e-5 of it on this piece).
+    EXPECT_NEAR(c.plateArea, area, 1e-4 * area);
+    EXPECT_NEAR(c.plateMass, c.plateArea * 3 * 0.00785 / 1000, 1e-9);
+    EXPECT_NEAR(c.steelUse, c.plateArea / c.steelArea, 1e-15);
+    EXPECT_GT(c.steelUse, 0.6);
+    // Every plate's contour once round is the one-piece outline (its two seam edges included)
+    // and every other seam twice: cut length = outline + 2 (weld - seam).
+    const auto at = [&](const char* name) {
+        return std::find_if(one.points.begin(), one.points.end(), [&](const NamedPoint& p) { return p.name == name; })->at;
+    };
+    const double seam = Distance(at("6"), at("A6"));
+    const double outline = PolylineLength(one.outline) + Distance(one.outline.back(), one.outline.front());
+    // Within the chords the joints' lines change (under 0.1 mm here); a seam counted once too
+    // often or too few would be hundreds of millimetres.
+    EXPECT_NEAR(c.cutLength, outline + 2 * (c.weldLength - seam), 1);
+    // The last sheet: its free area is the sheet less its plates; its clear strip no longer
+    // than the sheet and across its full short side.
+    double onLast = 0;
+    for (const std::size_t i : pattern.nesting->sheets.back().plates) onLast += pattern.plates[i].facts.area;
+    EXPECT_NEAR(c.remnantArea, 1000.0 * 2000.0 - onLast, 1e-6);
+    EXPECT_EQ(c.remnantWidth, 1000.0);
+    EXPECT_GE(c.remnantLength, 0.0);
+    EXPECT_LE(c.remnantLength, 2000.0 - 2 * 10);
+}
+
+// Without a division, the division the steel asks for: on the 3 m piece 24 plates on 4 sheets
+// of 1000 x 2000 (6 x 4), where 8 x 3 takes 5 and the fewest plates that fit (3 x 3) more.
+TEST(PatternNestingSlow, ThreeMetrePieceChoosesItsDivisionForTheSteel) {
+    FabricationSettings s;
+    s.sheet = StockSheet{1000, 2000};
+    const Pattern pattern = MakePattern(ThreeMetre(), s);
+    ASSERT_TRUE(pattern.nesting.has_value());
+    EXPECT_TRUE(pattern.nesting->chosenForSteel);
+    EXPECT_EQ(pattern.division.joints, 6);
+    EXPECT_EQ(pattern.division.strakes, 4);
+    EXPECT_EQ(pattern.nesting->cutList.sheets, 4);
+    EXPECT_EQ(pattern.nesting->cutList.sheetsByArea, 3);
+    // A stop asked for before it starts stops it.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(MakePattern(ThreeMetre(), s, {}, stop.get_token()), NestingCancelled);
 }
 
 // With a largest turn per hit, no two neighbouring bend lines are further apart in turn than it,

@@ -141,6 +141,7 @@ private slots:
     void fiveMetrePieceNeedsStrakes();
     void samePlatesAsVokrazvAndMakePattern();
     void noStalePlatesWhileCalculating();
+    void cancelledCalculationShowsNothing();
     void settingsReadBackToTheLastBit();
 
 private:
@@ -289,6 +290,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     s.strakes = 2;
     s.sheet = zem::StockSheet{1250.5, 2500};
     s.sheetGap = 15;
+    s.plateGap = 7.25;
     {
         QSettings store;
         store.clear();
@@ -309,6 +311,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(back.sheet->width, 1250.5);
     QCOMPARE(back.sheet->height, 2500.0);
     QCOMPARE(back.sheetGap, s.sheetGap);
+    QCOMPARE(back.plateGap, s.plateGap);
 
     // The dialog opened with them shows them.
     LayoutDialog dialog(ThreeMetrePiece(), back);
@@ -316,6 +319,11 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(Edit(dialog, "EditJoints")->text(), QStringLiteral("10, 100.125"));
     QCOMPARE(Combo(dialog, "ComboSheet")->currentText(), QStringLiteral("свой размер"));
     QCOMPARE(Edit(dialog, "EditSheetWidth")->text(), QStringLiteral("1250.5"));
+    QCOMPARE(Edit(dialog, "EditPlateGap")->text(), QStringLiteral("7.25"));
+    // No gap of one's own: the box is empty and the default is read back as none.
+    s.plateGap.reset();
+    SaveFabricationSettings(store, s);
+    QVERIFY(!LoadFabricationSettings(store).plateGap.has_value());
     store.clear();
 }
 
@@ -355,7 +363,9 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     QVERIFY(zem::TemplateRefused(zem::TemplatePageCount(f, zem::Paper::A4)));
     QCOMPARE(dialog.Warnings().filter(QStringLiteral("Шаблон 1:1")),
              QStringList{QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше 1000 листов.")});
-    const zem::Division chosen = f.division;  // f goes with the next recalculation
+    // With a sheet and no division, the division is the one nested on the fewest sheets.
+    QVERIFY(f.nesting.has_value());
+    QVERIFY(f.nesting->chosenForSteel);
 
     // Eight around and one strake, the user's own choice: does not fit, and the dialog names
     // the division that does.
@@ -366,9 +376,12 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     QVERIFY(!dialog.Result()->allFit);
     const QStringList warnings = dialog.Warnings().filter(kDoesNotFit);
     QCOMPARE(warnings.size(), 1);
+    QVERIFY(dialog.Result()->smallestFitting.has_value());
+    const zem::Division fitting = *dialog.Result()->smallestFitting;
+    QVERIFY2(fitting.strakes > 1, "no plate of eight around fits 1500 x 3000");
     QVERIFY2(warnings[0].contains(QStringLiteral("Помещается деление %1 × %2")
-                                      .arg(chosen.joints)
-                                      .arg(chosen.strakes)),
+                                      .arg(fitting.joints)
+                                      .arg(fitting.strakes)),
              qPrintable(warnings[0]));
 
     // The picture for the README, when asked for (run under a real X server for its fonts).
@@ -462,6 +475,26 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         QCOMPARE(preview->Shown()->plates.size(), shown.plates.size());
         for (std::size_t i = 0; i < shown.plates.size(); ++i)
             QVERIFY2(SameOutline(preview->Shown()->plates[i].outline, shown.plates[i].outline), c.name);
+        // With a sheet, the same sheets: each plate on the same sheet at the same place, in the
+        // pattern, in the preview and in vokrazv's nesting.
+        QCOMPARE(shown.nesting.has_value(), shown.settings.sheet.has_value());
+        QCOMPARE(made.nesting.has_value(), shown.nesting.has_value());
+        QCOMPARE(preview->Shown()->nesting.has_value(), shown.nesting.has_value());
+        if (shown.nesting) {
+            const zem::PatternNesting& n = *shown.nesting;
+            QCOMPARE(made.nesting->sheets.size(), n.sheets.size());
+            QCOMPARE(preview->Shown()->nesting->sheets.size(), n.sheets.size());
+            for (std::size_t k = 0; k < n.sheets.size(); ++k) {
+                QCOMPARE(preview->Shown()->nesting->sheets[k].plates, n.sheets[k].plates);
+                QCOMPARE(made.nesting->sheets[k].plates, n.sheets[k].plates);
+                for (std::size_t j = 0; j < n.sheets[k].placed.size(); ++j)
+                    QVERIFY2(SameOutline(preview->Shown()->nesting->sheets[k].placed[j].outline,
+                                         n.sheets[k].placed[j].outline),
+                             c.name);
+            }
+            QVERIFY2(Summary(dialog).contains(QStringLiteral("Раскрой: %1 ").arg(n.sheets.size())),
+                     qPrintable(Summary(dialog)));
+        }
 
         // And vokrazv, which writes the files, has the same plates.
         const QJsonObject json = VokrazvJson(c.pieceArguments + c.plateArguments);
@@ -470,6 +503,16 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         QCOMPARE(fab.value(QStringLiteral("Joints")).toInt(), shown.division.joints);
         QCOMPARE(fab.value(QStringLiteral("Strakes")).toInt(), shown.division.strakes);
         QCOMPARE(fab.value(QStringLiteral("AllFit")).toBool(), shown.allFit);
+        if (shown.nesting) {
+            const zem::PatternNesting& n = *shown.nesting;
+            const QJsonObject nest = fab.value(QStringLiteral("Nesting")).toObject();
+            QCOMPARE(static_cast<std::size_t>(nest.value(QStringLiteral("Sheets")).toInt()), n.sheets.size());
+            const QJsonArray placements = nest.value(QStringLiteral("Placements")).toArray();
+            QCOMPARE(static_cast<std::size_t>(placements.size()), n.placements.size());
+            for (qsizetype i = 0; i < placements.size(); ++i)
+                QCOMPARE(placements[i].toObject().value(QStringLiteral("Sheet")).toInt(),
+                         n.placements[static_cast<std::size_t>(i)].sheet + 1);
+        }
         // The same bend lines: the bend angle per hit reached the pattern as it reaches vokrazv's.
         QCOMPARE(static_cast<std::size_t>(fab.value(QStringLiteral("Forming")).toArray().size()), bendLines);
         const QJsonArray rows = fab.value(QStringLiteral("Plates")).toArray();
@@ -568,6 +611,47 @@ void TstLayoutDialog::noStalePlatesWhileCalculating()
     QVERIFY(!dialog.Result().has_value());
     QCOMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
     QVERIFY(!OkEnabled(dialog));
+}
+
+// The choice of a division for the steel nests many divisions: "Отменить" stops it, and neither
+// its result nor any older plates come back as those of the boxes.
+void TstLayoutDialog::cancelledCalculationShowsNothing()
+{
+    zem::FabricationSettings s;
+    s.sheet = zem::StockSheet{1500, 3000};
+    LayoutDialog dialog(FiveMetrePiece(), s);
+    dialog.show();
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("ButtonCancelCalculation"));
+    QVERIFY(cancel);
+    QVERIFY(dialog.Calculating());
+    QVERIFY(cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("Отменить"));
+    // It says how far it has got among the divisions it tries.
+    QTRY_VERIFY_WITH_TIMEOUT(Summary(dialog).contains(QRegularExpression(QStringLiteral("^считается… деление \\d+ из 32$"))),
+                             1500);
+    QVERIFY(dialog.Calculating());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!dialog.Calculating());
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(!OkEnabled(dialog));
+    QCOMPARE(dialog.Problem(), QStringLiteral("Расчет отменен. Измените настройки, чтобы рассчитать снова."));
+    // The stopped worker's end changes nothing shown.
+    QTest::qWait(1500);
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(!dialog.findChild<LayoutPreview*>()->Shown().has_value());
+    QVERIFY(TableTexts(dialog).isEmpty());
+
+    // A change of a box calculates again, to the end.
+    QLineEdit* lap = Edit(dialog, "EditAllowanceJointStart");
+    lap->setFocus();
+    lap->selectAll();
+    QTest::keyClicks(lap, QStringLiteral("10"));
+    QVERIFY(Settled(dialog));
+    QVERIFY(dialog.Result().has_value());
+    QVERIFY(dialog.Result()->nesting.has_value());
+    QVERIFY(dialog.Problem().isEmpty());
+    QVERIFY(!cancel->isVisible());
 }
 
 // Every stored number reads back to its last bit, whatever the process locale (this test also
