@@ -17,6 +17,8 @@ zem::Pattern FiveMetrePlates() {
     zem::NoDisplay display;
     zem::OpredTipaRazv(st, display);
     zem::FabricationSettings settings;
+    settings.joints = 7;
+    settings.strakes = 4;
     settings.allowanceJointStart = 10;
     settings.sheet = zem::StockSheet{1500, 3000};
     return zem::MakePattern(st, settings);

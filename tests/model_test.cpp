@@ -246,8 +246,9 @@ FabricationSettings Divided(int joints, int strakes) {
     return s;
 }
 
+// Seven around in four strakes, the fewest plates of which each fits a sheet on its own.
 FabricationSettings FiveMetreLapOnSheets() {
-    FabricationSettings s;
+    FabricationSettings s = Divided(7, 4);
     s.allowanceJointStart = 10;
     s.sheet = StockSheet{1500, 3000};
     return s;
