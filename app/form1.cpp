@@ -788,8 +788,12 @@ const zem::Pattern& TForm1::CurrentPattern()
     // Made here rather than after Calculate: choosing the fewest plates that fit a big piece
     // takes seconds, which only a save of its plates should cost. A setting the piece cannot
     // take throws FabricationError, which the command's guard shows with its reason.
-    if (!platesPattern_)
+    if (!platesPattern_) {
+        // With a sheet and no division this nests every division to choose one: seconds on a
+        // big piece.
+        const WaitCursor wait;
         platesPattern_ = zem::MakePattern(state_, fabrication_, patternOptions_);
+    }
     return *platesPattern_;
 }
 
