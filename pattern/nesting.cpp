@@ -41,37 +41,48 @@ struct Pose {
     PlaneBox shapeBox;
 };
 
+// The points of a ring as (across, along) the direction of motion, sorted across: the points
+// a crossing edge can meet are then a run of them, found by bisection.
+using Sorted = std::vector<PlanePoint>;
+void SortAcross(const Polyline& ring, bool down, Sorted& out) {
+    out.clear();
+    for (const PlanePoint& p : ring) out.push_back(down ? PlanePoint{p.x, p.y} : PlanePoint{p.y, p.x});
+    std::sort(out.begin(), out.end(), [](PlanePoint a, PlanePoint b) { return a.x < b.x; });
+}
+
 struct Placed {
     Polyline shape;
     PlaneBox box;
+    Sorted acrossDown, acrossLeft;  // the shape's points sorted across each motion
 };
 
 PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right + d.x, box.bottom + d.y, box.top + d.y}; }
 
 // How far `moving` can go down (along -y), or left (along -x), before it touches `fixed`;
-// infinite when it passes by. Both are closed rings whose interiors do not overlap. Contact
-// first comes where a vertex of one meets an edge of the other, so the room is the shortest
-// ray from any vertex of one to an edge of the other, in the direction of the motion.
-double Room(const Polyline& moving, const Polyline& fixed, bool down) {
+// infinite when it passes by. Both are closed rings whose interiors do not overlap, each
+// given also sorted across the motion. Contact first comes where a vertex of one meets an
+// edge of the other, so the room is the shortest ray from any vertex of one to an edge of the
+// other, in the direction of the motion.
+double Room(const Polyline& moving, const Sorted& movingSorted, const Polyline& fixed, const Sorted& fixedSorted,
+            bool down) {
     const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
     const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
     double room = kInfinity;
-    const auto rays = [&](const Polyline& from, const Polyline& to, double sign) {
+    const auto rays = [&](const Sorted& from, const Polyline& to, double sign) {
         for (std::size_t j = 0; j + 1 < to.size(); ++j) {
             const double a0 = across(to[j]), a1 = across(to[j + 1]);
             if (a0 == a1) continue;  // an edge along the motion is met at its ends
             const double lo = std::min(a0, a1), hi = std::max(a0, a1);
             const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
-            for (const PlanePoint& p : from) {
-                const double a = across(p);
-                if (a < lo || a > hi) continue;
-                const double gap = sign * (along(p) - (along(to[j]) + (a - a0) * slope));
+            auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
+            for (; p != from.end() && p->x <= hi; ++p) {
+                const double gap = sign * (p->y - (along(to[j]) + (p->x - a0) * slope));
                 if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
             }
         }
     };
-    rays(moving, fixed, 1);
-    rays(fixed, moving, -1);
+    rays(movingSorted, fixed, 1);
+    rays(fixedSorted, moving, -1);
     return room;
 }
 
@@ -176,15 +187,17 @@ private:
                 moving_.resize(pose.shape.size());
                 for (std::size_t i = 0; i < pose.shape.size(); ++i)
                     moving_[i] = {pose.shape[i].x + d.x, pose.shape[i].y + d.y};
+                SortAcross(moving_, down, movingSorted_);
                 shifted = true;
             }
-            room = std::min(room, Room(moving_, p.shape, down));
+            room = std::min(room, Room(moving_, movingSorted_, p.shape, down ? p.acrossDown : p.acrossLeft, down));
         }
         return room;
     }
 
     Bin bin_;
     Polyline moving_;
+    Sorted movingSorted_;
 };
 
 // The plate grown by r (its arcs drawn outside the true circle, so that it holds every point
@@ -277,6 +290,8 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
             Placed placed;
             for (const PlanePoint& p : bestPose->shape) placed.shape.push_back({p.x + best->x, p.y + best->y});
             placed.box = Shifted(bestPose->shapeBox, *best);
+            SortAcross(placed.shape, true, placed.acrossDown);
+            SortAcross(placed.shape, false, placed.acrossLeft);
             on.placed.push_back(std::move(placed));
             on.shapeArea += plate.shapeArea;
             placement = {static_cast<int>(k), bestPose->angle, *best};
