@@ -20,10 +20,12 @@ constexpr int kCirclePoints = 32;
 // hundreds, which is what makes trying many positions cheap. The shape is grown by as much
 // first, so the thinned shape still holds the plate and half the gap.
 constexpr double kThinning = 0.5;
-// Besides the four quarter turns of its smallest blank, each plate is tried turned this much
-// either way, a few steps each: bands of a strake interlock best a little off their blank.
-constexpr double kAngleStep = 1.5 * kPi / 180;
-constexpr int kAngleSteps = 2;
+// Besides the four quarter turns of its smallest blank, each plate is tried turned a few steps
+// either way: bands of a strake interlock best a little off their blank.
+struct AngleSteps {
+    double step;  // radians
+    int steps;    // either way
+};
 // Two shapes this close along the direction of motion already touch, mm.
 constexpr double kTouch = 1e-7;
 
@@ -39,37 +41,48 @@ struct Pose {
     PlaneBox shapeBox;
 };
 
+// The points of a ring as (across, along) the direction of motion, sorted across: the points
+// a crossing edge can meet are then a run of them, found by bisection.
+using Sorted = std::vector<PlanePoint>;
+void SortAcross(const Polyline& ring, bool down, Sorted& out) {
+    out.clear();
+    for (const PlanePoint& p : ring) out.push_back(down ? PlanePoint{p.x, p.y} : PlanePoint{p.y, p.x});
+    std::sort(out.begin(), out.end(), [](PlanePoint a, PlanePoint b) { return a.x < b.x; });
+}
+
 struct Placed {
     Polyline shape;
     PlaneBox box;
+    Sorted acrossDown, acrossLeft;  // the shape's points sorted across each motion
 };
 
 PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right + d.x, box.bottom + d.y, box.top + d.y}; }
 
 // How far `moving` can go down (along -y), or left (along -x), before it touches `fixed`;
-// infinite when it passes by. Both are closed rings whose interiors do not overlap. Contact
-// first comes where a vertex of one meets an edge of the other, so the room is the shortest
-// ray from any vertex of one to an edge of the other, in the direction of the motion.
-double Room(const Polyline& moving, const Polyline& fixed, bool down) {
+// infinite when it passes by. Both are closed rings whose interiors do not overlap, each
+// given also sorted across the motion. Contact first comes where a vertex of one meets an
+// edge of the other, so the room is the shortest ray from any vertex of one to an edge of the
+// other, in the direction of the motion.
+double Room(const Polyline& moving, const Sorted& movingSorted, const Polyline& fixed, const Sorted& fixedSorted,
+            bool down) {
     const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
     const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
     double room = kInfinity;
-    const auto rays = [&](const Polyline& from, const Polyline& to, double sign) {
+    const auto rays = [&](const Sorted& from, const Polyline& to, double sign) {
         for (std::size_t j = 0; j + 1 < to.size(); ++j) {
             const double a0 = across(to[j]), a1 = across(to[j + 1]);
             if (a0 == a1) continue;  // an edge along the motion is met at its ends
             const double lo = std::min(a0, a1), hi = std::max(a0, a1);
             const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
-            for (const PlanePoint& p : from) {
-                const double a = across(p);
-                if (a < lo || a > hi) continue;
-                const double gap = sign * (along(p) - (along(to[j]) + (a - a0) * slope));
+            auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
+            for (; p != from.end() && p->x <= hi; ++p) {
+                const double gap = sign * (p->y - (along(to[j]) + (p->x - a0) * slope));
                 if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
             }
         }
     };
-    rays(moving, fixed, 1);
-    rays(fixed, moving, -1);
+    rays(movingSorted, fixed, 1);
+    rays(fixedSorted, moving, -1);
     return room;
 }
 
@@ -174,15 +187,17 @@ private:
                 moving_.resize(pose.shape.size());
                 for (std::size_t i = 0; i < pose.shape.size(); ++i)
                     moving_[i] = {pose.shape[i].x + d.x, pose.shape[i].y + d.y};
+                SortAcross(moving_, down, movingSorted_);
                 shifted = true;
             }
-            room = std::min(room, Room(moving_, p.shape, down));
+            room = std::min(room, Room(moving_, movingSorted_, p.shape, down ? p.acrossDown : p.acrossLeft, down));
         }
         return room;
     }
 
     Bin bin_;
     Polyline moving_;
+    Sorted movingSorted_;
 };
 
 // The plate grown by r (its arcs drawn outside the true circle, so that it holds every point
@@ -228,6 +243,7 @@ struct Plate {
     std::size_t index;
     double area;
     double shapeArea;
+    double blankWidth;  // the shorter side of its smallest blank
     std::vector<Pose> poses;
 };
 
@@ -274,6 +290,8 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
             Placed placed;
             for (const PlanePoint& p : bestPose->shape) placed.shape.push_back({p.x + best->x, p.y + best->y});
             placed.box = Shifted(bestPose->shapeBox, *best);
+            SortAcross(placed.shape, true, placed.acrossDown);
+            SortAcross(placed.shape, false, placed.acrossLeft);
             on.placed.push_back(std::move(placed));
             on.shapeArea += plate.shapeArea;
             placement = {static_cast<int>(k), bestPose->angle, *best};
@@ -282,6 +300,63 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
     }
     layout.sheets = static_cast<int>(sheets.size());
     return layout;
+}
+
+// Two plates left alone on their sheets may still share one when the smaller goes on first: the
+// larger was laid without knowing what would come.
+Layout Merged(Layout best, const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        std::vector<std::vector<const Plate*>> on(static_cast<std::size_t>(best.sheets));
+        for (const Plate& plate : plates)
+            if (best.placements[plate.index].sheet >= 0)
+                on[static_cast<std::size_t>(best.placements[plate.index].sheet)].push_back(&plate);
+        for (std::size_t i = 0; i < on.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < on.size() && !merged; ++j) {
+                if (on[i].size() != 1 || on[j].size() != 1) continue;
+                const Layout pair = Lay({*on[j][0], *on[i][0]}, count, bin, reach);
+                if (pair.sheets != 1 || !pair.allPlaced) continue;
+                for (const Plate* plate : {on[i][0], on[j][0]}) {
+                    best.placements[plate->index] = pair.placements[plate->index];
+                    best.placements[plate->index].sheet = static_cast<int>(i);
+                }
+                for (PlatePlacement& p : best.placements)
+                    if (p.sheet > static_cast<int>(j)) --p.sheet;
+                --best.sheets;
+                merged = true;
+            }
+        }
+    }
+    return best;
+}
+
+// The plate's poses: its outline and its grown shape turned.
+std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, StockSheet sheet, double edgeGap,
+                        AngleSteps turns) {
+    const TurnedRectangle blank = BlankRectangle(outline);
+    std::vector<Pose> poses;
+    // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
+    // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
+    std::vector<double> bases{-blank.angle};
+    const SheetFit fit = FitOnSheet(outline, sheet, edgeGap);
+    if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > turns.step / 2)
+        bases.push_back(-fit.rectangle.angle);
+    for (const double base : bases) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            for (int k = -turns.steps; k <= turns.steps; ++k) {
+                Pose pose;
+                pose.angle = base + quarter * kPi / 2 + k * turns.step;
+                const double c = std::cos(pose.angle), s = std::sin(pose.angle);
+                Polyline turned;
+                for (const PlanePoint& p : outline) turned.push_back(Turn(p, c, s));
+                pose.outlineBox = BoundingBox(turned);
+                for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
+                pose.shapeBox = BoundingBox(pose.shape);
+                poses.push_back(std::move(pose));
+            }
+        }
+    }
+    return poses;
 }
 
 }  // namespace
@@ -299,37 +374,14 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     const double half = plateGap / 2;
     const double reach = (half + kThinning) / std::cos(kPi / kCirclePoints) + 1e-3;
     std::vector<Plate> plates;
+    std::vector<Polyline> shapes;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Polyline& outline = outlines[i];
-        const Polyline shape = GrownShape(outline, half);
+        shapes.push_back(GrownShape(outline, half));
         const TurnedRectangle blank = BlankRectangle(outline);
-        Plate plate{i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shape))), {}};
-        // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
-        // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
-        std::vector<double> bases{-blank.angle};
-        const SheetFit fit = FitOnSheet(outline, sheet, edgeGap);
-        if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > kAngleStep / 2)
-            bases.push_back(-fit.rectangle.angle);
-        for (const double base : bases) {
-            for (int quarter = 0; quarter < 4; ++quarter) {
-                for (int k = -kAngleSteps; k <= kAngleSteps; ++k) {
-                    Pose pose;
-                    pose.angle = base + quarter * kPi / 2 + k * kAngleStep;
-                    const double c = std::cos(pose.angle), s = std::sin(pose.angle);
-                    Polyline turned;
-                    for (const PlanePoint& p : outline) turned.push_back(Turn(p, c, s));
-                    pose.outlineBox = BoundingBox(turned);
-                    for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
-                    pose.shapeBox = BoundingBox(pose.shape);
-                    plate.poses.push_back(std::move(pose));
-                }
-            }
-        }
-        plates.push_back(std::move(plate));
+        plates.push_back({i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shapes[i]))),
+                          std::min(blank.width, blank.height), {}});
     }
-    // Largest first: the plates hardest to place go on empty sheets, the small ones fill in.
-    // (Longest first, strake by strake, took more sheets on the pieces measured.)
-    std::stable_sort(plates.begin(), plates.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
 
     // The plates drop across the sheet onto its long edge and build rows along it. (Dropping
     // them onto a short edge, or keeping the used box of a sheet smallest instead of the top
@@ -338,34 +390,37 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     // the sheet.
     const bool turned = sheet.height > sheet.width;
     const Bin bin = turned ? Bin{sheet.height, sheet.width, edgeGap} : Bin{sheet.width, sheet.height, edgeGap};
-    Layout best = Lay(plates, outlines.size(), bin, reach);
-    // Two plates left alone on their sheets may still share one when the smaller goes on
-    // first: the larger was laid without knowing what would come.
-    for (bool merged = true; merged;) {
-        merged = false;
-        std::vector<std::vector<const Plate*>> on(static_cast<std::size_t>(best.sheets));
-        for (const Plate& plate : plates)
-            if (best.placements[plate.index].sheet >= 0)
-                on[static_cast<std::size_t>(best.placements[plate.index].sheet)].push_back(&plate);
-        for (std::size_t i = 0; i < on.size() && !merged; ++i) {
-            for (std::size_t j = i + 1; j < on.size() && !merged; ++j) {
-                if (on[i].size() != 1 || on[j].size() != 1) continue;
-                const Layout pair = Lay({*on[j][0], *on[i][0]}, outlines.size(), bin, reach);
-                if (pair.sheets != 1 || !pair.allPlaced) continue;
-                for (const Plate* plate : {on[i][0], on[j][0]}) {
-                    best.placements[plate->index] = pair.placements[plate->index];
-                    best.placements[plate->index].sheet = static_cast<int>(i);
-                }
-                for (PlatePlacement& p : best.placements)
-                    if (p.sheet > static_cast<int>(j)) --p.sheet;
-                --best.sheets;
-                merged = true;
-            }
-        }
+
+    // Two trials, the layout of fewer sheets kept (the first on a tie). Largest first: the
+    // plates hardest to place go on empty sheets, the small ones fill in, each a little off
+    // its blank. Then widest first, each turned further: the wide bands of a piece's lowest
+    // strake then find the narrow ones whose curve they take, and two of them share a sheet
+    // that each had alone. (Longest first, plates in several seeded random orders, or the
+    // lowest centre of area instead of the lowest top, found no fewer sheets on the pieces
+    // measured; finer steps over the same turn took as many sheets in twice the time.)
+    struct Trial {
+        bool widestFirst;
+        AngleSteps turns;
+    };
+    const Trial trials[] = {{false, {1.5 * kPi / 180, 2}}, {true, {5 * kPi / 180, 2}}};
+    std::optional<Layout> best;
+    for (const Trial& trial : trials) {
+        std::vector<Plate> order = plates;
+        for (Plate& plate : order)
+            plate.poses = Poses(outlines[plate.index], shapes[plate.index], sheet, edgeGap, trial.turns);
+        if (trial.widestFirst)
+            std::stable_sort(order.begin(), order.end(),
+                             [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
+        else
+            std::stable_sort(order.begin(), order.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
+        Layout layout = Merged(Lay(order, outlines.size(), bin, reach), order, outlines.size(), bin, reach);
+        if (!best || (layout.allPlaced && !best->allPlaced) ||
+            (layout.allPlaced == best->allPlaced && layout.sheets < best->sheets))
+            best = std::move(layout);
     }
-    nesting.sheets = best.sheets;
-    nesting.allPlaced = best.allPlaced;
-    nesting.placements = best.placements;
+    nesting.sheets = best->sheets;
+    nesting.allPlaced = best->allPlaced;
+    nesting.placements = std::move(best->placements);
     if (turned) {
         for (PlatePlacement& p : nesting.placements) {
             if (p.sheet < 0) continue;

@@ -160,7 +160,8 @@ struct TableCase {
     StockSheet sheet;
     double lap;  // at the start of every joint, mm
     int halfCount;
-    int measured;  // sheets the nesting took
+    int measured;          // sheets the nesting took
+    int measuredForSteel;  // sheets the division chosen for the steel took
 };
 
 class NestingSlow : public testing::TestWithParam<TableCase> {};
@@ -180,8 +181,8 @@ TEST_P(NestingSlow, SoundAndNoWorseThanMeasured) {
     EXPECT_LE(n.sheets, c.measured);
 }
 
-// The division chosen for the steel, on the same table: sound, and no more sheets than the
-// division chosen for fit alone.
+// The division chosen for the steel, on the same table: sound, no more sheets than the
+// division chosen for fit alone, and no more than measured.
 TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     const TableCase& c = GetParam();
     const CalcState st = c.piece();
@@ -200,13 +201,14 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     ExpectSound(f, chosen.nesting);
     const Fabrication forFit = Make({c.name, c.piece, settings, c.halfCount});
     EXPECT_LE(chosen.nesting.sheets, NestPlates(forFit, DefaultPlateGap(0)).sheets);
+    EXPECT_LE(chosen.nesting.sheets, c.measuredForSteel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,
-                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 19},
-                                         TableCase{"Medium", Medium, {1000, 2000}, 10, 90, 7},
+                         testing::Values(TableCase{"FiveMetre", FiveMetre, {1500, 3000}, 10, 90, 19, 17},
+                                         TableCase{"Medium", Medium, {1000, 2000}, 10, 90, 7, 4},
                                          // Its plates of 3 x 3 fit the sheet only a little askew.
-                                         TableCase{"MediumWithoutLap", Medium, {1000, 2000}, 0, 90, 7}),
+                                         TableCase{"MediumWithoutLap", Medium, {1000, 2000}, 0, 90, 7, 4}),
                          [](const testing::TestParamInfo<TableCase>& param) { return param.param.name; });
 
 }  // namespace
