@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "calc/calculation.h"
 #include "calc/developable.h"
@@ -40,27 +43,29 @@ PlaneSize SizeOf(const Polyline& outline) {
     return {box.Width(), box.Height()};
 }
 
+// The named point (0..12, A..A12) farthest from its place in the other set, and how far; the
+// first of equals. The mirrored half lies exactly as far off, so points 0..6 and A..A6 decide.
+std::pair<double, std::string> FarthestNamedPoint(const DivisionPoints& a, const DivisionPoints& b) {
+    const auto lowerNames = LowerDivisionNames();
+    const auto upperNames = UpperDivisionNames();
+    std::pair<double, std::string> farthest{0, ""};
+    for (std::size_t k = 0; k <= 6; ++k) {
+        const double lower = Distance(a.lower[k], b.lower[k]);
+        const double upper = Distance(a.upper[k], b.upper[k]);
+        if (lower > farthest.first || farthest.second.empty()) farthest = {lower, lowerNames[k]};
+        if (upper > farthest.first) farthest = {upper, upperNames[k]};
+    }
+    return farthest;
+}
+
 // A pattern given by its half edges and its named points 0..6, A..A6, against the developable.
 DistanceFromDevelopable Compare(const Polyline& lowerHalf, const Polyline& upperHalf,
                                 const std::array<PlanePoint, 13>& lowerNamed,
                                 const std::array<PlanePoint, 13>& upperNamed,
                                 const CutDevelopment& developable) {
     DistanceFromDevelopable d;
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    // The mirrored half lies exactly as far off, so points 0..6 and A..A6 decide.
-    for (std::size_t k = 0; k <= 6; ++k) {
-        const double lower = Distance(lowerNamed[k], developable.lowerDivision[k]);
-        const double upper = Distance(upperNamed[k], developable.upperDivision[k]);
-        if (lower > d.namedPoints || d.namedPoint.empty()) {
-            d.namedPoints = lower;
-            d.namedPoint = lowerNames[k];
-        }
-        if (upper > d.namedPoints) {
-            d.namedPoints = upper;
-            d.namedPoint = upperNames[k];
-        }
-    }
+    std::tie(d.namedPoints, d.namedPoint) = FarthestNamedPoint({lowerNamed, upperNamed},
+                                                               {developable.lowerDivision, developable.upperDivision});
     d.edge = std::max(EdgeDistance(lowerHalf, developable.strip.lower),
                       EdgeDistance(upperHalf, developable.strip.upper));
     d.size = SizeOf(WholeOutline(lowerHalf, upperHalf));
@@ -104,23 +109,8 @@ AccuracyReport MakeAccuracyReport(const CalcState& st, const CutDevelopment& dev
     report.lengthError = std::max(dev.lowerLengthError, dev.upperLengthError);
     report.lower = Edge(st.DnNeutral, st.ChordN, dev.strip.lower);
     report.upper = Edge(st.DvNeutral, st.ChordV, dev.strip.upper);
-
-    // The mirrored half lies exactly as far off, so points 0..6 and A..A6 decide.
-    const auto lowerNames = LowerDivisionNames();
-    const auto upperNames = UpperDivisionNames();
-    const DivisionPoints division = DivisionPointsOf(st);
-    for (std::size_t k = 0; k <= 6; ++k) {
-        const double lowerShift = Distance(division.lower[k], dev.lowerDivision[k]);
-        const double upperShift = Distance(division.upper[k], dev.upperDivision[k]);
-        if (lowerShift > report.largestShift || report.shiftPoint.empty()) {
-            report.largestShift = lowerShift;
-            report.shiftPoint = lowerNames[k];
-        }
-        if (upperShift > report.largestShift) {
-            report.largestShift = upperShift;
-            report.shiftPoint = upperNames[k];
-        }
-    }
+    std::tie(report.largestShift, report.shiftPoint) =
+        FarthestNamedPoint(DivisionPointsOf(st), {dev.lowerDivision, dev.upperDivision});
     return report;
 }
 
