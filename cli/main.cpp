@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "calc/calculation.h"
@@ -181,11 +182,26 @@ struct Options {
     // The plate settings as typed, option name first; checked after the command line.
     std::vector<std::pair<std::string, std::string>> fabrication;
 
-    // The outputs that are made from the refined development and cannot be made without it.
-    bool NeedsRefined() const {
-        return accuracy || !dxf.empty() || !pdf.empty() || !csv.empty() || !forming.empty() || !step.empty() ||
-               !stl.empty() || !cutList.empty();
+    // The file outputs by their options: every rule on file names (one to standard output at
+    // most, no two of one file) goes by this one list.
+    std::array<std::pair<std::string_view, const std::string*>, 7> Files() const {
+        return {{{"--dxf", &dxf},
+                 {"--pdf", &pdf},
+                 {"--csv", &csv},
+                 {"--forming", &forming},
+                 {"--step", &step},
+                 {"--stl", &stl},
+                 {"--cut-list", &cutList}}};
     }
+    // How many of them are asked for; to standard output ("-") only, with toStdout.
+    int FilesAsked(bool toStdout = false) const {
+        int n = 0;
+        for (const auto& [name, file] : Files()) n += toStdout ? *file == "-" : !file->empty();
+        return n;
+    }
+    // The outputs that are made from the refined development and cannot be made without it:
+    // every file, and the accuracy text.
+    bool NeedsRefined() const { return accuracy || FilesAsked() > 0; }
 };
 
 std::optional<double> Number(std::string_view text) { return ReadDecimal(text); }
@@ -250,9 +266,9 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
             return "option '" + std::string(a) + "' needs a value";
         *target = std::string(args[++i]);
-        if ((target == &opt.dxf || target == &opt.pdf || target == &opt.csv || target == &opt.forming ||
-             target == &opt.step || target == &opt.stl || target == &opt.cutList) &&
-            target->empty())
+        const auto files = opt.Files();
+        const bool file = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.second == target; });
+        if (file && target->empty())
             return "option '" + std::string(a) + "' needs a file name";
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
@@ -275,15 +291,11 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
         opt.pattern.bendAngleDeg = *turn;
     }
-    const int toStdout = (opt.dxf == "-") + (opt.pdf == "-") + (opt.csv == "-") + (opt.forming == "-") +
-                         (opt.step == "-") + (opt.stl == "-") + (opt.cutList == "-");
+    const int toStdout = opt.FilesAsked(true);
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
     // Two outputs under one name: the second would silently replace the first.
-    const std::pair<std::string_view, const std::string*> files[] = {
-        {"--dxf", &opt.dxf},         {"--pdf", &opt.pdf},   {"--csv", &opt.csv},
-        {"--forming", &opt.forming}, {"--step", &opt.step}, {"--stl", &opt.stl},
-        {"--cut-list", &opt.cutList}};
+    const auto files = opt.Files();
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t k = i + 1; k < std::size(files); ++k) {
             const std::string& a = *files[i].second;
@@ -581,8 +593,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         bool script = false;
     };
     std::vector<Output> outputs;
-    const bool anyToStdout = opt.dxf == "-" || opt.csv == "-" || opt.pdf == "-" || opt.forming == "-" ||
-                             opt.step == "-" || opt.stl == "-" || opt.cutList == "-";
+    const bool anyToStdout = opt.FilesAsked(true) > 0;
     if (!error && !(patternError && opt.NeedsRefined())) {
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
@@ -710,8 +721,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         return kExitWriteFailed;
     }
 
-    const bool shopFiles = !opt.dxf.empty() || !opt.pdf.empty() || !opt.csv.empty() || !opt.forming.empty() ||
-                           !opt.step.empty() || !opt.stl.empty() || !opt.cutList.empty();
+    const bool shopFiles = opt.FilesAsked() > 0;
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
     // Every file is written whole or not at all. What can still fail here (a full disk) ends
