@@ -243,7 +243,7 @@ void LayoutPreview::paintEvent(QPaintEvent*)
         return;
     const zem::Pattern& pattern = *pattern_;
     // A plate left off every sheet is shown as the cells show it, red on its own sheet.
-    if (pattern.nesting && pattern.nesting->allPlaced && !pattern.nesting->sheets.empty()) {
+    if (zem::DrawnOnSheets(pattern)) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         PaintSheets(painter);

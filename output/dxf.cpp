@@ -514,11 +514,7 @@ struct Drawing {
     std::optional<std::size_t> sheet;
 };
 
-// A nesting that leaves a plate off every sheet (a division given that does not fit) would drop
-// that plate from the drawing: the plates are then laid out one to a sheet, every one drawn.
-bool Nested(const Drawing& d) {
-    return d.pattern.nesting && d.pattern.nesting->allPlaced && !d.pattern.nesting->sheets.empty();
-}
+bool Nested(const Drawing& d) { return DrawnOnSheets(d.pattern); }
 
 PlaneBox DrawingBounds(const Drawing& d) {
     const Pattern& pattern = d.pattern;

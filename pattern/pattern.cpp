@@ -108,4 +108,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
     return pattern;
 }
 
+bool DrawnOnSheets(const Pattern& pattern) {
+    return pattern.nesting && pattern.nesting->allPlaced && !pattern.nesting->sheets.empty();
+}
+
 }  // namespace zem

@@ -243,6 +243,12 @@ struct PatternNesting {
     CutList cutList;
 };
 
+struct Pattern;
+// Whether the plates are drawn on their nested sheets. A nesting that leaves a plate off every
+// sheet (a division given that does not fit) would drop that plate from a drawing: the plates
+// are then drawn laid out one to a sheet instead, every one of them.
+bool DrawnOnSheets(const Pattern& pattern);
+
 struct Pattern {
     CalcState state;  // the completely calculated state it was made from (inputs, L1..L13)
     int N = 0;        // divisions per circle of the development that is cut
