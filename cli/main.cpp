@@ -62,7 +62,8 @@ constexpr int kExitNoSettings = 3;
 constexpr int kExitCalcFailed = 4;
 constexpr int kExitWriteFailed = 5;
 
-constexpr const char* kUsage =
+// The limits in the text are the program's own, so the help cannot drift from what is checked.
+const std::string kUsage = std::string(
     "Usage: vokrazv [--S T] [--Dv T] [--Dn T] [--H T] [--Alfa T] [--E T] [--json] [--scr]\n"
     "               [--dxf FILE] [--pdf FILE [--paper P]]\n"
     "               [--csv FILE [--csv-outline] [--csv-semicolon]] [--accuracy]\n"
@@ -95,7 +96,8 @@ constexpr const char* kUsage =
     "  --dxf FILE  the whole pattern as DXF (layers CUT, BEND, MARK, TEXT), millimetres\n"
     "  --pdf FILE  a 1:1 paper template, tiled over A4 sheets; --paper A3 for A3 sheets,\n"
     "              roll610, roll914 or roll1067 for a plotter roll of that width (mm);\n"
-    "              a template of more than 50 sheets is announced as \"N sheets\" (on\n"
+    "              a template of more than " + std::to_string(kManySheets) +
+    " sheets is announced as \"N sheets\" (on\n"
     "              standard error with --json or an output to '-')\n"
     "  --csv FILE  the 26 division points of the pattern that is cut, x and y in mm\n"
     "  --csv-outline    the table holds every point of the cut outline in cutting order,\n"
@@ -128,9 +130,11 @@ constexpr const char* kUsage =
     "  --kerf MM              cutting width, 0..10; the contour is moved out by half of it\n"
     "  --seam-angle DEG       where the seam lies on the lower circle, from point 0 towards\n"
     "                         point 1, -360..360 (180: the window's seam)\n"
-    "  --plates N             1..8 plates around, at equal angles from the seam\n"
-    "  --joints DEG,DEG,...   or the joints' own angles on the lower circle (at most 7)\n"
-    "  --strakes M            1..4 rings one above the other, divided by planes between the\n"
+    "  --plates N             1.." + std::to_string(kMaxJoints) + " plates around, at equal angles from the seam\n"
+    "  --joints DEG,DEG,...   or the joints' own angles on the lower circle (at most " +
+    std::to_string(kMaxJoints - 1) + ")\n"
+    "  --strakes M            1.." + std::to_string(kMaxStrakes) +
+    " rings one above the other, divided by planes between the\n"
     "                         two circles' planes (flat weld seams)\n"
     "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
     "                         any size in mm; without --plates/--joints and --strakes the\n"
@@ -161,9 +165,10 @@ constexpr const char* kUsage =
     "the files that were and were not written named.\n"
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected\n"
-    "(also a template of more than 1000 sheets), 3 --scr without Vok_ini.txt, 4 the\n"
+    "(also a template of more than " + std::to_string(kMaxTemplateSheets) +
+    " sheets), 3 --scr without Vok_ini.txt, 4 the\n"
     "calculation failed, the cut pattern folds over itself (shop outputs) or the 3D model\n"
-    "cannot be made, 5 a file or standard output could not be written.\n";
+    "cannot be made, 5 a file or standard output could not be written.\n");
 
 struct Options {
     InputTexts texts;
@@ -634,8 +639,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             // The solids are built once for both files when both are asked for.
             if (!opt.step.empty() || !opt.stl.empty()) {
                 try {
-                    if (!opt.step.empty()) outputs.push_back({"STEP model", opt.step, StepBytes(*pattern)});
-                    if (!opt.stl.empty()) outputs.push_back({"STL model", opt.stl, StlBytes(*pattern)});
+                    ModelFiles model = ModelFilesOf(*pattern, !opt.step.empty(), !opt.stl.empty());
+                    if (!opt.step.empty()) outputs.push_back({"STEP model", opt.step, std::move(model.step)});
+                    if (!opt.stl.empty()) outputs.push_back({"STL model", opt.stl, std::move(model.stl)});
                 } catch (const ModelError& e) {
                     err << "vokrazv: the 3D model cannot be made (" << e.what() << "); nothing was written\n";
                     return kExitCalcFailed;

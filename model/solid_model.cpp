@@ -280,15 +280,23 @@ std::string SolidName(const Pattern& pattern, const Plate& plate) {
     return pattern.divided ? plate.name : PieceName(pattern.state);
 }
 
-std::vector<PlateMesh> MeshOf(const Pattern& pattern) {
+namespace {
+
+std::vector<PlateMesh> MeshOf(const std::vector<NamedSolid>& solids, double thickness) {
     std::vector<PlateMesh> meshes;
     try {
-        for (const NamedSolid& solid : SolidsOf(pattern)) meshes.push_back(Triangles(solid, pattern.state.S));
+        for (const NamedSolid& solid : solids) meshes.push_back(Triangles(solid, thickness));
     } catch (const Standard_Failure& e) {
         throw ModelError(std::string("the modelling kernel failed: ") + e.GetMessageString());
     }
     return meshes;
 }
+
+std::string StepBytes(const Pattern& pattern, const std::vector<NamedSolid>& solids);
+
+}  // namespace
+
+std::vector<PlateMesh> MeshOf(const Pattern& pattern) { return MeshOf(SolidsOf(pattern), pattern.state.S); }
 
 std::string StlBytes(const std::vector<PlateMesh>& meshes) {
     std::string out = "Binary STL, millimetres";
@@ -319,8 +327,20 @@ std::string StlBytes(const std::vector<PlateMesh>& meshes) {
 
 std::string StlBytes(const Pattern& pattern) { return StlBytes(MeshOf(pattern)); }
 
-std::string StepBytes(const Pattern& pattern) {
+std::string StepBytes(const Pattern& pattern) { return StepBytes(pattern, SolidsOf(pattern)); }
+
+ModelFiles ModelFilesOf(const Pattern& pattern, bool step, bool stl) {
+    ModelFiles files;
+    if (!step && !stl) return files;
     const std::vector<NamedSolid> solids = SolidsOf(pattern);
+    if (step) files.step = StepBytes(pattern, solids);
+    if (stl) files.stl = StlBytes(MeshOf(solids, pattern.state.S));
+    return files;
+}
+
+namespace {
+
+std::string StepBytes(const Pattern& pattern, const std::vector<NamedSolid>& solids) {
     try {
         Handle(TDocStd_Document) doc;
         XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
@@ -364,5 +384,7 @@ std::string StepBytes(const Pattern& pattern) {
         throw ModelError(std::string("the STEP writer failed: ") + e.GetMessageString());
     }
 }
+
+}  // namespace
 
 }  // namespace zem

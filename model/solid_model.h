@@ -37,6 +37,15 @@ std::string StlBytes(const std::vector<PlateMesh>& meshes);
 // StlBytes(MeshOf(pattern)).
 std::string StlBytes(const Pattern& pattern);
 
+// The files a run asks for from one building of the solids, so that the STEP and the STL of
+// one run hold the same solids and the kernel builds them once; a file not asked for is empty.
+// Throws ModelError.
+struct ModelFiles {
+    std::string step;
+    std::string stl;
+};
+ModelFiles ModelFilesOf(const Pattern& pattern, bool step, bool stl);
+
 // The name of a plate's solid: the plate's own name in a division (as the DXF writes it);
 // the one-piece pattern's single plate is named after the piece, "Dn400 Dv200 H300".
 std::string SolidName(const Pattern& pattern, const Plate& plate);

@@ -378,6 +378,19 @@ TEST(ModelStep, NumbersDoNotFollowTheProcessLocale) {
     EXPECT_EQ(comma, plain);
 }
 
+// A run asking for both files builds the solids once: the files are those written one at a
+// time, and a file not asked for is left empty.
+TEST(ModelFiles, BothFromOneBuildingAreTheFilesWrittenAlone) {
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, 300, 15, 20), Divided(2, 1));
+    const ModelFiles both = ModelFilesOf(pattern, true, true);
+    EXPECT_EQ(WithoutTimeStamp(both.step), WithoutTimeStamp(StepBytes(pattern)));
+    EXPECT_EQ(both.stl, StlBytes(pattern));
+    const ModelFiles stlOnly = ModelFilesOf(pattern, false, true);
+    EXPECT_TRUE(stlOnly.step.empty());
+    EXPECT_EQ(stlOnly.stl, both.stl);
+    EXPECT_TRUE(ModelFilesOf(pattern, false, false).stl.empty());
+}
+
 // Neighbouring plates meet along the same line of the surface: a joint of one is the joint of
 // the next, point for point, and a strake seam the same above and below. The seam's two sides
 // are the one line reached from both ends of the circle (angles -pi and pi), equal to rounding.
