@@ -63,16 +63,25 @@ PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right
 // given also sorted across the motion. Contact first comes where a vertex of one meets an
 // edge of the other, so the room is the shortest ray from any vertex of one to an edge of the
 // other, in the direction of the motion.
+// `room` is the room already found among other shapes: an edge too far ahead to come closer
+// than that is passed over.
 double Room(const Polyline& moving, const Sorted& movingSorted, const Polyline& fixed, const Sorted& fixedSorted,
-            bool down) {
+            bool down, double room = kInfinity) {
     const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
     const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
-    double room = kInfinity;
     const auto rays = [&](const Sorted& from, const Polyline& to, double sign) {
+        if (from.empty()) return;
+        const double first = from.front().x, last = from.back().x;
+        // Every ray starts at least this far along (sign +1) or at most (sign -1).
+        double nearest = sign > 0 ? kInfinity : -kInfinity;
+        for (const PlanePoint& p : from) nearest = sign > 0 ? std::min(nearest, p.y) : std::max(nearest, p.y);
         for (std::size_t j = 0; j + 1 < to.size(); ++j) {
             const double a0 = across(to[j]), a1 = across(to[j + 1]);
             if (a0 == a1) continue;  // an edge along the motion is met at its ends
             const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+            if (hi < first || lo > last) continue;  // no point of the other shape across from it
+            const double e0 = along(to[j]), e1 = along(to[j + 1]);
+            if ((sign > 0 ? nearest - std::max(e0, e1) : std::min(e0, e1) - nearest) >= room) continue;
             const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
             auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
             for (; p != from.end() && p->x <= hi; ++p) {
@@ -125,6 +134,8 @@ public:
         const PlaneBox& ob = pose.outlineBox;
         if (ob.Width() > bin_.Right() - bin_.Left() + kTouch || ob.Height() > bin_.Top() - bin_.Bottom() + kTouch)
             return std::nullopt;
+        // Even on the sheet's edge its top would be higher than that of a position found.
+        if (bin_.Bottom() + ob.Height() > bestScore_.top + 1e-6) return std::nullopt;
         const double minX = bin_.Left() - ob.left, maxX = bin_.Right() - ob.right;
         std::vector<double> xs{minX, maxX};
         for (const Placed& p : sheet.placed) {
@@ -190,7 +201,7 @@ private:
                 SortAcross(moving_, down, movingSorted_);
                 shifted = true;
             }
-            room = std::min(room, Room(moving_, movingSorted_, p.shape, down ? p.acrossDown : p.acrossLeft, down));
+            room = Room(moving_, movingSorted_, p.shape, down ? p.acrossDown : p.acrossLeft, down, room);
         }
         return room;
     }
@@ -252,11 +263,18 @@ struct Layout {
     int sheets = 0;
     std::vector<PlatePlacement> placements;
     bool allPlaced = true;
+    bool gaveUp = false;  // stopped once it could no longer take fewer sheets than asked
 };
 
+// A sheet holding two plates or more keeps them, and merging (below) puts at most two lone
+// plates on one sheet: however the rest goes, the layout ends on at least this many sheets.
+int SheetsAtLeast(int shared, int alone) { return shared + (alone + 1) / 2; }
+
 // The plates in the given order, each on the first sheet that takes it, at the lowest and then
-// leftmost position of all its poses.
-Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach) {
+// leftmost position of all its poses. Gives up once the layout, merged, cannot end on fewer
+// than `fewerThan` sheets.
+Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach,
+           int fewerThan = std::numeric_limits<int>::max()) {
     // Every grown shape lies within the usable rectangle grown by its reach, and grown shapes
     // do not overlap: a sheet whose shapes already fill more than that has no room left.
     const double roomArea = (bin.Right() - bin.Left() + 2 * reach) * (bin.Top() - bin.Bottom() + 2 * reach);
@@ -264,7 +282,12 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
     Layout layout;
     layout.placements.resize(count);
     std::vector<Sheet> sheets;
+    int shared = 0, alone = 0;  // sheets holding two plates or more, and one
     for (const Plate& plate : plates) {
+        if (SheetsAtLeast(shared, alone) >= fewerThan) {
+            layout.gaveUp = true;
+            break;
+        }
         PlatePlacement& placement = layout.placements[plate.index];
         for (std::size_t k = 0; k <= sheets.size(); ++k) {
             if (k == sheets.size()) sheets.emplace_back();
@@ -294,6 +317,11 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
             SortAcross(placed.shape, false, placed.acrossLeft);
             on.placed.push_back(std::move(placed));
             on.shapeArea += plate.shapeArea;
+            if (on.placed.size() == 1) ++alone;
+            if (on.placed.size() == 2) {
+                --alone;
+                ++shared;
+            }
             placement = {static_cast<int>(k), bestPose->angle, *best};
             break;
         }
@@ -359,9 +387,11 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, StockShe
     return poses;
 }
 
-}  // namespace
-
-Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap) {
+// The nesting, or nothing when it would take `fewerThan` sheets or more: a layout that can no
+// longer beat that is given up as soon as it shows, which spares most of the work of nesting
+// a division that cannot beat the best found.
+std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap,
+                                   double plateGap, int fewerThan) {
     if (!(edgeGap >= 0) || !(plateGap >= 0) || !std::isfinite(edgeGap) || !std::isfinite(plateGap))
         throw std::invalid_argument("nesting gaps must be finite and not negative");
     if (!(2 * edgeGap < std::min(sheet.width, sheet.height)))
@@ -375,13 +405,16 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     const double reach = (half + kThinning) / std::cos(kPi / kCirclePoints) + 1e-3;
     std::vector<Plate> plates;
     std::vector<Polyline> shapes;
+    double area = 0;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Polyline& outline = outlines[i];
         shapes.push_back(GrownShape(outline, half));
         const TurnedRectangle blank = BlankRectangle(outline);
         plates.push_back({i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shapes[i]))),
                           std::min(blank.width, blank.height), {}});
+        area += plates.back().area;
     }
+    const int byArea = SheetsByArea(area, sheet, edgeGap);
 
     // The plates drop across the sheet onto its long edge and build rows along it. (Dropping
     // them onto a short edge, or keeping the used box of a sheet smallest instead of the top
@@ -397,14 +430,21 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     // strake then find the narrow ones whose curve they take, and two of them share a sheet
     // that each had alone. (Longest first, plates in several seeded random orders, or the
     // lowest centre of area instead of the lowest top, found no fewer sheets on the pieces
-    // measured; finer steps over the same turn took as many sheets in twice the time.)
+    // measured; finer steps over the same turn took as many sheets in twice the time.) The
+    // second is given up once it cannot beat the first, and not tried when the first took no
+    // more sheets than the plates' area needs.
     struct Trial {
         bool widestFirst;
         AngleSteps turns;
     };
     const Trial trials[] = {{false, {1.5 * kPi / 180, 2}}, {true, {5 * kPi / 180, 2}}};
     std::optional<Layout> best;
+    int giveUpAt = fewerThan;
     for (const Trial& trial : trials) {
+        if (best && best->allPlaced) {
+            if (best->sheets <= byArea) break;
+            giveUpAt = std::min(giveUpAt, best->sheets);
+        }
         std::vector<Plate> order = plates;
         for (Plate& plate : order)
             plate.poses = Poses(outlines[plate.index], shapes[plate.index], sheet, edgeGap, trial.turns);
@@ -413,11 +453,14 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
                              [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
         else
             std::stable_sort(order.begin(), order.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
-        Layout layout = Merged(Lay(order, outlines.size(), bin, reach), order, outlines.size(), bin, reach);
+        Layout laid = Lay(order, outlines.size(), bin, reach, giveUpAt);
+        if (laid.gaveUp) continue;
+        Layout layout = Merged(std::move(laid), order, outlines.size(), bin, reach);
         if (!best || (layout.allPlaced && !best->allPlaced) ||
             (layout.allPlaced == best->allPlaced && layout.sheets < best->sheets))
             best = std::move(layout);
     }
+    if (!best || (best->allPlaced && best->sheets >= fewerThan)) return std::nullopt;
     nesting.sheets = best->sheets;
     nesting.allPlaced = best->allPlaced;
     nesting.placements = std::move(best->placements);
@@ -431,11 +474,23 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
     return nesting;
 }
 
-Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
+std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan) {
     if (!fabrication.settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
     std::vector<Polyline> outlines;
     for (const CutPlate& plate : fabrication.plates) outlines.push_back(plate.outline);
-    return NestOutlines(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap);
+    return NestIfFewer(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan);
+}
+
+constexpr int kAnySheets = std::numeric_limits<int>::max();
+
+}  // namespace
+
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap) {
+    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets);
+}
+
+Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
+    return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets);
 }
 
 NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
@@ -470,10 +525,11 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
             for (const CutPlate& plate : fabrication.plates) area += plate.area;
             if (SheetsByArea(area, *settings.sheet, settings.sheetGap) >= best->nesting.sheets) continue;
         }
-        Nesting nesting = NestPlates(fabrication, plateGap);
+        // Nested only as far as it could still take fewer sheets than the best found.
+        std::optional<Nesting> nesting =
+            NestPlatesIfFewer(fabrication, plateGap, best ? best->nesting.sheets : kAnySheets);
         ++nested;
-        if (nesting.allPlaced && (!best || nesting.sheets < best->nesting.sheets))
-            best = NestedFabrication{std::move(fabrication), std::move(nesting), 0};
+        if (nesting && nesting->allPlaced) best = NestedFabrication{std::move(fabrication), std::move(*nesting), 0};
     }
     if (!best) {  // the division MakeFabrication falls back on, its misfits on no sheet
         FabricationSettings chosen = settings;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,51 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     const Fabrication forFit = Make({c.name, c.piece, settings, c.halfCount});
     EXPECT_LE(chosen.nesting.sheets, NestPlates(forFit, DefaultPlateGap(0)).sheets);
     EXPECT_LE(chosen.nesting.sheets, c.measuredForSteel);
+}
+
+// The choice nests a division only as far as it could still beat the best found. Checked
+// against nesting every division whole: the same division, the same sheets and the same places,
+// on small sheets where many divisions fit and several tie on sheets (the fewest plates wins).
+TEST(DivisionForSteelSlow, SameAsNestingEveryDivisionWhole) {
+    const CalcState st = Default();
+    const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(st));
+    for (const StockSheet sheet : {StockSheet{400, 800}, StockSheet{300, 500}}) {
+        const FabricationSettings settings = OnSheet(sheet, 5);
+        std::optional<Division> best;
+        Nesting bestNesting;
+        for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
+            for (int joints = 1; joints <= kMaxJoints; ++joints) {
+                FabricationSettings trial = settings;
+                trial.joints = joints;
+                trial.strakes = strakes;
+                Fabrication f;
+                try {
+                    f = MakeFabrication(st, develop, 12, trial);
+                } catch (const FabricationError&) {
+                    continue;
+                }
+                if (!f.allFit) continue;
+                const Nesting n = NestPlates(f, DefaultPlateGap(0));
+                const Division d{joints, strakes};
+                if (!best || n.sheets < bestNesting.sheets ||
+                    (n.sheets == bestNesting.sheets && d.Plates() < best->Plates())) {
+                    best = d;
+                    bestNesting = n;
+                }
+            }
+        ASSERT_TRUE(best);
+        const NestedFabrication chosen = ChooseDivisionForSteel(st, develop, 12, settings, DefaultPlateGap(0));
+        EXPECT_EQ(chosen.fabrication.division.joints, best->joints) << sheet.width;
+        EXPECT_EQ(chosen.fabrication.division.strakes, best->strakes) << sheet.width;
+        ASSERT_EQ(chosen.nesting.sheets, bestNesting.sheets) << sheet.width;
+        ASSERT_EQ(chosen.nesting.placements.size(), bestNesting.placements.size());
+        for (std::size_t i = 0; i < bestNesting.placements.size(); ++i) {
+            EXPECT_EQ(chosen.nesting.placements[i].sheet, bestNesting.placements[i].sheet) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].angle, bestNesting.placements[i].angle) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].shift.x, bestNesting.placements[i].shift.x) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].shift.y, bestNesting.placements[i].shift.y) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,
