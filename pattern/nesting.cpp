@@ -272,9 +272,10 @@ int SheetsAtLeast(int shared, int alone) { return shared + (alone + 1) / 2; }
 
 // The plates in the given order, each on the first sheet that takes it, at the lowest and then
 // leftmost position of all its poses. Gives up once the layout, merged, cannot end on fewer
-// than `fewerThan` sheets.
+// than `fewerThan` sheets. Throws NestingCancelled when `stop` is requested, looked at before
+// each plate, so that a front end waits for one plate's placing at most.
 Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, double reach,
-           int fewerThan = std::numeric_limits<int>::max()) {
+           int fewerThan = std::numeric_limits<int>::max(), std::stop_token stop = {}) {
     // Every grown shape lies within the usable rectangle grown by its reach, and grown shapes
     // do not overlap: a sheet whose shapes already fill more than that has no room left.
     const double roomArea = (bin.Right() - bin.Left() + 2 * reach) * (bin.Top() - bin.Bottom() + 2 * reach);
@@ -284,6 +285,7 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
     std::vector<Sheet> sheets;
     int shared = 0, alone = 0;  // sheets holding two plates or more, and one
     for (const Plate& plate : plates) {
+        if (stop.stop_requested()) throw NestingCancelled();
         if (SheetsAtLeast(shared, alone) >= fewerThan) {
             layout.gaveUp = true;
             break;
@@ -391,7 +393,7 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, StockShe
 // longer beat that is given up as soon as it shows, which spares most of the work of nesting
 // a division that cannot beat the best found.
 std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap,
-                                   double plateGap, int fewerThan) {
+                                   double plateGap, int fewerThan, std::stop_token stop) {
     if (!(edgeGap >= 0) || !(plateGap >= 0) || !std::isfinite(edgeGap) || !std::isfinite(plateGap))
         throw std::invalid_argument("nesting gaps must be finite and not negative");
     if (!(2 * edgeGap < std::min(sheet.width, sheet.height)))
@@ -453,7 +455,7 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
                              [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
         else
             std::stable_sort(order.begin(), order.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
-        Layout laid = Lay(order, outlines.size(), bin, reach, giveUpAt);
+        Layout laid = Lay(order, outlines.size(), bin, reach, giveUpAt, stop);
         if (laid.gaveUp) continue;
         Layout layout = Merged(std::move(laid), order, outlines.size(), bin, reach);
         if (!best || (layout.allPlaced && !best->allPlaced) ||
@@ -474,23 +476,26 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
     return nesting;
 }
 
-std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan) {
+std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan,
+                                         std::stop_token stop) {
     if (!fabrication.settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
     std::vector<Polyline> outlines;
     for (const CutPlate& plate : fabrication.plates) outlines.push_back(plate.outline);
-    return NestIfFewer(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan);
+    return NestIfFewer(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan,
+                       stop);
 }
 
 constexpr int kAnySheets = std::numeric_limits<int>::max();
 
 }  // namespace
 
-Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap) {
-    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets);
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap,
+                     std::stop_token stop) {
+    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets, stop);
 }
 
-Nesting NestPlates(const Fabrication& fabrication, double plateGap) {
-    return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets);
+Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
+    return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets, stop);
 }
 
 NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
@@ -527,7 +532,7 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
         }
         // Nested only as far as it could still take fewer sheets than the best found.
         std::optional<Nesting> nesting =
-            NestPlatesIfFewer(fabrication, plateGap, best ? best->nesting.sheets : kAnySheets);
+            NestPlatesIfFewer(fabrication, plateGap, best ? best->nesting.sheets : kAnySheets, stop);
         ++nested;
         if (nesting && nesting->allPlaced) best = NestedFabrication{std::move(fabrication), std::move(*nesting), 0};
     }
@@ -537,7 +542,7 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
         chosen.jointAnglesDegrees.clear();
         chosen.strakes.reset();
         Fabrication fabrication = MakeFabrication(st, develop, halfCount, chosen);
-        Nesting nesting = NestPlates(fabrication, plateGap);
+        Nesting nesting = NestPlates(fabrication, plateGap, stop);
         return {std::move(fabrication), std::move(nesting), nested + 1};
     }
     best->divisionsNested = nested;

@@ -63,12 +63,15 @@ struct Nesting {
 
 // The outlines (closed, counterclockwise, not repeating their first point) on sheets less
 // edgeGap, at least plateGap apart. Throws std::invalid_argument for a sheet with no room
-// inside its edge gap or a negative gap.
-Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap);
+// inside its edge gap or a negative gap, and NestingCancelled when `stop` is requested (it is
+// looked at before each plate is placed).
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap,
+                     std::stop_token stop = {});
 
 // The cut contours of the fabrication's plates on its sheet less its sheet gap. Throws
-// std::invalid_argument when the fabrication was made without a sheet.
-Nesting NestPlates(const Fabrication& fabrication, double plateGap);
+// std::invalid_argument when the fabrication was made without a sheet, and NestingCancelled
+// as NestOutlines does.
+Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});
 
 // Sum of the areas over the usable area of one sheet (less the edge gap), rounded up: no
 // nesting can do with fewer.
@@ -79,8 +82,8 @@ int SheetsByArea(double plateArea, StockSheet sheet, double edgeGap);
 // welds). The settings' own joints and strakes are ignored; they must carry a sheet (else
 // std::invalid_argument). When no division fits, MakeFabrication's own choice, its plates that
 // do not fit on no sheet; its FabricationError when the piece takes no division at all.
-// Throws NestingCancelled when `stop` is requested; it is looked at before each division, and
-// `progress`, when given, counts the divisions looked at.
+// Throws NestingCancelled when `stop` is requested; it is looked at before each division and
+// before each plate is placed, and `progress`, when given, counts the divisions looked at.
 struct NestedFabrication {
     Fabrication fabrication;
     Nesting nesting;

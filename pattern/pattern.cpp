@@ -84,7 +84,7 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             divisionsNested = chosen.divisionsNested;
         } else {
             fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
-            if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings));
+            if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings), stop);
         }
         const std::vector<Plate> developed = DevelopedPlates(
             fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg), NamedSurfacePoints());

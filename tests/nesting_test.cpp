@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "calc/strip.h"
 #include "pattern/geometry_adapter.h"
+#include "pattern/pattern.h"
 #include "test_support.h"
 
 namespace zem {
@@ -135,6 +137,21 @@ TEST(NestOutlines, SmallSquaresShareOneSheetAndTheTooLargeAreLeftOff) {
     EXPECT_EQ(n.placements[1].sheet, -1);
     EXPECT_EQ(n.placements[0].sheet, 0);
     EXPECT_EQ(n.placements[3].sheet, 0);
+}
+
+// A stop asked for reaches the nesting itself, not only the choice between divisions, so that a
+// front end waits for one plate's placing at most; a division the user gives, nested as
+// given, stops too.
+TEST(NestPlates, StopsWhenAskedTo) {
+    const Fabrication f = Make({"Medium", Medium, OnSheet({1000, 2000}, 10), 90});
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(NestPlates(f, DefaultPlateGap(0), stop.get_token()), NestingCancelled);
+    EXPECT_EQ(NestPlates(f, DefaultPlateGap(0)).sheets, 7);
+    FabricationSettings given = OnSheet({1000, 2000}, 10);
+    given.joints = 3;
+    given.strakes = 2;
+    EXPECT_THROW(MakePattern(Medium(), given, {}, stop.get_token()), NestingCancelled);
 }
 
 TEST(NestOutlines, RefusesGapsThatLeaveNoRoom) {
