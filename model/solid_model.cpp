@@ -292,54 +292,6 @@ std::vector<PlateMesh> MeshOf(const std::vector<NamedSolid>& solids, double thic
     return meshes;
 }
 
-std::string StepBytes(const Pattern& pattern, const std::vector<NamedSolid>& solids);
-
-}  // namespace
-
-std::vector<PlateMesh> MeshOf(const Pattern& pattern) { return MeshOf(SolidsOf(pattern), pattern.state.S); }
-
-std::string StlBytes(const std::vector<PlateMesh>& meshes) {
-    std::string out = "Binary STL, millimetres";
-    out.resize(80, ' ');  // the header must not begin with "solid", which marks the text form
-    std::size_t count = 0;
-    for (const PlateMesh& mesh : meshes) count += mesh.triangles.size();
-    PutUint32(out, static_cast<std::uint32_t>(count));
-    out.reserve(out.size() + 50 * count);
-    for (const PlateMesh& mesh : meshes) {
-        for (const auto& t : mesh.triangles) {
-            const auto& a = mesh.vertices[t[0]];
-            const auto& b = mesh.vertices[t[1]];
-            const auto& c = mesh.vertices[t[2]];
-            // The facet normal from the vertices as written, so that it agrees with their order.
-            const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
-            const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
-            double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            for (double& x : n) x = length > 0 ? x / length : 0;
-            for (const double x : n) PutFloat(out, static_cast<float>(x));
-            for (const auto* p : {&a, &b, &c})
-                for (const float x : *p) PutFloat(out, x);
-            out.append(2, '\0');  // no attributes
-        }
-    }
-    return out;
-}
-
-std::string StlBytes(const Pattern& pattern) { return StlBytes(MeshOf(pattern)); }
-
-std::string StepBytes(const Pattern& pattern) { return StepBytes(pattern, SolidsOf(pattern)); }
-
-ModelFiles ModelFilesOf(const Pattern& pattern, bool step, bool stl) {
-    ModelFiles files;
-    if (!step && !stl) return files;
-    const std::vector<NamedSolid> solids = SolidsOf(pattern);
-    if (step) files.step = StepBytes(pattern, solids);
-    if (stl) files.stl = StlBytes(MeshOf(solids, pattern.state.S));
-    return files;
-}
-
-namespace {
-
 std::string StepBytes(const Pattern& pattern, const std::vector<NamedSolid>& solids) {
     try {
         Handle(TDocStd_Document) doc;
@@ -386,5 +338,47 @@ std::string StepBytes(const Pattern& pattern, const std::vector<NamedSolid>& sol
 }
 
 }  // namespace
+
+std::vector<PlateMesh> MeshOf(const Pattern& pattern) { return MeshOf(SolidsOf(pattern), pattern.state.S); }
+
+std::string StlBytes(const std::vector<PlateMesh>& meshes) {
+    std::string out = "Binary STL, millimetres";
+    out.resize(80, ' ');  // the header must not begin with "solid", which marks the text form
+    std::size_t count = 0;
+    for (const PlateMesh& mesh : meshes) count += mesh.triangles.size();
+    PutUint32(out, static_cast<std::uint32_t>(count));
+    out.reserve(out.size() + 50 * count);
+    for (const PlateMesh& mesh : meshes) {
+        for (const auto& t : mesh.triangles) {
+            const auto& a = mesh.vertices[t[0]];
+            const auto& b = mesh.vertices[t[1]];
+            const auto& c = mesh.vertices[t[2]];
+            // The facet normal from the vertices as written, so that it agrees with their order.
+            const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+            const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+            double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double& x : n) x = length > 0 ? x / length : 0;
+            for (const double x : n) PutFloat(out, static_cast<float>(x));
+            for (const auto* p : {&a, &b, &c})
+                for (const float x : *p) PutFloat(out, x);
+            out.append(2, '\0');  // no attributes
+        }
+    }
+    return out;
+}
+
+std::string StlBytes(const Pattern& pattern) { return StlBytes(MeshOf(pattern)); }
+
+std::string StepBytes(const Pattern& pattern) { return StepBytes(pattern, SolidsOf(pattern)); }
+
+ModelFiles ModelFilesOf(const Pattern& pattern, bool step, bool stl) {
+    ModelFiles files;
+    if (!step && !stl) return files;
+    const std::vector<NamedSolid> solids = SolidsOf(pattern);
+    if (step) files.step = StepBytes(pattern, solids);
+    if (stl) files.stl = StlBytes(MeshOf(solids, pattern.state.S));
+    return files;
+}
 
 }  // namespace zem
