@@ -1,5 +1,6 @@
 #include "app/fabrication_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/fp_error.h"
@@ -75,6 +76,27 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
         return QStringLiteral("отступ от краев листа не оставляет места на листе");
     case ProblemKind::PlateGapRange:
         return QStringLiteral("зазор между деталями должен быть от 0 до %1 мм").arg(limit);
+    case ProblemKind::StrakeCountMismatch:
+        return QStringLiteral("листы заданы для %1 %2, а поясов по высоте %3")
+            .arg(Limit(p.value), Noun(static_cast<int>(p.value), "пояса", "поясов", "поясов"), QString::number(p.count));
+    case ProblemKind::StrakeHeightsCount:
+        return QStringLiteral("для %1 %2 нужно высот швов между поясами: %3, а задано %4")
+            .arg(QString::number(p.count), Noun(p.count, "пояса", "поясов", "поясов"),
+                 QString::number(std::max(0, p.count - 1)), Limit(p.value));
+    case ProblemKind::StrakeHeightsOrder:
+        return QStringLiteral("каждая высота шва между поясами должна быть больше предыдущей и больше 0: "
+                              "%1 мм не больше %2 мм")
+            .arg(Limit(p.value), Limit(p.limit));
+    case ProblemKind::JointOffsetRange:
+        return QStringLiteral("смещение стыков поясов должно быть от 0 до %1 мм").arg(limit);
+    case ProblemKind::StrakeHeightRange:
+        return QStringLiteral("высота шва между поясами %1 мм не ниже верхнего края детали на линии шва (%2 мм)")
+            .arg(Length(p.value), Length(p.limit));
+    case ProblemKind::CrossJoints:
+        return QStringLiteral("стыки поясов %1 и %2 отстоят друг от друга по их шву на %3 мм, меньше смещения "
+                              "стыков поясов %4 мм (измените число листов в одном из поясов или задайте "
+                              "смещение 0, чтобы допустить крестовые швы)")
+            .arg(QString::number(p.count), QString::number(p.count + 1), Length(p.value), Length(p.limit));
     case ProblemKind::PlateTooNarrow:
         return QStringLiteral("при делении на %1 %2 по окружности лист шириной %3 мм не шире припусков у стыков "
                               "вместе с резом (%4 мм)")

@@ -798,7 +798,7 @@ void LayoutDialog::ShowPattern()
 
     const zem::Division d = p.division;
     QString summary = QStringLiteral("Деление: %1 по окружности × %2 по высоте, %3")
-                          .arg(d.joints)
+                          .arg(QString::fromStdString(zem::AroundText(d)))
                           .arg(d.strakes)
                           .arg(PlatesText(d.Plates()));
     if (p.divided) {

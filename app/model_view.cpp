@@ -73,14 +73,13 @@ QString OpenGlProblem()
 std::array<float, 3> PlateColour(std::size_t index)
 {
     // Steel blue, ochre, green, brick, violet, teal, olive, grey, rose: told apart in daylight.
-    // Nine, one more than the most plates around a piece: the plate above another (the index
-    // plus the plates around) and the two beside it never share its colour.
+    // Nine, in turn round each strake and on into the next: the two beside a plate never share
+    // its colour, and with the strakes' joints staggered a plate above seldom does.
     static constexpr std::array<std::array<float, 3>, 9> kColours{{
         {0.30f, 0.50f, 0.80f}, {0.85f, 0.65f, 0.20f}, {0.35f, 0.70f, 0.35f}, {0.80f, 0.35f, 0.30f},
         {0.60f, 0.40f, 0.75f}, {0.25f, 0.70f, 0.70f}, {0.65f, 0.65f, 0.25f}, {0.60f, 0.60f, 0.60f},
         {0.85f, 0.45f, 0.65f},
     }};
-    static_assert(kColours.size() > static_cast<std::size_t>(zem::kMaxJoints));
     return kColours[index % kColours.size()];
 }
 

@@ -70,8 +70,9 @@ const std::string kUsage = std::string(
     "               [--bend-step DEG] [--bend-angle DEG] [--forming FILE]\n"
     "               [--step FILE] [--stl FILE]\n"
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
-    "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
-    "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
+    "               [--kerf MM] [--seam-angle DEG] [--plates N[,N...] | --joints DEG,...[/...]]\n"
+    "               [--strakes M] [--strake-heights MM,...] [--joint-offset MM]\n"
+    "               [--sheet WxH] [--sheet-gap MM]\n"
     "               [--plate-gap MM] [--sheet-files] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
@@ -130,12 +131,22 @@ const std::string kUsage = std::string(
     "  --kerf MM              cutting width, 0..10; the contour is moved out by half of it\n"
     "  --seam-angle DEG       where the seam lies on the lower circle, from point 0 towards\n"
     "                         point 1, -360..360 (180: the window's seam)\n"
-    "  --plates N             1.." + std::to_string(kMaxJoints) + " plates around, at equal angles from the seam\n"
+    "  --plates N             1.." + std::to_string(kMaxJoints) + " plates around, at equal angles from the seam;\n"
+    "  --plates N,N,...       or each strake its own number, bottom to top (at most " +
+    std::to_string(kMaxStrakes) + ")\n"
     "  --joints DEG,DEG,...   or the joints' own angles on the lower circle (at most " +
-    std::to_string(kMaxJoints - 1) + ")\n"
+    std::to_string(kMaxJoints - 1) + ",\n"
+    "                         besides the seam, the same in every strake);\n"
+    "  --joints DEG,.../DEG,...  or each strake all its own joints, '/' between strakes\n"
     "  --strakes M            1.." + std::to_string(kMaxStrakes) +
     " rings one above the other, divided by planes between the\n"
     "                         two circles' planes (flat weld seams)\n"
+    "  --strake-heights MM,...  the strake seams' heights, bottom to top, in mm along the\n"
+    "                         line 6-A6 from the lower circle (one fewer than the strakes;\n"
+    "                         sets their number); equal shares of the height without it\n"
+    "  --joint-offset MM      the least distance between joints of neighbouring strakes\n"
+    "                         along their seam (5 x S, at least 100); equal counts are\n"
+    "                         staggered by half a plate; 0 lets joints line up\n"
     "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
     "                         any size in mm; without --plates/--joints and --strakes the\n"
     "                         division is chosen for the steel (see Nesting); a division\n"
@@ -250,7 +261,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
-                 a == "--strakes" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
+                 a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
@@ -423,8 +434,30 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
         else if (name == "--seam-angle") problem = number(value, s.seamAngleDegrees);
         else if (name == "--sheet-gap") problem = number(value, s.sheetGap);
         else if (name == "--plate-gap") problem = number(value, s.plateGap.emplace());
-        else if (name == "--plates") problem = count(s.joints);
-        else if (name == "--strakes") problem = count(s.strakes);
+        else if (name == "--plates") {
+            // One number: that many in every strake; a list: each strake its own, bottom to top.
+            const auto parts = CommaList(value);
+            if (parts.size() == 1) {
+                problem = count(s.joints);
+            } else {
+                s.platesPerStrake.clear();
+                for (const std::string_view part : parts) {
+                    const std::optional<double> v = Number(part);
+                    if (!v || *v != std::floor(*v) || std::abs(*v) > 1000)
+                        return "--plates takes a whole number or one per strake (N,N,...), not '" + value + "'";
+                    s.platesPerStrake.push_back(static_cast<int>(*v));
+                }
+            }
+        } else if (name == "--strakes") problem = count(s.strakes);
+        else if (name == "--joint-offset") problem = number(value, s.jointOffset.emplace());
+        else if (name == "--strake-heights") {
+            s.strakeHeightsMm.clear();
+            for (const std::string_view part : CommaList(value)) {
+                double height = 0;
+                if ((problem = number(part, height))) break;
+                s.strakeHeightsMm.push_back(height);
+            }
+        }
         else if (name == "--allowance-joint") {
             const auto parts = CommaList(value);
             if (parts.size() > 2) return "--allowance-joint takes one or two numbers (A or A,B), not '" + value + "'";
@@ -432,11 +465,23 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
             problem = number(parts[0], s.allowanceJointStart);
             if (!problem && parts.size() == 2) problem = number(parts[1], s.allowanceJointEnd);
         } else if (name == "--joints") {
+            // A '/' between strakes gives each strake all its own joints, bottom to top.
             s.jointAnglesDegrees.clear();
-            for (const std::string_view part : CommaList(value)) {
-                double angle = 0;
-                if ((problem = number(part, angle))) break;
-                s.jointAnglesDegrees.push_back(angle);
+            s.jointAnglesByStrake.clear();
+            const bool byStrake = value.find('/') != std::string::npos;
+            std::string_view rest = value;
+            while (!problem) {
+                const std::size_t slash = rest.find('/');
+                std::vector<double> angles;
+                for (const std::string_view part : CommaList(rest.substr(0, slash))) {
+                    double angle = 0;
+                    if ((problem = number(part, angle))) break;
+                    angles.push_back(angle);
+                }
+                if (byStrake) s.jointAnglesByStrake.push_back(std::move(angles));
+                else s.jointAnglesDegrees = std::move(angles);
+                if (slash == std::string_view::npos) break;
+                rest = rest.substr(slash + 1);
             }
         } else if (name == "--sheet") {
             s.sheet = ParseStockSheet(value);
@@ -450,8 +495,8 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
     return std::nullopt;
 }
 
-std::string DivisionText(Division d) {
-    return std::to_string(d.joints) + " around and " + std::to_string(d.strakes) + " high (" +
+std::string DivisionText(const Division& d) {
+    return AroundText(d) + " around and " + std::to_string(d.strakes) + " high (" +
            std::to_string(d.Plates()) + (d.Plates() == 1 ? " plate)" : " plates)");
 }
 
@@ -587,7 +632,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         if (pattern->smallestFitting)
             err << "the smallest division that fits is " << DivisionText(*pattern->smallestFitting) << '\n';
         else
-            err << "no division of up to " << kMaxJoints << " around and " << kMaxStrakes << " high fits\n";
+            err << "no division of up to " << kChoiceMaxJoints << " around and " << kChoiceMaxStrakes << " high fits\n";
     }
 
     // Every file's bytes are made, and every file's name checked, before the first is written,

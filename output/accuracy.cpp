@@ -59,6 +59,17 @@ std::vector<std::string> DevelopableLines(const DevelopableReport& d) {
 
 std::string Count(int n) { return std::to_string(n); }
 
+// Where the strake seams stand and how far apart their joints are kept, for more than one strake.
+std::string StrakesText(const Pattern& pattern) {
+    if (pattern.division.strakes < 2) return {};
+    std::string heights;
+    for (const double h : StrakeHeightsOf(pattern.state, pattern.division))
+        heights += (heights.empty() ? "" : ", ") + FormatFixed(h, 9, 2);
+    const double offset = JointOffsetOf(pattern.state, pattern.settings);
+    return "; швы поясов на " + heights + " мм по линии шва от нижней кромки; стыки соседних поясов " +
+           (offset > 0 ? "не ближе " + FormatFixed(offset, 9, 2) + " мм друг от друга" : "могут совпадать (смещение 0)");
+}
+
 std::string Sheets(int n) { return std::to_string(n) + " " + RussianPlural(n, "лист", "листа", "листов"); }
 std::string SquareMetres(double mm2) { return FormatFixed(mm2 / 1e6, 9, 3) + " м²"; }
 std::string Kilograms(double kg) { return FormatFixed(kg, 9, 3) + " кг"; }
@@ -105,9 +116,9 @@ std::vector<std::string> FabricationLines(const Pattern& pattern) {
     const Division& d = pattern.division;
     std::vector<std::string> lines{
         settings,
-        "Деление: " + Count(d.joints) + " по окружности × " + Count(d.strakes) + " по высоте = " +
+        "Деление: " + AroundText(d) + " по окружности × " + Count(d.strakes) + " по высоте = " +
             Count(d.Plates()) + " (линии " + (pattern.equalAngleFallback ? "равных углов" : "развертывающейся поверхности") +
-            ")",
+            ")" + StrakesText(pattern),
         "Металл: площадь листов к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) + " %" +
             (s.sheet ? "; к площади купленных листов металла (по листу на деталь) " +
                            FormatFixed(100 * pattern.steelUse, 9, 1) + " %"

@@ -491,12 +491,12 @@ std::string SizeLine(const Pattern& pattern) {
         const PatternNesting& n = *pattern.nesting;
         return "Листов металла " + FormatFixed(n.sheet.width, 9, 0) + " x " + FormatFixed(n.sheet.height, 9, 0) +
                " мм: " + std::to_string(n.cutList.sheets) + ", деталей: " + std::to_string(pattern.plates.size()) +
-               " (" + std::to_string(pattern.division.joints) + " по окружности x " +
+               " (" + AroundText(pattern.division) + " по окружности x " +
                std::to_string(pattern.division.strakes) + " по высоте), зазор между деталями " +
                FormatFixed(n.plateGap, 9, 2) + " мм, N = " + std::to_string(pattern.N);
     }
     if (pattern.divided)
-        return "Листов: " + std::to_string(pattern.plates.size()) + " (" + std::to_string(pattern.division.joints) +
+        return "Листов: " + std::to_string(pattern.plates.size()) + " (" + AroundText(pattern.division) +
                " по окружности x " + std::to_string(pattern.division.strakes) + " по высоте), N = " +
                std::to_string(pattern.N) +
                (pattern.equalAngleFallback ? ", линии равных углов" : ", линии развертывающейся поверхности");

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,16 @@ public:
         Add(key, "{\n  " + nested + "\n  }");
     }
     void Bool(std::string_view key, bool v) { Add(key, v ? "true" : "false"); }
+    template <class T>
+    void List(std::string_view key, const std::vector<T>& values) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) list += ", ";
+            if constexpr (std::is_integral_v<T>) list += std::to_string(values[i]);
+            else list += JsonNumber(values[i]);
+        }
+        Add(key, list + "]");
+    }
     // An array of small objects, one per line, each written on one line.
     void Rows(std::string_view key, const std::vector<JsonObject>& rows) {
         std::string list = "[";
@@ -216,6 +227,13 @@ std::string JsonText(const JsonReport& report) {
         if (pattern.smallestFitting) {
             fabrication.Integer("SmallestFittingJoints", pattern.smallestFitting->joints);
             fabrication.Integer("SmallestFittingStrakes", pattern.smallestFitting->strakes);
+        }
+        {  // each strake its own plates, the strake seams along the line 6-A6, the stagger
+            std::vector<int> around;
+            for (int ring = 0; ring < pattern.division.strakes; ++ring) around.push_back(pattern.division.Around(ring));
+            fabrication.List("PlatesPerStrake", around);
+            fabrication.List("StrakeHeights", StrakeHeightsOf(pattern.state, pattern.division));
+            fabrication.Number("JointOffset", JointOffsetOf(pattern.state, s));
         }
         std::vector<JsonObject> plates;
         for (const Plate& plate : pattern.plates) {

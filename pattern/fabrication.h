@@ -22,8 +22,17 @@
 
 namespace zem {
 
-inline constexpr int kMaxJoints = 8;   // plates around the piece
-inline constexpr int kMaxStrakes = 4;  // rings one above the other
+inline constexpr int kMaxJoints = 24;  // plates around the piece, in one strake
+inline constexpr int kMaxStrakes = 8;  // rings one above the other
+// The divisions a sheet alone chooses from (uniform, staggered): wider ones are given by hand.
+inline constexpr int kChoiceMaxJoints = 8;
+inline constexpr int kChoiceMaxStrakes = 4;
+// Joints of neighbouring strakes closer than this along their common seam would make a weld
+// crossing; the default keeps five plate thicknesses, and never less than this (mm).
+inline constexpr double kMinDefaultJointOffsetMm = 100;
+inline constexpr double kJointOffsetPerThickness = 5;
+// An offset beyond this is a typing error, not a stagger (mm).
+inline constexpr double kMaxJointOffsetMm = 5000;
 // Allowances beyond this are no longer an allowance but another part (mm).
 inline constexpr double kMaxAllowanceMm = 200;
 // Kerfs of plasma, laser and oxy-fuel cutting lie well below this (mm).
@@ -50,11 +59,32 @@ struct FabricationSettings {
     std::optional<int> joints;
     std::vector<double> jointAnglesDegrees;
     std::optional<int> strakes;
+    // Each strake its own plates, bottom to top: their number (instead of `joints`), or all
+    // their joint angles (degrees on the lower circle, instead of jointAnglesDegrees; the seam
+    // is no joint of a strake unless listed). Either sets the number of strakes.
+    std::vector<int> platesPerStrake;
+    std::vector<std::vector<double>> jointAnglesByStrake;
+    // The strake seams' heights, mm along the piece's line 6-A6 from the lower circle, bottom
+    // to top (one fewer than the strakes); empty: equal shares of the way between the circles'
+    // planes.
+    std::vector<double> strakeHeightsMm;
+    // The least distance between joints of neighbouring strakes along their common seam, mm;
+    // none: DefaultJointOffset. 0 lets joints line up (a cross joint).
+    std::optional<double> jointOffset;
     std::optional<StockSheet> sheet;
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
     // Between the cut contours of two plates nested on one sheet, mm; none: DefaultPlateGap.
     std::optional<double> plateGap;
 };
+
+// Five plate thicknesses, at least kMinDefaultJointOffsetMm.
+double DefaultJointOffset(double S);
+// The offset the settings ask for on this piece.
+double JointOffsetOf(const CalcState& st, const FabricationSettings& settings);
+// Whether the settings give the plates around in any form, and the number of strakes they fix
+// (by --strakes, a list per strake, or the strake heights).
+bool JointsGiven(const FabricationSettings& settings);
+std::optional<int> StrakesOf(const FabricationSettings& settings);
 
 // The first problem of the settings on their own; nothing when sound.
 std::optional<FabricationProblem> CheckSettings(const FabricationSettings& settings);
@@ -99,14 +129,44 @@ struct CutPlate {
     RolledPlate rolled;              // the bare plate in space
 };
 
+// How the piece is divided. `joints` plates in every strake unless `around` gives each strake
+// its own count (bottom to top); strake seams at equal shares unless `shares` gives them (the
+// pencil plane's share of the way from the lower circle's plane to the upper one, one per seam,
+// increasing).
 struct Division {
+    Division() = default;
+    Division(int joints_, int strakes_) : joints(joints_), strakes(strakes_) {}
     int joints = 1;
     int strakes = 1;
-    int Plates() const { return joints * strakes; }
+    std::vector<int> around;
+    std::vector<double> shares;
+    int Around(int strake) const {
+        return around.empty() ? joints : around[static_cast<std::size_t>(strake)];
+    }
+    int Plates() const {
+        int n = 0;
+        for (int r = 0; r < strakes; ++r) n += Around(r);
+        return n;
+    }
+    // The number of plates of the strakes below `strake`.
+    int PlatesBelow(int strake) const {
+        int n = 0;
+        for (int r = 0; r < strake; ++r) n += Around(r);
+        return n;
+    }
+    bool Uniform() const { return around.empty(); }
 };
+// "8" or "10,8,6": plates around, bottom to top.
+std::string AroundText(const Division& division);
+// The strake seams of a division, mm along the piece's line 6-A6 from the lower circle, bottom
+// to top (none for one strake).
+std::vector<double> StrakeHeightsOf(const CalcState& st, const Division& division);
 
 struct Fabrication {
-    JointedStrip developed;
+    JointedStrip developed;  // the strip of the lowest strake
+    // Each strake's strip, bottom to top: the same lines of the surface in every one, laid flat
+    // from that strake's first joint, so that plates meeting at a strake seam share its points.
+    std::vector<JointedStrip> rings;
     Division division;
     std::vector<CutPlate> plates;
     FabricationSettings settings;  // what it was made with

@@ -138,24 +138,113 @@ JointedStrip DevelopWithJoints(const LineDeveloper& develop, int halfCount, doub
     return result;
 }
 
-std::vector<double> StrakeFractions(const FlatStrip& strip, const PieceCircles& piece, int seam, int strakes) {
-    // The upper circle's plane as n . p = d with n = (-sin Alfa, 0, cos Alfa); g(p) = d - n . p
-    // is zero on it and grows downwards. The pencil plane of share t is (1 - t) z = t g(p):
-    // the lower plane at t = 0, the upper at t = 1, z = t H for parallel planes. Along a line
-    // from p0 to p1 both sides are linear, so the crossing is found without iteration.
-    const double t = static_cast<double>(seam) / strakes;
+namespace {
+
+// The upper circle's plane as n . p = d with n = (-sin Alfa, 0, cos Alfa); g(p) = d - n . p
+// is zero on it and grows downwards. The pencil plane of share t is (1 - t) z = t g(p):
+// the lower plane at t = 0, the upper at t = 1, z = t H for parallel planes. Along a line
+// from p0 to p1 both sides are linear, so the crossing is found without iteration.
+double UpperPlaneGap(const PieceCircles& piece, const SpacePoint& p) {
     const SpacePoint onUpper = piece.Upper(kPi);
     const double d = -piece.sinA * onUpper.x + piece.cosA * onUpper.z;
-    const auto side = [&](const SpacePoint& p) { return (1 - t) * p.z - t * (d + piece.sinA * p.x - piece.cosA * p.z); };
+    return d + piece.sinA * p.x - piece.cosA * p.z;
+}
+
+}  // namespace
+
+double StrakeFraction(const SpaceLine& line, const PieceCircles& piece, double share, int strakes) {
+    const double t = share;
+    const auto side = [&](const SpacePoint& p) { return (1 - t) * p.z - t * UpperPlaneGap(piece, p); };
+    const double f0 = side(line.lower);
+    const double f1 = side(line.upper);
+    if (!(f0 < 0 && f1 > 0))
+        throw FabricationError({ProblemKind::StrakePlanesCross, ProblemEdge::None, strakes, 0, 0});
+    return -f0 / (f1 - f0);
+}
+
+std::vector<double> StrakeFractionsAt(const FlatStrip& strip, const PieceCircles& piece, double share, int strakes) {
     std::vector<double> fractions;
-    for (const SpaceLine& line : strip.lines) {
-        const double f0 = side(line.lower);
-        const double f1 = side(line.upper);
-        if (!(f0 < 0 && f1 > 0))
-            throw FabricationError({ProblemKind::StrakePlanesCross, ProblemEdge::None, strakes, 0, 0});
-        fractions.push_back(-f0 / (f1 - f0));
-    }
+    fractions.reserve(strip.lines.size());
+    for (const SpaceLine& line : strip.lines) fractions.push_back(StrakeFraction(line, piece, share, strakes));
     return fractions;
+}
+
+std::vector<double> StrakeFractions(const FlatStrip& strip, const PieceCircles& piece, int seam, int strakes) {
+    return StrakeFractionsAt(strip, piece, static_cast<double>(seam) / strakes, strakes);
+}
+
+SpaceLine SeamLine(const PieceCircles& piece) { return {piece.Lower(kPi), piece.Upper(kPi), kPi, kPi}; }
+
+double ShareAtHeight(const PieceCircles& piece, double mm) {
+    const SpaceLine seam = SeamLine(piece);
+    const double f = mm / Distance(seam.lower, seam.upper);
+    const SpacePoint p{seam.lower.x + f * (seam.upper.x - seam.lower.x), seam.lower.y + f * (seam.upper.y - seam.lower.y),
+                       seam.lower.z + f * (seam.upper.z - seam.lower.z)};
+    // (1 - t) z = t g solved for t; z + g > 0 between the planes.
+    return p.z / (p.z + UpperPlaneGap(piece, p));
+}
+
+double HeightOfShare(const PieceCircles& piece, double share) {
+    const SpaceLine seam = SeamLine(piece);
+    return StrakeFraction(seam, piece, share, 1) * Distance(seam.lower, seam.upper);
+}
+
+std::vector<JointedStrip> DevelopRings(const LineDeveloper& develop, int halfCount, double seamAngle,
+                                       const std::vector<std::vector<double>>& ringJoints) {
+    // Every joint as the angle by which it follows the seam, in [0, 2 pi); one at the seam is 0.
+    std::vector<double> after;
+    for (const std::vector<double>& joints : ringJoints)
+        for (const double angle : joints) {
+            double d = AngleAfter(angle, seamAngle);
+            if (d < kSameAngle || d > 2 * kPi - kSameAngle) d = 0;
+            after.push_back(d);
+        }
+    std::sort(after.begin(), after.end());
+    std::vector<double> breaks{seamAngle};
+    for (const double d : after)
+        if (d > 0 && seamAngle + d > breaks.back() + kSameAngle) breaks.push_back(seamAngle + d);
+    breaks.push_back(seamAngle + 2 * kPi);
+    const std::vector<SpaceLine> lines = LinesThrough(develop, breaks, 2 * halfCount);
+    const std::size_t round = lines.size() - 1;  // lines[round] is lines[0] a turn on
+    const auto indexOf = [&](double angle) {
+        double d = AngleAfter(angle, seamAngle);
+        if (d < kSameAngle || d > 2 * kPi - kSameAngle) return std::size_t{0};
+        for (std::size_t i = 1; i < round; ++i)
+            if (std::abs(std::remainder(lines[i].lowerAngle - (seamAngle + d), 2 * kPi)) < kSameAngle) return i;
+        throw std::logic_error("no line at a joint");
+    };
+
+    std::vector<JointedStrip> rings;
+    for (const std::vector<double>& joints : ringJoints) {
+        if (joints.empty()) throw std::logic_error("a strake without joints");
+        std::vector<std::size_t> at;
+        for (const double angle : joints) at.push_back(indexOf(angle));
+        const std::size_t first = at.front();
+        // The same lines from the first joint round to it again; the angles run on by a whole
+        // turn past the seam, then all are moved by whole turns so the strip starts within
+        // (-pi, pi], where the named points and bend lines are looked up.
+        const double shift = -2 * kPi * std::floor((lines[first].lowerAngle + kPi) / (2 * kPi));
+        std::vector<SpaceLine> chain;
+        chain.reserve(lines.size());
+        for (std::size_t k = 0; k <= round; ++k) {
+            const std::size_t i = (first + k) % round;
+            SpaceLine line = lines[k == round ? first : i];
+            const double turn = (first + k >= round ? 2 * kPi : 0) + shift;
+            line.lowerAngle += turn;
+            line.upperAngle += turn;
+            chain.push_back(line);
+        }
+        JointedStrip ring;
+        ring.firstLine = first;
+        ring.strip = LayFlat(std::move(chain));
+        std::vector<std::size_t> inRing;
+        for (const std::size_t i : at) inRing.push_back((i + round - first) % round);
+        std::sort(inRing.begin(), inRing.end());
+        ring.jointLines = inRing;
+        ring.jointLines.push_back(round);
+        rings.push_back(std::move(ring));
+    }
+    return rings;
 }
 
 }  // namespace zem

@@ -35,9 +35,35 @@ FlatStrip WholeStrip(const FlatStrip& half);
 struct JointedStrip {
     FlatStrip strip;
     std::vector<std::size_t> jointLines;
+    // The index, among the whole circle's lines counted from the seam, of the strip's first line
+    // (DevelopRings; 0 for a strip that starts at the seam).
+    std::size_t firstLine = 0;
 };
 JointedStrip DevelopWithJoints(const LineDeveloper& develop, int halfCount, double seamAngle,
                                std::vector<double> jointAngles);
+
+// Strips for strakes each with its own joints. ringJoints gives, per strake, all its joints'
+// lower-circle angles (radians) going round from its first, at which its strip starts and ends.
+// The lines of the surface are made once for the whole circle from the seam, with a line at
+// every joint of every strake, and each strake's strip lays the same lines flat from its first
+// joint on: plates of neighbouring strakes then meet at the very same points of the surface,
+// bit for bit, wherever their joints lie.
+std::vector<JointedStrip> DevelopRings(const LineDeveloper& develop, int halfCount, double seamAngle,
+                                       const std::vector<std::vector<double>>& ringJoints);
+
+// The fraction along `line` at which the pencil plane of the given share (0: the lower circle's
+// plane, 1: the upper one's) cuts it. Throws FabricationError(StrakePlanesCross, strakes) when
+// it does not cut the line between its ends.
+double StrakeFraction(const SpaceLine& line, const PieceCircles& piece, double share, int strakes);
+// The same for every line of the strip.
+std::vector<double> StrakeFractionsAt(const FlatStrip& strip, const PieceCircles& piece, double share, int strakes);
+// The piece's line 6-A6 (the window's seam, lower angle pi) and its length on the neutral
+// surface: strake heights are measured along it from the lower circle.
+SpaceLine SeamLine(const PieceCircles& piece);
+// The share of the pencil plane through the point `mm` along SeamLine from the lower circle, and
+// back; 0 < mm < its length.
+double ShareAtHeight(const PieceCircles& piece, double mm);
+double HeightOfShare(const PieceCircles& piece, double share);
 
 // The fraction along each line of the strip at which the plane of strake seam `seam` of
 // `strakes` cuts it. The plane belongs to the pencil of the two circles' planes, at a share

@@ -502,19 +502,26 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
                                          const FabricationSettings& settings, double plateGap,
                                          std::stop_token stop, NestingProgress* progress) {
     if (!settings.sheet) throw std::invalid_argument("choosing a division for the steel needs a stock sheet");
+    // Strake heights given fix the number of strakes; the joints of every division are staggered
+    // by MakeFabrication, and a division that cannot keep the offset is passed over.
+    const std::optional<int> strakesGiven = StrakesOf(settings);
     std::vector<Division> divisions;
-    for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
-        for (int joints = 1; joints <= kMaxJoints; ++joints) divisions.push_back({joints, strakes});
-    std::stable_sort(divisions.begin(), divisions.end(), [](Division a, Division b) { return a.Plates() < b.Plates(); });
+    for (int strakes = 1; strakes <= kChoiceMaxStrakes; ++strakes)
+        for (int joints = 1; joints <= kChoiceMaxJoints; ++joints)
+            if (!strakesGiven || strakes == *strakesGiven) divisions.push_back({joints, strakes});
+    std::stable_sort(divisions.begin(), divisions.end(),
+                     [](const Division& a, const Division& b) { return a.Plates() < b.Plates(); });
     std::optional<NestedFabrication> best;
     int nested = 0;
     if (progress) progress->total = static_cast<int>(divisions.size());
-    for (const Division division : divisions) {
+    for (const Division& division : divisions) {
         if (stop.stop_requested()) throw NestingCancelled();
         if (progress) ++progress->done;
         FabricationSettings trial = settings;
         trial.joints = division.joints;
         trial.jointAnglesDegrees.clear();
+        trial.platesPerStrake.clear();
+        trial.jointAnglesByStrake.clear();
         trial.strakes = division.strakes;
         Fabrication fabrication;
         try {
@@ -540,6 +547,8 @@ NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDevelope
         FabricationSettings chosen = settings;
         chosen.joints.reset();
         chosen.jointAnglesDegrees.clear();
+        chosen.platesPerStrake.clear();
+        chosen.jointAnglesByStrake.clear();
         chosen.strakes.reset();
         Fabrication fabrication = MakeFabrication(st, develop, halfCount, chosen);
         Nesting nesting = NestPlates(fabrication, plateGap, stop);

@@ -29,8 +29,8 @@ bool IsDefault(const FabricationSettings& s) {
     // The gap only matters with a sheet.
     return s.allowanceLower == d.allowanceLower && s.allowanceUpper == d.allowanceUpper &&
            s.allowanceJointStart == d.allowanceJointStart && s.allowanceJointEnd == d.allowanceJointEnd &&
-           s.kerf == d.kerf && s.seamAngleDegrees == d.seamAngleDegrees && !s.joints &&
-           s.jointAnglesDegrees.empty() && !s.strakes && !s.sheet;
+           s.kerf == d.kerf && s.seamAngleDegrees == d.seamAngleDegrees && !JointsGiven(s) && !StrakesOf(s) &&
+           !s.sheet;
 }
 
 LineDeveloper PlateDeveloper(const CalcState& st, bool* developable) {
@@ -71,8 +71,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         // As many lines as the development that is cut, which met the stopping rule with them,
         // and of the same kind: PlateDeveloper decides by the same band test as DevelopPattern.
         const LineDeveloper develop = PlateDeveloper(st);
-        const bool chooseForSteel =
-            settings.sheet && !settings.joints && settings.jointAnglesDegrees.empty() && !settings.strakes;
+        const bool chooseForSteel = settings.sheet && !JointsGiven(settings) && !settings.strakes &&
+                                    settings.platesPerStrake.empty() && settings.jointAnglesByStrake.empty();
         Fabrication fabrication;
         std::optional<Nesting> nesting;
         int divisionsNested = 0;

@@ -1,5 +1,7 @@
 #include "pattern/problem.h"
 
+#include <algorithm>
+
 #include "calc/number_text.h"
 
 namespace zem {
@@ -48,6 +50,24 @@ std::string Describe(const FabricationProblem& p) {
         case ProblemKind::SheetGapTooLarge: return "the gap from the sheet's edges leaves nothing of the sheet";
         case ProblemKind::PlateGapRange:
             return "the gap between nested plates must be from 0 to " + limit + " mm";
+        case ProblemKind::StrakeCountMismatch:
+            return "the plates are given for " + Count(static_cast<int>(p.value), "strake", "strakes") + " but " +
+                   Count(p.count, "strake is", "strakes are") + " asked for";
+        case ProblemKind::StrakeHeightsCount:
+            return Count(p.count, "strake needs", "strakes need") + " " + std::to_string(std::max(0, p.count - 1)) +
+                   (p.count == 2 ? " strake height" : " strake heights") + ", not " + ShortestText(p.value);
+        case ProblemKind::StrakeHeightsOrder:
+            return "each strake height must be above the one before (and above 0): " + ShortestText(p.value) +
+                   " mm is not above " + ShortestText(p.limit) + " mm";
+        case ProblemKind::JointOffsetRange:
+            return "the offset between joints of neighbouring strakes must be from 0 to " + limit + " mm";
+        case ProblemKind::StrakeHeightRange:
+            return "a strake height of " + FixedText(p.value, 1) + " mm is not below the top of the line 6-A6 (" +
+                   FixedText(p.limit, 1) + " mm)";
+        case ProblemKind::CrossJoints:
+            return "joints of strakes " + std::to_string(p.count) + " and " + std::to_string(p.count + 1) +
+                   " lie " + FixedText(p.value, 1) + " mm apart along their seam, less than the offset of " +
+                   FixedText(p.limit, 1) + " mm: give one of them fewer or more plates, or allow it with an offset of 0";
         case ProblemKind::PlateTooNarrow:
             return Count(p.count, "plate around makes", "plates around make") + " a plate " + FixedText(p.value, 1) +
                    " mm wide, not wider than its joint allowances and kerf (" + FixedText(p.limit, 1) + " mm)";

@@ -23,11 +23,18 @@ enum class ProblemKind {
     SheetGapNegative,
     SheetGapTooLarge,   // the gap leaves nothing of the sheet
     PlateGapRange,      // limit: the largest gap between nested plates, mm
+    StrakeCountMismatch,  // count: the strakes given; value: the strakes a per-strake list makes
+    StrakeHeightsCount,   // count: the strakes; value: the strake heights given
+    StrakeHeightsOrder,   // value: a height not above the one before (limit), mm
+    JointOffsetRange,     // limit: the largest offset between joints of neighbouring strakes, mm
     // The settings with this piece.
     PlateTooNarrow,     // count: plates around; value: the plate's width; limit: joint allowances and kerf, mm
     PlateTooLow,        // count: strakes; value: the plate's height; limit: edge allowances and kerf, mm
     EdgeCrossesItself,  // edge; value: the offset with half the kerf; limit: the edge's bend radius, mm
     StrakePlanesCross,  // count: strakes
+    StrakeHeightRange,  // value: a strake height; limit: the length of the line 6-A6 it is measured on, mm
+    CrossJoints,        // count: the strake seam from below (1..); value: the least distance of
+                        // joints along it; limit: the offset asked for, mm
     NothingLeft,        // the allowances take the whole plate away
     NoCleanContour,     // count: the plate's number; no simple cut contour exists for the allowances
 };

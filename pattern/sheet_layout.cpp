@@ -223,27 +223,48 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
 
 std::vector<Plate> DevelopedPlates(const Fabrication& fabrication, const std::vector<SurfaceLine>& lines,
                                    const std::vector<SurfacePoint>& points) {
-    const FlatStrip& strip = fabrication.developed.strip;
-    std::vector<std::pair<PlanePoint, PlanePoint>> flatLines;
-    // The points in the strip, each one's own place (its angle without whole turns) before the
-    // places whole turns give: at the ends of the window's symmetric strip 12 and A12 stand left
-    // and 6 and A6 right, as on the one-piece pattern, and a seam elsewhere is named at both ends.
+    // Each strake's strip lays the same lines of the surface flat from its own first joint, so
+    // the lines and points are found in each strake's strip.
     struct FlatNamed {
         std::size_t point;
         PlanePoint at;
     };
-    std::vector<FlatNamed> flatPoints, turned;
-    for (const SurfaceLine& line : lines) {
-        const auto flat = FlatLine(strip, line);
-        flatLines.push_back(flat.value_or(std::make_pair(PlanePoint{}, PlanePoint{})));
-    }
-    for (std::size_t j = 0; j < points.size(); ++j) {
-        const std::vector<PlanePoint> places = FlatPoints(strip, points[j]);
-        for (std::size_t k = 0; k < places.size(); ++k) (k == 0 ? flatPoints : turned).push_back({j, places[k]});
-    }
-    flatPoints.insert(flatPoints.end(), turned.begin(), turned.end());
+    struct RingFlat {
+        std::vector<std::pair<PlanePoint, PlanePoint>> lines;
+        std::vector<FlatNamed> points;
+    };
+    const auto ringStrip = [&](int ring) -> const JointedStrip& {
+        return fabrication.rings.empty() ? fabrication.developed : fabrication.rings[static_cast<std::size_t>(ring)];
+    };
+    std::vector<std::optional<RingFlat>> flats(std::max<std::size_t>(1, fabrication.rings.size()));
+    const auto flatOf = [&](int ring) -> const RingFlat& {
+        std::optional<RingFlat>& flat = flats[fabrication.rings.empty() ? 0 : static_cast<std::size_t>(ring)];
+        if (flat) return *flat;
+        const FlatStrip& strip = ringStrip(ring).strip;
+        flat.emplace();
+        // The points in the strip, each one's own place (its angle without whole turns) before
+        // the places whole turns give: at the ends of the window's symmetric strip 12 and A12
+        // stand left and 6 and A6 right, as on the one-piece pattern, and a seam elsewhere is
+        // named at both ends.
+        std::vector<FlatNamed> turned;
+        for (const SurfaceLine& line : lines) {
+            const auto on = FlatLine(strip, line);
+            flat->lines.push_back(on.value_or(std::make_pair(PlanePoint{}, PlanePoint{})));
+        }
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            const std::vector<PlanePoint> places = FlatPoints(strip, points[j]);
+            for (std::size_t k = 0; k < places.size(); ++k) (k == 0 ? flat->points : turned).push_back({j, places[k]});
+        }
+        flat->points.insert(flat->points.end(), turned.begin(), turned.end());
+        return *flat;
+    };
     std::vector<Plate> plates;
     for (const CutPlate& cut : fabrication.plates) {
+        const RingFlat& flat = flatOf(cut.ring);
+        const std::vector<std::pair<PlanePoint, PlanePoint>>& flatLines = flat.lines;
+        const std::vector<FlatNamed>& flatPoints = flat.points;
+        const JointedStrip& ring = ringStrip(cut.ring);
+        const FlatStrip& strip = ring.strip;
         Plate plate;
         plate.name = cut.name;
         plate.rolled = cut.rolled;
@@ -289,8 +310,8 @@ std::vector<Plate> DevelopedPlates(const Fabrication& fabrication, const std::ve
         }
         if (!bends.empty()) {
             // The bare outline is the lower edge from the first joint, then the upper edge back.
-            const std::size_t ja = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column)];
-            const std::size_t jb = fabrication.developed.jointLines[static_cast<std::size_t>(cut.column) + 1];
+            const std::size_t ja = ring.jointLines[static_cast<std::size_t>(cut.column)];
+            const std::size_t jb = ring.jointLines[static_cast<std::size_t>(cut.column) + 1];
             const auto n = static_cast<std::ptrdiff_t>(jb - ja + 1);
             const Polyline bottom(cut.bare.begin(), cut.bare.begin() + n);
             const Polyline top(cut.bare.rbegin(), cut.bare.rbegin() + n);

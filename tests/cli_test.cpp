@@ -169,13 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "vokrazv: --allowance-joint takes one or two numbers (A or A,B), not '1,2,3'\n"},
         RejectCase{"SeamAngleBeyondATurn", "--seam-angle 400", 2,
                    "vokrazv: the seam angle must be from -360 to 360 degrees.\n"},
-        RejectCase{"NinePlatesAround", "--plates 9", 2, "vokrazv: the number of plates around must be from 1 to 8.\n"},
+        RejectCase{"TwentyFivePlatesAround", "--plates 25", 2,
+                   "vokrazv: the number of plates around must be from 1 to 24.\n"},
+        RejectCase{"PlatesOfTwoStrakesForThree", "--plates 6,4 --strakes 3", 2,
+                   "vokrazv: the plates are given for 2 strakes but 3 strakes are asked for.\n"},
+        RejectCase{"HalfAPlateInAStrake", "--plates 6,4.5", 2,
+                   "vokrazv: --plates takes a whole number or one per strake (N,N,...), not '6,4.5'\n"},
+        RejectCase{"StrakeHeightNotANumber", "--strake-heights 100,x", 2,
+                   "vokrazv: --strake-heights takes a number (point as the decimal mark), not 'x'\n"},
         RejectCase{"HalfAPlate", "--plates 1.5", 2, "vokrazv: --plates takes a whole number, not '1.5'\n"},
         RejectCase{"PlatesAndJoints", "--plates 2 --joints 90", 2,
                    "vokrazv: give either the number of plates around or the joint angles, not both.\n"},
         RejectCase{"JointsTooClose", "--joints 90,90.5", 2,
                    "vokrazv: joints must lie at least 1 degree apart and from the seam.\n"},
-        RejectCase{"FiveStrakes", "--strakes 5", 2, "vokrazv: the number of strakes must be from 1 to 4.\n"},
+        RejectCase{"NineStrakes", "--strakes 9", 2, "vokrazv: the number of strakes must be from 1 to 8.\n"},
+        RejectCase{"JointsInLineAcrossStrakes", "--joints 120,240 --strakes 2 --dxf p.dxf", 2,
+                   "vokrazv: joints of strakes 1 and 2 lie 0.0 mm apart along their seam, less than the offset of "
+                   "100.0 mm: give one of them fewer or more plates, or allow it with an offset of 0.\n"},
         RejectCase{"SheetWithoutHeight", "--sheet 1500", 2,
                    "vokrazv: --sheet takes the sheet's size in mm as WxH (1000x2000, 1250x2500, 1500x3000, "
                    "2000x6000 or your own), not '1500'\n"},
@@ -430,7 +440,7 @@ TEST_F(CliTest, OwnJointsThatDoNotFitGetCheckedAdvice) {
     };
     for (const Case& c : {Case{"--joints 90 --strakes 1 --sheet 400x400", "4 around and 1 high (4 plates)",
                                "--plates 4 --strakes 1 --sheet 400x400"},
-                          Case{"--joints 120,240 --strakes 2 --sheet 500x500", "4 around and 1 high (4 plates)",
+                          Case{"--joints 120,240 --strakes 2 --joint-offset 0 --sheet 500x500", "4 around and 1 high (4 plates)",
                                "--plates 4 --strakes 1 --sheet 500x500"}}) {
         const RunResult r = Run(std::string(c.options) + " --dxf p.dxf");
         ASSERT_EQ(r.status, 0) << c.options << r.err;

@@ -8,10 +8,13 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "calc/number_text.h"
 #include "calc/strip.h"
+#include "pattern/problem.h"
 #include "pattern/stock.h"
 #include "test_support.h"
 
@@ -145,11 +148,13 @@ TEST_P(PlatesJoined, GiveBackTheOnePieceOutline) {
     EXPECT_NEAR(area, ShoelaceArea(onePiece), 1e-9 * area);
 }
 
+// Every strake the same joints, in line (an offset of 0), as one strip laid from the seam.
 FabricationSettings Division(int joints, int strakes, double seam = 180) {
     FabricationSettings s;
     s.joints = joints;
     s.strakes = strakes;
     s.seamAngleDegrees = seam;
+    s.jointOffset = 0;
     return s;
 }
 
@@ -383,6 +388,7 @@ TEST(Kerf, OffsetsTheWholeContourByHalfItsWidth) {
 TEST(Plates, OutlinesRunCounterclockwiseFromTheLowerCornerAtTheirFirstJoint) {
     FabricationSettings s = WithAllowances(5, 5, 10, 0);
     s.kerf = 2;
+    s.jointOffset = 0;  // joints square to the strake seam, where the reach below holds
     for (const CutPlate& plate : Make(Medium(), s).plates) {
         EXPECT_GT(ShoelaceArea(plate.outline), 0) << plate.name;
         EXPECT_NEAR(plate.area, ShoelaceArea(plate.outline), 1e-6 * plate.area) << plate.name;
@@ -547,19 +553,42 @@ TEST(Validate, RefusesBadSettingsWithTheirMessages) {
         {"NegativeKerf", [](FabricationSettings& s) { s.kerf = -0.5; }, "the kerf must be from 0 to 10 mm"},
         {"SeamAngleOutOfRange", [](FabricationSettings& s) { s.seamAngleDegrees = 400; },
          "the seam angle must be from -360 to 360 degrees"},
-        {"NoPlates", [](FabricationSettings& s) { s.joints = 0; }, "the number of plates around must be from 1 to 8"},
-        {"NinePlates", [](FabricationSettings& s) { s.joints = 9; }, "the number of plates around must be from 1 to 8"},
+        {"NoPlates", [](FabricationSettings& s) { s.joints = 0; }, "the number of plates around must be from 1 to 24"},
+        {"TwentyFivePlates", [](FabricationSettings& s) { s.joints = 25; }, "the number of plates around must be from 1 to 24"},
+        {"NoPlatesInOneStrake", [](FabricationSettings& s) { s.platesPerStrake = {6, 0, 4}; },
+         "the number of plates around must be from 1 to 24"},
+        {"CountAndCountsPerStrake", [](FabricationSettings& s) { s.joints = 2; s.platesPerStrake = {3, 2}; },
+         "give either the number of plates around or the joint angles, not both"},
+        {"CountsForTwoStrakesOfThree", [](FabricationSettings& s) { s.platesPerStrake = {6, 4}; s.strakes = 3; },
+         "the plates are given for 2 strakes but 3 strakes are asked for"},
+        {"NineStrakesOfPlates", [](FabricationSettings& s) { s.platesPerStrake = {3, 3, 3, 3, 3, 3, 3, 3, 3}; },
+         "the number of strakes must be from 1 to 8"},
+        {"EmptyStrakeOfJoints", [](FabricationSettings& s) { s.jointAnglesByStrake = {{0, 120}, {}}; },
+         "the number of plates around must be from 1 to 24"},
+        {"StrakeJointsTogether", [](FabricationSettings& s) { s.jointAnglesByStrake = {{0, 120, 240}, {60, 60.5}}; },
+         "joints must lie at least 1 degree apart and from the seam"},
+        {"HeightsForTwoStrakesOfFour", [](FabricationSettings& s) { s.strakes = 4; s.strakeHeightsMm = {300}; },
+         "4 strakes need 3 strake heights, not 1"},
+        {"HeightsDown", [](FabricationSettings& s) { s.strakeHeightsMm = {400, 300}; },
+         "each strake height must be above the one before (and above 0): 300 mm is not above 400 mm"},
+        {"HeightZero", [](FabricationSettings& s) { s.strakeHeightsMm = {0}; },
+         "each strake height must be above the one before (and above 0): 0 mm is not above 0 mm"},
+        {"NegativeOffset", [](FabricationSettings& s) { s.jointOffset = -1; },
+         "the offset between joints of neighbouring strakes must be from 0 to 5000 mm"},
         {"CountAndAngles", [](FabricationSettings& s) { s.joints = 2; s.jointAnglesDegrees = {0}; },
          "give either the number of plates around or the joint angles, not both"},
-        {"EightJointAngles", [](FabricationSettings& s) { s.jointAnglesDegrees = {0, 20, 40, 60, 80, 100, 120, 140}; },
-         "at most 7 joint angles besides the seam"},
+        {"TwentyFourJointAngles",
+         [](FabricationSettings& s) {
+             for (int k = 1; k <= 24; ++k) s.jointAnglesDegrees.push_back(14 * k);
+         },
+         "at most 23 joint angles besides the seam"},
         {"JointOnTheSeam", [](FabricationSettings& s) { s.jointAnglesDegrees = {90, -180.5}; },
          "joints must lie at least 1 degree apart and from the seam"},
         {"TwoJointsTogether", [](FabricationSettings& s) { s.jointAnglesDegrees = {10, -349.5}; },
          "joints must lie at least 1 degree apart and from the seam"},
         {"JointAngleNotANumber", [](FabricationSettings& s) { s.jointAnglesDegrees = {NAN}; },
          "each joint angle must be from -360 to 360 degrees"},
-        {"FiveStrakes", [](FabricationSettings& s) { s.strakes = 5; }, "the number of strakes must be from 1 to 4"},
+        {"NineStrakes", [](FabricationSettings& s) { s.strakes = 9; }, "the number of strakes must be from 1 to 8"},
         {"SheetOfNoWidth", [](FabricationSettings& s) { s.sheet = StockSheet{0, 3000}; },
          "the stock sheet must be more than 0 and at most 20000 mm each way"},
         {"NegativeGap", [](FabricationSettings& s) { s.sheet = StockSheet{}; s.sheetGap = -1; },
@@ -673,6 +702,239 @@ TEST(Choice, TheFiveMetrePieceNeedsStrakes) {
     EXPECT_GT(f.division.strakes, 1);
     EXPECT_EQ(f.division.joints, around.smallestFitting->joints);
     EXPECT_EQ(f.division.strakes, around.smallestFitting->strakes);
+}
+
+
+// Strakes each with their own plates and joints, staggered.
+
+bool Same(const SpacePoint& a, const SpacePoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Where a point of a plate's bare outline lies on the rolled piece: its bottom chain maps onto
+// rolled.lower, its top chain (run back) onto rolled.upper, point for point and linearly between.
+std::optional<SpacePoint> OnPiece(const CutPlate& plate, PlanePoint p) {
+    const std::size_t n = plate.bare.size() / 2;
+    const auto onChain = [&](const Polyline& chain, const std::vector<SpacePoint>& space) -> std::optional<SpacePoint> {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            const double step = Distance(chain[i], chain[i + 1]);
+            const double f = ((p.x - chain[i].x) * (chain[i + 1].x - chain[i].x) +
+                              (p.y - chain[i].y) * (chain[i + 1].y - chain[i].y)) / (step * step);
+            if (f < -1e-9 || f > 1 + 1e-9 || Distance(p, Along(chain[i], chain[i + 1], f)) > 1e-7) continue;
+            const SpacePoint& a = space[i];
+            const SpacePoint& b = space[i + 1];
+            return SpacePoint{a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
+        }
+        return std::nullopt;
+    };
+    const Polyline bottom(plate.bare.begin(), plate.bare.begin() + static_cast<long>(n));
+    const Polyline top(plate.bare.rbegin(), plate.bare.rbegin() + static_cast<long>(n));
+    if (auto q = onChain(bottom, plate.rolled.lower)) return q;
+    if (auto q = onChain(top, plate.rolled.upper)) return q;
+    // On a joint: the first or last line of the plate.
+    if (auto q = onChain({bottom.front(), top.front()}, {plate.rolled.lower.front(), plate.rolled.upper.front()})) return q;
+    return onChain({bottom.back(), top.back()}, {plate.rolled.lower.back(), plate.rolled.upper.back()});
+}
+
+struct StaggerCase {
+    std::string name;
+    CalcState st;
+    std::function<void(FabricationSettings&)> set;
+    std::vector<int> around;  // plates per strake, bottom to top
+};
+
+class StaggeredStrakes : public testing::TestWithParam<StaggerCase> {};
+
+// Every strake closes its ring (its plates meet joint to joint round the piece, the last at the
+// first), neighbouring strakes share their seam's points bit for bit, no two joints of
+// neighbouring strakes lie closer than the offset on the rolled piece, and the match marks of
+// every joint and strake seam pair up at one point of the piece.
+TEST_P(StaggeredStrakes, CloseTheirRingsShareTheirSeamsAndKeepTheOffset) {
+    const StaggerCase& c = GetParam();
+    FabricationSettings s;
+    c.set(s);
+    const Fabrication f = Make(c.st, s);
+    const double offset = s.jointOffset.value_or(DefaultJointOffset(c.st.S));
+    const int strakes = static_cast<int>(c.around.size());
+    ASSERT_EQ(f.division.strakes, strakes);
+    std::vector<std::vector<const CutPlate*>> rings(c.around.size());
+    int number = 0;
+    for (const CutPlate& plate : f.plates) {
+        ++number;
+        EXPECT_EQ(plate.name, "Dn" + ShortestText(c.st.Dn) + " Dv" + ShortestText(c.st.Dv) + " H" + ShortestText(c.st.H) +
+                                  " лист " + std::to_string(number) + " из " + std::to_string(f.plates.size()));
+        ASSERT_LT(plate.ring, strakes);
+        EXPECT_EQ(plate.column, static_cast<int>(rings[static_cast<std::size_t>(plate.ring)].size())) << plate.name;
+        rings[static_cast<std::size_t>(plate.ring)].push_back(&plate);
+        EXPECT_GT(ShoelaceArea(plate.outline), 0) << plate.name;
+    }
+    for (int r = 0; r < strakes; ++r) {
+        const auto& ring = rings[static_cast<std::size_t>(r)];
+        ASSERT_EQ(static_cast<int>(ring.size()), c.around[static_cast<std::size_t>(r)]) << r;
+        EXPECT_EQ(f.division.Around(r), c.around[static_cast<std::size_t>(r)]);
+        // The ring closes: each plate starts where the one before ends, the first where the last
+        // ends; on the lowest, centred on the origin, its plates' plan angles make one turn.
+        double turn = 0;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const RolledPlate& p = ring[k]->rolled;
+            const RolledPlate& next = ring[(k + 1) % ring.size()]->rolled;
+            EXPECT_TRUE(Same(p.lower.back(), next.lower.front())) << ring[k]->name;
+            EXPECT_TRUE(Same(p.upper.back(), next.upper.front())) << ring[k]->name;
+            for (std::size_t i = 1; i < p.lower.size(); ++i)
+                turn += std::remainder(std::atan2(p.lower[i].y, p.lower[i].x) - std::atan2(p.lower[i - 1].y, p.lower[i - 1].x),
+                                       2 * kPi);
+        }
+        if (r == 0) {
+            EXPECT_NEAR(turn, 2 * kPi, 1e-9);
+        }
+    }
+    for (int r = 1; r < strakes; ++r) {
+        // The seam's points: the tops of the strake below are the bottoms of the one above.
+        std::vector<SpacePoint> below, above;
+        std::vector<SpacePoint> jointsBelow, jointsAbove;
+        for (const CutPlate* p : rings[static_cast<std::size_t>(r) - 1]) {
+            below.insert(below.end(), p->rolled.upper.begin(), p->rolled.upper.end() - 1);
+            jointsBelow.push_back(p->rolled.upper.front());
+        }
+        for (const CutPlate* p : rings[static_cast<std::size_t>(r)]) {
+            above.insert(above.end(), p->rolled.lower.begin(), p->rolled.lower.end() - 1);
+            jointsAbove.push_back(p->rolled.lower.front());
+        }
+        ASSERT_EQ(below.size(), above.size()) << r;
+        for (const SpacePoint& q : above)
+            EXPECT_TRUE(std::any_of(below.begin(), below.end(), [&](const SpacePoint& b) { return Same(b, q); }))
+                << "strake seam " << r;
+        double least = INFINITY;
+        for (const SpacePoint& a : jointsBelow)
+            for (const SpacePoint& b : jointsAbove) least = std::min(least, Distance(a, b));
+        EXPECT_GE(least, offset) << "strake seam " << r;
+    }
+    // Match marks: each label twice, at one point of the piece.
+    std::map<std::string, std::vector<SpacePoint>> marks;
+    for (const CutPlate& plate : f.plates)
+        for (const MatchMark& m : plate.marks) {
+            const std::optional<SpacePoint> at = OnPiece(plate, m.from);
+            ASSERT_TRUE(at.has_value()) << plate.name << " mark " << m.label << " is on no edge";
+            marks[m.label].push_back(*at);
+        }
+    int seams = 0;
+    for (int r = 0; r + 1 < strakes; ++r) seams += c.around[static_cast<std::size_t>(r)];
+    EXPECT_EQ(marks.size(), f.plates.size() + static_cast<std::size_t>(seams));
+    for (const auto& [label, at] : marks) {
+        ASSERT_EQ(at.size(), 2u) << label;
+        EXPECT_LT(Distance(at[0], at[1]), 1e-6) << label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Divisions, StaggeredStrakes,
+    testing::Values(
+        StaggerCase{"EightAroundFourStrakesHalfAPlate", FiveMetre(),
+                    [](FabricationSettings& s) { s.joints = 8; s.strakes = 4; }, {8, 8, 8, 8}},
+        StaggerCase{"TenEightSixUpwards", FiveMetre(), [](FabricationSettings& s) { s.platesPerStrake = {10, 8, 6}; },
+                    {10, 8, 6}},
+        StaggerCase{"ElevenInThreeAtTheirOwnHeights", FiveMetre(),
+                    [](FabricationSettings& s) {
+                        s.platesPerStrake = {11, 11, 11};
+                        s.strakeHeightsMm = {650, 1300};
+                        s.allowanceJointStart = 10;
+                    },
+                    {11, 11, 11}},
+        StaggerCase{"OneRingEachTurnedHalfRound", Medium(), [](FabricationSettings& s) { s.joints = 1; s.strakes = 3; },
+                    {1, 1, 1}},
+        StaggerCase{"OwnJointsPerStrake", Medium(),
+                    [](FabricationSettings& s) { s.jointAnglesByStrake = {{180, 0}, {90, 200, 300}}; }, {2, 3}},
+        StaggerCase{"SeamElsewhereWiderOffset", Medium(),
+                    [](FabricationSettings& s) {
+                        s.platesPerStrake = {4, 5};
+                        s.seamAngleDegrees = 30;
+                        s.jointOffset = 110;  // of the 115 mm four and five around can keep here
+                    },
+                    {4, 5}}),
+    [](const testing::TestParamInfo<StaggerCase>& row) { return row.param.name; });
+
+// Equal counts: every other strake turned by half a plate, so its joints stand midway between
+// the ones below.
+TEST(StaggeredStrakes, EqualCountsTurnEveryOtherStrakeByHalfAPlate) {
+    FabricationSettings s;
+    s.joints = 8;
+    s.strakes = 4;
+    const Fabrication f = Make(FiveMetre(), s);
+    ASSERT_EQ(f.plates.size(), 32u);
+    ASSERT_EQ(f.rings.size(), 4u);
+    const auto jointAngle = [&](int ring, int k) {
+        const JointedStrip& strip = f.rings[static_cast<std::size_t>(ring)];
+        return strip.strip.lines[strip.jointLines[static_cast<std::size_t>(k)]].lowerAngle;
+    };
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(std::remainder(jointAngle(0, k) - (kPi + 2 * kPi * k / 8), 2 * kPi), 0, 1e-9) << k;
+        for (int ring = 1; ring < 4; ++ring) {
+            const double turn = ring % 2 == 1 ? kPi / 8 : 0;
+            EXPECT_NEAR(std::remainder(jointAngle(ring, k) - jointAngle(0, k) - turn, 2 * kPi), 0, 1e-9) << ring << " " << k;
+        }
+    }
+}
+
+// Joints the user gives in line across strakes are refused with the seam and the distance,
+// unless the offset is 0; an offset the counts cannot keep is refused the same way.
+TEST(StaggeredStrakes, JointsTooCloseAreRefusedUnlessTheOffsetIsZero) {
+    FabricationSettings s;
+    s.jointAnglesDegrees = {90, 270};
+    s.strakes = 3;
+    try {
+        Make(Medium(), s);
+        ADD_FAILURE() << "joints in line accepted";
+    } catch (const FabricationError& e) {
+        EXPECT_EQ(e.Problem().kind, ProblemKind::CrossJoints);
+        EXPECT_EQ(e.Problem().count, 1);
+        EXPECT_EQ(e.Problem().value, 0);
+        EXPECT_EQ(e.Problem().limit, 100);  // 5 x 3 mm is less than the least default
+    }
+    s.jointOffset = 0;
+    EXPECT_EQ(Make(Medium(), s).plates.size(), 9u);
+
+    // 24 around the default piece: half a plate on the strake seam is under 20 mm.
+    FabricationSettings many;
+    many.joints = 24;
+    many.strakes = 2;
+    const CalcState small = test::Calculated(0.5, 200, 400, 300, 15, 20);
+    try {
+        Make(small, many);
+        ADD_FAILURE() << "joints 26 mm apart accepted";
+    } catch (const FabricationError& e) {
+        EXPECT_EQ(e.Problem().kind, ProblemKind::CrossJoints);
+        EXPECT_GT(e.Problem().value, 15);
+        EXPECT_LT(e.Problem().value, 20);
+    }
+    many.jointOffset = 15;
+    EXPECT_EQ(Make(small, many).plates.size(), 48u);
+}
+
+// Strake heights along the line 6-A6: the first strake's seam joint (the seam is its first
+// joint) is exactly that long, and equal shares without heights.
+TEST(StaggeredStrakes, StrakeSeamsStandAtTheHeightsGiven) {
+    const CalcState st = FiveMetre();
+    const PieceCircles piece(st);
+    for (const double h : {300.0, 1000.0, 1800.0})
+        EXPECT_NEAR(HeightOfShare(piece, ShareAtHeight(piece, h)), h, 1e-9) << h;
+    FabricationSettings s;
+    s.platesPerStrake = {8, 8, 10};
+    s.strakeHeightsMm = {600, 1250};
+    const Fabrication f = Make(st, s);
+    ASSERT_EQ(f.plates.size(), 26u);
+    const RolledPlate& first = f.plates[0].rolled;
+    EXPECT_NEAR(Distance(first.lower.front(), first.upper.front()), 600, 1e-6);
+    const RolledPlate& second = f.plates[8].rolled;
+    // The second strake starts off the seam: its seam points lie on the plane through 1250 mm.
+    const double top = HeightOfShare(piece, f.division.shares[1]);
+    EXPECT_NEAR(top, 1250, 1e-6);
+    EXPECT_GT(Distance(second.lower.front(), second.upper.front()), 0);
+    try {
+        s.strakeHeightsMm = {600, 2500};
+        Make(st, s);
+        ADD_FAILURE() << "a height above the piece accepted";
+    } catch (const FabricationError& e) {
+        EXPECT_EQ(e.Problem().kind, ProblemKind::StrakeHeightRange);
+        EXPECT_EQ(e.Problem().value, 2500);
+    }
 }
 
 }  // namespace

@@ -410,12 +410,18 @@ TEST(RolledPlates, NeighboursShareTheirEdges) {
                 EXPECT_LT(Distance(p.upper.back(), next.upper.front()), 1e-9);
             }
         }
+    // The strakes' joints are staggered: the points of the strake seam, not the plates, match.
+    std::vector<SpacePoint> below, above;
     for (std::size_t column = 0; column < 3; ++column) {
-        const RolledPlate& below = pattern.plates[column].rolled;
-        const RolledPlate& above = pattern.plates[3 + column].rolled;
-        ASSERT_EQ(below.upper.size(), above.lower.size());
-        for (std::size_t i = 0; i < below.upper.size(); ++i) EXPECT_TRUE(same(below.upper[i], above.lower[i]));
+        const RolledPlate& lower = pattern.plates[column].rolled;
+        const RolledPlate& upper = pattern.plates[3 + column].rolled;
+        below.insert(below.end(), lower.upper.begin(), lower.upper.end() - 1);
+        above.insert(above.end(), upper.lower.begin(), upper.lower.end() - 1);
     }
+    ASSERT_EQ(below.size(), above.size());
+    for (const SpacePoint& p : above)
+        EXPECT_TRUE(std::any_of(below.begin(), below.end(), [&](const SpacePoint& q) { return same(p, q); }));
+    EXPECT_FALSE(same(pattern.plates[0].rolled.upper.front(), pattern.plates[3].rolled.lower.front()));
 }
 
 }  // namespace

@@ -529,15 +529,16 @@ TEST(CutList, ThreeMetrePieceOnItsSheets) {
 }
 
 // Without a division, the division the steel asks for: on the 3 m piece 24 plates on 4 sheets
-// of 1000 x 2000 (6 x 4), where 8 x 3 takes 5 and the fewest plates that fit (3 x 3) more.
+// of 1000 x 2000 (8 x 3 with its strakes staggered, the first of the 24-plate divisions that
+// does), where the fewest plates that fit (3 x 3) take 5.
 TEST(PatternNestingSlow, ThreeMetrePieceChoosesItsDivisionForTheSteel) {
     FabricationSettings s;
     s.sheet = StockSheet{1000, 2000};
     const Pattern pattern = MakePattern(ThreeMetre(), s);
     ASSERT_TRUE(pattern.nesting.has_value());
     EXPECT_TRUE(pattern.nesting->chosenForSteel);
-    EXPECT_EQ(pattern.division.joints, 6);
-    EXPECT_EQ(pattern.division.strakes, 4);
+    EXPECT_EQ(pattern.division.joints, 8);
+    EXPECT_EQ(pattern.division.strakes, 3);
     EXPECT_EQ(pattern.nesting->cutList.sheets, 4);
     EXPECT_EQ(pattern.nesting->cutList.sheetsByArea, 3);
     // A stop asked for before it starts stops it.
@@ -741,7 +742,13 @@ FabricationSettings Divided(std::optional<int> joints, std::vector<double> angle
 
 const DividedCase kDividedCases[] = {
     {"DefaultOnOneSheet", 0.5, 200, 400, 300, 15, 20, Divided({}, {}, {}, 180, StockSheet{1500, 3000}), 0, {180}},
-    {"ThreeByTwoJointsOffTheLinesStepTen", 3, 1000, 2000, 800, 25, 100, Divided({}, {45, -100}, 2, 180, {}), 10,
+    {"ThreeByTwoJointsOffTheLinesStepTen", 3, 1000, 2000, 800, 25, 100,
+     [] {
+         FabricationSettings s = Divided({}, {45, -100}, 2, 180, {});
+         s.jointOffset = 0;  // the user's joints, the same in both strakes
+         return s;
+     }(),
+     10,
      {180, 45, -100}},
     {"SeamAtPointThree", 3, 1000, 2000, 800, 25, 100, Divided(2, {}, {}, 90, {}), 0, {90, -90}},
 };
