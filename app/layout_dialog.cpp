@@ -132,6 +132,22 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
              QLatin1Char(';'), Qt::SkipEmptyParts))
         if (const auto angle = ReadNumber(part))
             s.jointAnglesDegrees.push_back(*angle);
+    const auto list = [&](const QString& text) {
+        std::vector<double> values;
+        for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (const auto value = ReadNumber(part))
+                values.push_back(*value);
+        return values;
+    };
+    for (const double n : list(store.value(kGroup + QStringLiteral("platesPerStrake")).toString()))
+        s.platesPerStrake.push_back(static_cast<int>(n));
+    const QString byStrake = store.value(kGroup + QStringLiteral("jointAnglesByStrake")).toString();
+    if (!byStrake.isEmpty())
+        for (const QString& ring : byStrake.split(QLatin1Char('/')))
+            s.jointAnglesByStrake.push_back(list(ring));
+    s.strakeHeightsMm = list(store.value(kGroup + QStringLiteral("strakeHeights")).toString());
+    if (const auto offset = ReadNumber(store.value(kGroup + QStringLiteral("jointOffset")).toString()))
+        s.jointOffset = *offset;
     s.sheet = zem::ParseStockSheet(store.value(kGroup + QStringLiteral("sheet")).toString().toStdString());
     // Stored by an older or newer program, or edited by hand: never start from refused values.
     if (zem::CheckSettings(s))
@@ -173,6 +189,19 @@ void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s
     for (const double a : s.jointAnglesDegrees)
         angles << Exact(a);
     store.setValue(kGroup + QStringLiteral("jointAngles"), angles.join(QLatin1Char(';')));
+    const auto joined = [](const auto& values) {
+        QStringList parts;
+        for (const auto v : values)
+            parts << Exact(static_cast<double>(v));
+        return parts.join(QLatin1Char(';'));
+    };
+    store.setValue(kGroup + QStringLiteral("platesPerStrake"), joined(s.platesPerStrake));
+    QStringList rings;
+    for (const std::vector<double>& ring : s.jointAnglesByStrake)
+        rings << joined(ring);
+    store.setValue(kGroup + QStringLiteral("jointAnglesByStrake"), rings.join(QLatin1Char('/')));
+    store.setValue(kGroup + QStringLiteral("strakeHeights"), joined(s.strakeHeightsMm));
+    store.setValue(kGroup + QStringLiteral("jointOffset"), s.jointOffset ? Exact(*s.jointOffset) : QString());
     store.setValue(kGroup + QStringLiteral("sheet"),
                    s.sheet ? Exact(s.sheet->width) + QLatin1Char('x') + Exact(s.sheet->height) : QString());
 }
@@ -369,6 +398,19 @@ void LayoutDialog::CreateControls()
     editJoints_ = edit("EditJoints");
     editJoints_->setMaximumWidth(200);
     editJoints_->setPlaceholderText(QStringLiteral("равные доли"));
+    editJoints_->setToolTip(QStringLiteral("Углы стыков на нижней окружности, через запятую; у каждого пояса свои "
+                                           "— через «/», снизу вверх, все стыки пояса."));
+    editPlatesPerStrake_ = edit("EditPlatesPerStrake");
+    editPlatesPerStrake_->setMaximumWidth(200);
+    editPlatesPerStrake_->setPlaceholderText(QStringLiteral("поровну"));
+    editPlatesPerStrake_->setToolTip(QStringLiteral("Число листов в каждом поясе, снизу вверх, через запятую: 10, 8, 6."));
+    editStrakeHeights_ = edit("EditStrakeHeights");
+    editStrakeHeights_->setMaximumWidth(200);
+    editStrakeHeights_->setPlaceholderText(QStringLiteral("равные доли"));
+    editStrakeHeights_->setToolTip(QStringLiteral("Высоты швов между поясами, мм по линии шва от нижней кромки, "
+                                                  "снизу вверх, через запятую."));
+    editJointOffset_ = edit("EditJointOffset");
+    editJointOffset_->setPlaceholderText(QStringLiteral("5 × S, не меньше 100"));
     editSheetWidth_ = edit("EditSheetWidth");
     editSheetHeight_ = edit("EditSheetHeight");
     editSheetGap_ = edit("EditSheetGap");
@@ -403,6 +445,9 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Листов по окружности"), comboPlates_);
     form->addRow(QStringLiteral("Углы стыков, градусы"), editJoints_);
     form->addRow(QStringLiteral("Поясов по высоте"), comboStrakes_);
+    form->addRow(QStringLiteral("Листов по поясам, снизу вверх"), editPlatesPerStrake_);
+    form->addRow(QStringLiteral("Высоты швов поясов, мм"), editStrakeHeights_);
+    form->addRow(QStringLiteral("Смещение стыков поясов, мм"), editJointOffset_);
     form->addRow(QStringLiteral("Лист металла, мм"), comboSheet_);
     form->addRow(QStringLiteral("Ширина листа, мм"), editSheetWidth_);
     form->addRow(QStringLiteral("Длина листа, мм"), editSheetHeight_);
@@ -506,8 +551,21 @@ void LayoutDialog::ShowSettings(const Choice& choice)
     editKerf_->setText(BoxText(s.kerf));
     editSeamAngle_->setText(BoxText(s.seamAngleDegrees));
     comboPlates_->setCurrentIndex(s.joints.value_or(0));
-    editJoints_->setText(ListText(s.jointAnglesDegrees));
+    if (s.jointAnglesByStrake.empty()) {
+        editJoints_->setText(ListText(s.jointAnglesDegrees));
+    } else {
+        QStringList rings;
+        for (const std::vector<double>& ring : s.jointAnglesByStrake)
+            rings << ListText(ring);
+        editJoints_->setText(rings.join(QStringLiteral(" / ")));
+    }
     comboStrakes_->setCurrentIndex(s.strakes.value_or(0));
+    QStringList counts;
+    for (const int n : s.platesPerStrake)
+        counts << QString::number(n);
+    editPlatesPerStrake_->setText(counts.join(QStringLiteral(", ")));
+    editStrakeHeights_->setText(ListText(s.strakeHeightsMm));
+    editJointOffset_->setText(s.jointOffset ? BoxText(*s.jointOffset) : QString());
     int sheetIndex = 0;
     if (s.sheet) {
         const std::vector<zem::StockSheet> standard = zem::StandardSheets();
@@ -548,14 +606,42 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
     // Empty: the default gap for the kerf.
     if (!editPlateGap_->text().trimmed().isEmpty())
         read(editPlateGap_, QStringLiteral("Зазор между деталями"), s.plateGap.emplace());
-    for (const QString& part : editJoints_->text().split(QRegularExpression(QStringLiteral("[;,\\s]+")),
-                                                          Qt::SkipEmptyParts)) {
-        if (const auto angle = ReadNumber(part))
-            s.jointAnglesDegrees.push_back(*angle);
-        else if (problem.isEmpty())
-            problem = QStringLiteral("Углы стыков: не число «%1».").arg(part);
+    const auto numbers = [&](const QString& text, const QString& what) {
+        std::vector<double> values;
+        for (const QString& part : text.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts)) {
+            if (const auto value = ReadNumber(part))
+                values.push_back(*value);
+            else if (problem.isEmpty())
+                problem = QStringLiteral("%1: не число «%2».").arg(what, part);
+        }
+        return values;
+    };
+    // A '/' between strakes: each strake all its own joints, bottom to top.
+    const QStringList rings = editJoints_->text().split(QLatin1Char('/'));
+    if (rings.size() > 1) {
+        for (const QString& ring : rings)
+            s.jointAnglesByStrake.push_back(numbers(ring, QStringLiteral("Углы стыков")));
+    } else {
+        s.jointAnglesDegrees = numbers(editJoints_->text(), QStringLiteral("Углы стыков"));
     }
-    if (comboPlates_->currentIndex() > 0 && s.jointAnglesDegrees.empty())
+    for (const double n : numbers(editPlatesPerStrake_->text(), QStringLiteral("Листов по поясам"))) {
+        if (n != std::floor(n) || std::abs(n) > 1000) {
+            if (problem.isEmpty())
+                problem = QStringLiteral("Листов по поясам: не целое число «%1».").arg(BoxText(n));
+            break;
+        }
+        s.platesPerStrake.push_back(static_cast<int>(n));
+    }
+    s.strakeHeightsMm = numbers(editStrakeHeights_->text(), QStringLiteral("Высоты швов поясов"));
+    if (!editJointOffset_->text().trimmed().isEmpty())
+        read(editJointOffset_, QStringLiteral("Смещение стыков поясов"), s.jointOffset.emplace());
+    // One number per strake replaces the count around; the same in every strake is that count.
+    if (s.platesPerStrake.size() == 1) {
+        s.joints = s.platesPerStrake.front();
+        s.platesPerStrake.clear();
+    }
+    if (comboPlates_->currentIndex() > 0 && s.jointAnglesDegrees.empty() && s.jointAnglesByStrake.empty() &&
+        s.platesPerStrake.empty() && !s.joints)
         s.joints = comboPlates_->currentIndex();
     if (comboStrakes_->currentIndex() > 0)
         s.strakes = comboStrakes_->currentIndex();

@@ -163,6 +163,9 @@ private:
     QLineEdit* editSeamAngle_;
     QComboBox* comboPlates_;
     QLineEdit* editJoints_;
+    QLineEdit* editPlatesPerStrake_;
+    QLineEdit* editStrakeHeights_;
+    QLineEdit* editJointOffset_;
     QComboBox* comboStrakes_;
     QComboBox* comboSheet_;
     QLineEdit* editSheetWidth_;

@@ -166,6 +166,10 @@ void TstLayoutDialog::changeOfASettingChangesThePlates()
         {"four plates around", [](LayoutDialog& d) { Combo(d, "ComboPlates")->setCurrentIndex(4); }, 4},
         {"two strakes", [](LayoutDialog& d) { Combo(d, "ComboStrakes")->setCurrentIndex(2); }, 2},
         {"joints at listed angles", [](LayoutDialog& d) { Edit(d, "EditJoints")->setText(QStringLiteral("0; 90")); }, 3},
+        {"each strake its own plates",
+         [](LayoutDialog& d) { Edit(d, "EditPlatesPerStrake")->setText(QStringLiteral("2, 3")); }, 5},
+        {"each strake its own joints",
+         [](LayoutDialog& d) { Edit(d, "EditJoints")->setText(QStringLiteral("0, 180 / 90, 200, 300")); }, 5},
         {"lower allowance widens the plate", [](LayoutDialog& d) { Edit(d, "EditAllowanceLower")->setText(QStringLiteral("20")); }, 1},
         {"kerf grows the outline", [](LayoutDialog& d) { Edit(d, "EditKerf")->setText(QStringLiteral("3")); }, 1},
         {"a sheet chooses the fewest plates that fit",
@@ -231,6 +235,16 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
         << "Настройки не приняты: припуск по нижней кромке должен быть от -200 до 200 мм.";
     QTest::newRow("seam angle not a number") << "EditSeamAngle" << "abc" << "Положение шва: не число «abc».";
     QTest::newRow("joint list with a word") << "EditJoints" << "90, x" << "Углы стыков: не число «x».";
+    QTest::newRow("strake counts with a word") << "EditPlatesPerStrake" << "3, x" << "Листов по поясам: не число «x».";
+    QTest::newRow("half a plate in a strake") << "EditPlatesPerStrake" << "3, 2.5"
+                                              << "Листов по поясам: не целое число «2.5».";
+    QTest::newRow("negative joint offset")
+        << "EditJointOffset" << "-1"
+        << "Настройки не приняты: смещение стыков поясов должно быть от 0 до 5000 мм.";
+    QTest::newRow("strake heights downwards")
+        << "EditStrakeHeights" << "500, 300"
+        << "Настройки не приняты: каждая высота шва между поясами должна быть больше предыдущей и больше 0: "
+           "300 мм не больше 500 мм.";
     QTest::newRow("joints too close")
         << "EditJoints" << "90 90.5"
         << "Настройки не приняты: стыки должны отстоять друг от друга и от шва не меньше чем на 1 градус.";
@@ -324,6 +338,27 @@ void TstLayoutDialog::settingsSurviveTheStore()
     s.plateGap.reset();
     SaveFabricationSettings(store, s);
     QVERIFY(!LoadFabricationSettings(store).plateGap.has_value());
+
+    // Each strake its own joints, heights and an offset of its own come back, and are shown.
+    s.jointAnglesDegrees.clear();
+    s.strakes.reset();
+    s.jointAnglesByStrake = {{0, 180.5}, {90, 200, 300.25}};
+    s.strakeHeightsMm = {412.5};
+    s.jointOffset = 150;
+    SaveFabricationSettings(store, s);
+    const zem::FabricationSettings own = LoadFabricationSettings(store);
+    QCOMPARE(own.jointAnglesByStrake, s.jointAnglesByStrake);
+    QCOMPARE(own.strakeHeightsMm, s.strakeHeightsMm);
+    QCOMPARE(own.jointOffset, s.jointOffset);
+    LayoutDialog ownDialog(ThreeMetrePiece(), own);
+    QCOMPARE(Edit(ownDialog, "EditJoints")->text(), QStringLiteral("0, 180.5 / 90, 200, 300.25"));
+    QCOMPARE(Edit(ownDialog, "EditStrakeHeights")->text(), QStringLiteral("412.5"));
+    QCOMPARE(Edit(ownDialog, "EditJointOffset")->text(), QStringLiteral("150"));
+    s.jointAnglesByStrake.clear();
+    s.platesPerStrake = {10, 8, 6};
+    s.strakeHeightsMm = {300, 600};
+    SaveFabricationSettings(store, s);
+    QCOMPARE(LoadFabricationSettings(store).platesPerStrake, s.platesPerStrake);
     store.clear();
 }
 
