@@ -87,6 +87,8 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
         return QStringLiteral("каждая высота шва между поясами должна быть больше предыдущей и больше 0: "
                               "%1 мм не больше %2 мм")
             .arg(Limit(p.value), Limit(p.limit));
+    case ProblemKind::PriceRange:
+        return QStringLiteral("цена должна быть от 0 до %1").arg(QString::number(p.limit, 'f', 0));
     case ProblemKind::JointOffsetRange:
         return QStringLiteral("смещение стыков поясов должно быть от 0 до %1 мм").arg(limit);
     case ProblemKind::StrakeHeightRange:

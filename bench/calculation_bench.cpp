@@ -140,6 +140,7 @@ BENCHMARK(BM_RollCheck)->Arg(108)->Arg(1440);
 }  // namespace
 
 #include "pattern/nesting.h"
+#include "pattern/division_choice.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void BM_DivisionForSteel(benchmark::State& state, zem::CalcState st, zem::StockS
     const int halfCount = zem::DevelopPattern(st).N / 2;
     zem::NestedFabrication chosen;
     for (auto _ : state) {
-        chosen = zem::ChooseDivisionForSteel(st, develop, halfCount, settings, zem::DefaultPlateGap(settings.kerf));
+        chosen = zem::ChooseDivision(st, develop, halfCount, settings, zem::DefaultPlateGap(settings.kerf));
         benchmark::DoNotOptimize(chosen);
     }
     state.counters["joints"] = chosen.fabrication.division.joints;

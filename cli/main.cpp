@@ -73,6 +73,7 @@ const std::string kUsage = std::string(
     "               [--kerf MM] [--seam-angle DEG] [--plates N[,N...] | --joints DEG,...[/...]]\n"
     "               [--strakes M] [--strake-heights MM,...] [--joint-offset MM]\n"
     "               [--sheet WxH] [--sheet-gap MM]\n"
+    "               [--price-steel RUB] [--price-weld RUB] [--price-cut RUB]\n"
     "               [--plate-gap MM] [--sheet-files] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
@@ -156,10 +157,15 @@ const std::string kUsage = std::string(
     "\n"
     "Nesting (with --sheet): the plates are nested on as few stock sheets as their shapes\n"
     "allow, turned but never mirrored; without --plates/--joints and --strakes the division\n"
-    "is the one that takes the fewest sheets, then the fewest plates. --dxf then draws the\n"
+    "is the one that costs least in sheets, welds and cuts (up to " + std::to_string(kChoiceMaxJoints) +
+    " around and " + std::to_string(kChoiceMaxStrakes) + " high,\n"
+    "staggered), the best few listed by --accuracy and --json. --dxf then draws the\n"
     "sheets side by side (layer SHEET: each sheet's outline and number, never cut) with their\n"
     "plates in place, and --accuracy and --json carry the cut list:\n"
     "  --plate-gap MM         between the cut contours of two plates, 0..200 (the kerf + 5)\n"
+    "  --price-steel RUB      the price of steel per kg (" + ShortestText(kDefaultSteelPricePerKg) + ")\n"
+    "  --price-weld RUB       of a metre of weld seam (" + ShortestText(kDefaultWeldPricePerMetrePerMm) + " x S)\n"
+    "  --price-cut RUB        of a metre of cut contour (" + ShortestText(kDefaultCutPricePerMetrePerMm) + " x S)\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
     "                         cut-01.dxf, cut-02.dxf, ...), each sheet at the origin\n"
     "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
@@ -261,7 +267,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
-                 a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
+                 a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--price-steel" ||
+                 a == "--price-weld" || a == "--price-cut" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
@@ -450,6 +457,9 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
             }
         } else if (name == "--strakes") problem = count(s.strakes);
         else if (name == "--joint-offset") problem = number(value, s.jointOffset.emplace());
+        else if (name == "--price-steel") problem = number(value, s.steelPrice.emplace());
+        else if (name == "--price-weld") problem = number(value, s.weldPrice.emplace());
+        else if (name == "--price-cut") problem = number(value, s.cutPrice.emplace());
         else if (name == "--strake-heights") {
             s.strakeHeightsMm.clear();
             for (const std::string_view part : CommaList(value)) {

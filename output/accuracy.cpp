@@ -81,7 +81,7 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
     const CutList& c = n.cutList;
     std::vector<std::string> lines{
         "Раскрой на листах: " + Sheets(c.sheets) + " (нижняя граница по площади " + Sheets(c.sheetsByArea) +
-            ", по листу на деталь " + Sheets(c.onePerSheet) + (n.chosenForSteel ? "; деление выбрано по расходу металла" : "") +
+            ", по листу на деталь " + Sheets(c.onePerSheet) + (n.chosenForSteel ? "; деление выбрано по цене" : "") +
             "); зазор между деталями " + Mm(n.plateGap) + " мм",
         "Металл к покупке: " + SquareMetres(c.steelArea) + ", " + Kilograms(c.steelMass) + "; в деталях " +
             SquareMetres(c.plateArea) + ", " + Kilograms(c.plateMass) + "; использование металла " +
@@ -93,6 +93,20 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
         "Длина реза (все контуры): " + Metres(c.cutLength) + "; длина сварных швов (стыки и швы поясов): " +
             Metres(c.weldLength),
     };
+    if (n.chosenForSteel && !n.candidates.empty()) {
+        const Prices& p = n.prices;
+        lines.push_back("Цены выбора деления: металл " + Mm(p.steelPerKg) + " руб./кг, сварка " + Mm(p.weldPerMetre) +
+                        " руб./м шва, резка " + Mm(p.cutPerMetre) + " руб./м реза" +
+                        (p.defaults ? " (по умолчанию)" : ""));
+        lines.push_back("Варианты деления, дешевле первым:");
+        for (const DivisionCandidate& d : n.candidates)
+            lines.push_back("  " + AroundText(d.division) + " по окружности × " + std::to_string(d.division.strakes) +
+                            " по высоте: " + std::to_string(d.plates) + " " +
+                            RussianPlural(d.plates, "деталь", "детали", "деталей") + ", " + Sheets(d.sheets) +
+                            ", использование металла " + FormatFixed(100 * d.steelUse, 9, 1) + " %, сварка " +
+                            Metres(d.weldLength) + ", рез " + Metres(d.cutLength) + ", стоимость " + Mm(d.cost) +
+                            " руб.");
+    }
     for (std::size_t k = 0; k < n.placements.size(); ++k) {
         const PlatePlacement& p = n.placements[k];
         lines.push_back(p.sheet < 0 ? "  Деталь " + std::to_string(k + 1) + ": не помещается ни на один лист"

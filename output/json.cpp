@@ -294,6 +294,29 @@ std::string JsonText(const JsonReport& report) {
             nesting.Number("RemnantWidth", c.remnantWidth);
             nesting.Number("CutLength", c.cutLength);
             nesting.Number("WeldLength", c.weldLength);
+            if (n.chosenForSteel) {
+                JsonObject prices;
+                prices.Number("SteelPerKg", n.prices.steelPerKg);
+                prices.Number("WeldPerMetre", n.prices.weldPerMetre);
+                prices.Number("CutPerMetre", n.prices.cutPerMetre);
+                prices.Bool("Defaults", n.prices.defaults);
+                nesting.Object("Prices", prices);
+                std::vector<JsonObject> candidates;
+                for (const DivisionCandidate& d : n.candidates) {
+                    JsonObject row;
+                    row.Integer("Joints", d.division.joints);
+                    row.Integer("Strakes", d.division.strakes);
+                    row.Integer("Plates", d.plates);
+                    row.Integer("Sheets", d.sheets);
+                    row.Number("SteelUse", d.steelUse);
+                    row.Number("SteelMass", d.steelMass);
+                    row.Number("WeldLength", d.weldLength);
+                    row.Number("CutLength", d.cutLength);
+                    row.Number("Cost", d.cost);
+                    candidates.push_back(row);
+                }
+                nesting.Rows("Candidates", candidates);
+            }
             // Where each plate lies: its sheet, its turn from the developed position and the
             // shift after it, in the sheet's frame.
             std::vector<JsonObject> placements;

@@ -46,6 +46,11 @@ PlanePoint LeftNormal(PlanePoint from, PlanePoint to) {
     return {-(to.y - from.y) / length, (to.x - from.x) / length};
 }
 
+// The length of a closed outline, its closing side included.
+double Perimeter(const Polyline& closed) {
+    return PolylineLength(closed) + (closed.size() > 2 ? Distance(closed.back(), closed.front()) : 0.0);
+}
+
 // The point at `fraction` of the open chain's length and the chain's direction there.
 std::pair<PlanePoint, PlanePoint> PointAlong(const Polyline& chain, double fraction) {
     double left = fraction * PolylineLength(chain);
@@ -267,6 +272,32 @@ std::vector<double> StrakeHeightsOf(const CalcState& st, const Division& divisio
     return heights;
 }
 
+Prices PricesOf(const FabricationSettings& s, double S) {
+    Prices p;
+    p.steelPerKg = s.steelPrice.value_or(kDefaultSteelPricePerKg);
+    p.weldPerMetre = s.weldPrice.value_or(kDefaultWeldPricePerMetrePerMm * S);
+    p.cutPerMetre = s.cutPrice.value_or(kDefaultCutPricePerMetrePerMm * S);
+    p.defaults = !s.steelPrice && !s.weldPrice && !s.cutPrice;
+    return p;
+}
+
+SeamLengths LengthsOf(const Fabrication& fabrication) {
+    SeamLengths lengths;
+    for (const CutPlate& plate : fabrication.plates) {
+        lengths.cut += Perimeter(plate.outline);
+        // The bare plate is its lower edge (n points from its first joint) and its upper edge
+        // back: its two joint edges close it. Every joint is shared by two plates (by the one
+        // plate's two ends when it is the only one around), so each is counted half from each
+        // side; a strake seam is counted once, as the lower edge of the plate above it.
+        const Polyline& bare = plate.bare;
+        const std::size_t n = bare.size() / 2;
+        if (n < 2) continue;
+        lengths.weld += (Distance(bare[n - 1], bare[n]) + Distance(bare.back(), bare.front())) / 2;
+        if (plate.ring > 0) lengths.weld += PolylineLength(Polyline(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(n)));
+    }
+    return lengths;
+}
+
 bool JointsGiven(const FabricationSettings& s) {
     return s.joints || !s.jointAnglesDegrees.empty() || !s.platesPerStrake.empty() || !s.jointAnglesByStrake.empty();
 }
@@ -353,6 +384,9 @@ std::optional<FabricationProblem> CheckSettings(const FabricationSettings& s) {
             last = h;
         }
     }
+    for (const std::optional<double>& price : {s.steelPrice, s.weldPrice, s.cutPrice})
+        if (price && (!std::isfinite(*price) || *price < 0 || *price > kMaxPrice))
+            return problem(K::PriceRange, *price, kMaxPrice);
     if (s.jointOffset && (!std::isfinite(*s.jointOffset) || *s.jointOffset < 0 || *s.jointOffset > kMaxJointOffsetMm))
         return problem(K::JointOffsetRange, *s.jointOffset, kMaxJointOffsetMm);
     if (s.sheet) {

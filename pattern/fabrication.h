@@ -33,6 +33,13 @@ inline constexpr double kMinDefaultJointOffsetMm = 100;
 inline constexpr double kJointOffsetPerThickness = 5;
 // An offset beyond this is a typing error, not a stagger (mm).
 inline constexpr double kMaxJointOffsetMm = 5000;
+// Prices a shop sees for hot-rolled plate and its work, roubles: plate by the kilogram; a weld
+// seam by the metre, growing with the thickness (more passes); a plasma or oxy-fuel cut by the
+// metre, likewise. Editable; they only weigh one division against another.
+inline constexpr double kDefaultSteelPricePerKg = 90;
+inline constexpr double kDefaultWeldPricePerMetrePerMm = 100;  // 3 mm: 300 per metre
+inline constexpr double kDefaultCutPricePerMetrePerMm = 10;    // 3 mm: 30 per metre
+inline constexpr double kMaxPrice = 1e6;
 // Allowances beyond this are no longer an allowance but another part (mm).
 inline constexpr double kMaxAllowanceMm = 200;
 // Kerfs of plasma, laser and oxy-fuel cutting lie well below this (mm).
@@ -71,6 +78,11 @@ struct FabricationSettings {
     // The least distance between joints of neighbouring strakes along their common seam, mm;
     // none: DefaultJointOffset. 0 lets joints line up (a cross joint).
     std::optional<double> jointOffset;
+    // What a division costs, for the choice of one with a sheet (roubles); none: the defaults
+    // below for the thickness.
+    std::optional<double> steelPrice;  // per kg of the sheets bought
+    std::optional<double> weldPrice;   // per metre of weld seam
+    std::optional<double> cutPrice;    // per metre of cut contour
     std::optional<StockSheet> sheet;
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
     // Between the cut contours of two plates nested on one sheet, mm; none: DefaultPlateGap.
@@ -81,6 +93,15 @@ struct FabricationSettings {
 double DefaultJointOffset(double S);
 // The offset the settings ask for on this piece.
 double JointOffsetOf(const CalcState& st, const FabricationSettings& settings);
+// The prices the settings ask for on a sheet of thickness S: their own, else the defaults.
+struct Prices {
+    double steelPerKg = 0;
+    double weldPerMetre = 0;
+    double cutPerMetre = 0;
+    bool defaults = true;  // none of the three was given
+};
+Prices PricesOf(const FabricationSettings& settings, double S);
+
 // Whether the settings give the plates around in any form, and the number of strakes they fix
 // (by --strakes, a list per strake, or the strake heights).
 bool JointsGiven(const FabricationSettings& settings);
@@ -184,5 +205,13 @@ struct Fabrication {
 // joints before more strakes; if none fits, the largest division is returned with allFit false.
 Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
                             const FabricationSettings& settings);
+
+// What is welded and cut for the plates of a fabrication, mm: every cut contour once round; every
+// joint (the seam included) and strake seam once, on the bare plates.
+struct SeamLengths {
+    double weld = 0;
+    double cut = 0;
+};
+SeamLengths LengthsOf(const Fabrication& fabrication);
 
 }  // namespace zem

@@ -15,10 +15,6 @@ namespace {
 // high (a landscape page), so that a print of it shows every sheet at a readable size.
 constexpr double kDrawingAspect = 1.5;
 
-double Perimeter(const Polyline& closed) {
-    return PolylineLength(closed) + (closed.size() > 2 ? Distance(closed.back(), closed.front()) : 0.0);
-}
-
 }  // namespace
 
 PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<Plate>& developed,
@@ -63,20 +59,10 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
     CutList& list = out.cutList;
     list.sheets = static_cast<int>(count);
     list.onePerSheet = static_cast<int>(fabrication.plates.size());
-    for (const CutPlate& plate : fabrication.plates) {
-        list.plateArea += plate.area;
-        list.cutLength += Perimeter(plate.outline);
-        // The bare plate is its lower edge (n points from its first joint) and its upper edge
-        // back: its two joint edges close it. Every joint is shared by two plates (by the one
-        // plate's two ends when it is the only one around), so each is counted half from each
-        // side; a strake seam is counted once, as the lower edge of the plate above it.
-        const Polyline& bare = plate.bare;
-        const std::size_t n = bare.size() / 2;
-        if (n < 2) continue;
-        list.weldLength += (Distance(bare[n - 1], bare[n]) + Distance(bare.back(), bare.front())) / 2;
-        if (plate.ring > 0)
-            list.weldLength += PolylineLength(Polyline(bare.begin(), bare.begin() + static_cast<std::ptrdiff_t>(n)));
-    }
+    for (const CutPlate& plate : fabrication.plates) list.plateArea += plate.area;
+    const SeamLengths lengths = LengthsOf(fabrication);
+    list.cutLength = lengths.cut;
+    list.weldLength = lengths.weld;
     list.sheetsByArea = SheetsByArea(list.plateArea, nesting.sheet, nesting.edgeGap);
     list.steelArea = static_cast<double>(count) * width * height;
     // Masses as the window's: area times the thickness S times the density of steel, g -> kg.

@@ -476,6 +476,13 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
     return nesting;
 }
 
+}  // namespace
+
+Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap,
+                     std::stop_token stop) {
+    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets, stop);
+}
+
 std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan,
                                          std::stop_token stop) {
     if (!fabrication.settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
@@ -485,77 +492,8 @@ std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double 
                        stop);
 }
 
-constexpr int kAnySheets = std::numeric_limits<int>::max();
-
-}  // namespace
-
-Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap,
-                     std::stop_token stop) {
-    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets, stop);
-}
-
 Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
     return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets, stop);
-}
-
-NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                         const FabricationSettings& settings, double plateGap,
-                                         std::stop_token stop, NestingProgress* progress) {
-    if (!settings.sheet) throw std::invalid_argument("choosing a division for the steel needs a stock sheet");
-    // Strake heights given fix the number of strakes; the joints of every division are staggered
-    // by MakeFabrication, and a division that cannot keep the offset is passed over.
-    const std::optional<int> strakesGiven = StrakesOf(settings);
-    std::vector<Division> divisions;
-    for (int strakes = 1; strakes <= kChoiceMaxStrakes; ++strakes)
-        for (int joints = 1; joints <= kChoiceMaxJoints; ++joints)
-            if (!strakesGiven || strakes == *strakesGiven) divisions.push_back({joints, strakes});
-    std::stable_sort(divisions.begin(), divisions.end(),
-                     [](const Division& a, const Division& b) { return a.Plates() < b.Plates(); });
-    std::optional<NestedFabrication> best;
-    int nested = 0;
-    if (progress) progress->total = static_cast<int>(divisions.size());
-    for (const Division& division : divisions) {
-        if (stop.stop_requested()) throw NestingCancelled();
-        if (progress) ++progress->done;
-        FabricationSettings trial = settings;
-        trial.joints = division.joints;
-        trial.jointAnglesDegrees.clear();
-        trial.platesPerStrake.clear();
-        trial.jointAnglesByStrake.clear();
-        trial.strakes = division.strakes;
-        Fabrication fabrication;
-        try {
-            fabrication = MakeFabrication(st, develop, halfCount, trial);
-        } catch (const FabricationError&) {
-            continue;  // a division the piece cannot take
-        }
-        if (!fabrication.allFit) continue;
-        // No nesting of this division can take fewer sheets than its area needs; with as many
-        // sheets it would still lose on plates to the one found.
-        if (best) {
-            double area = 0;
-            for (const CutPlate& plate : fabrication.plates) area += plate.area;
-            if (SheetsByArea(area, *settings.sheet, settings.sheetGap) >= best->nesting.sheets) continue;
-        }
-        // Nested only as far as it could still take fewer sheets than the best found.
-        std::optional<Nesting> nesting =
-            NestPlatesIfFewer(fabrication, plateGap, best ? best->nesting.sheets : kAnySheets, stop);
-        ++nested;
-        if (nesting && nesting->allPlaced) best = NestedFabrication{std::move(fabrication), std::move(*nesting), 0};
-    }
-    if (!best) {  // the division MakeFabrication falls back on, its misfits on no sheet
-        FabricationSettings chosen = settings;
-        chosen.joints.reset();
-        chosen.jointAnglesDegrees.clear();
-        chosen.platesPerStrake.clear();
-        chosen.jointAnglesByStrake.clear();
-        chosen.strakes.reset();
-        Fabrication fabrication = MakeFabrication(st, develop, halfCount, chosen);
-        Nesting nesting = NestPlates(fabrication, plateGap, stop);
-        return {std::move(fabrication), std::move(nesting), nested + 1};
-    }
-    best->divisionsNested = nested;
-    return *best;
 }
 
 }  // namespace zem

@@ -6,6 +6,8 @@
 // there.
 
 #include <atomic>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -77,20 +79,10 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_to
 // nesting can do with fewer.
 int SheetsByArea(double plateArea, StockSheet sheet, double edgeGap);
 
-// A division chosen for the steel: of every division the plates of which all fit the sheet,
-// the one whose nesting takes the fewest sheets, then the one of fewest plates (the shortest
-// welds). The settings' own joints and strakes are ignored; they must carry a sheet (else
-// std::invalid_argument). When no division fits, MakeFabrication's own choice, its plates that
-// do not fit on no sheet; its FabricationError when the piece takes no division at all.
-// Throws NestingCancelled when `stop` is requested; it is looked at before each division and
-// before each plate is placed, and `progress`, when given, counts the divisions looked at.
-struct NestedFabrication {
-    Fabrication fabrication;
-    Nesting nesting;
-    int divisionsNested = 0;  // how many divisions were nested to choose
-};
-NestedFabrication ChooseDivisionForSteel(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                         const FabricationSettings& settings, double plateGap,
-                                         std::stop_token stop = {}, NestingProgress* progress = nullptr);
+// Any number of sheets: NestPlatesIfFewer without a bound.
+inline constexpr int kAnySheets = std::numeric_limits<int>::max();
+// NestPlates, given up (nothing) as soon as it is sure to take fewerThan sheets or more.
+std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan,
+                                         std::stop_token stop = {});
 
 }  // namespace zem

@@ -76,9 +76,13 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         Fabrication fabrication;
         std::optional<Nesting> nesting;
         int divisionsNested = 0;
+        std::vector<DivisionCandidate> candidates;
+        Prices prices = PricesOf(settings, st.S);
         if (chooseForSteel) {
             NestedFabrication chosen =
-                ChooseDivisionForSteel(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop, progress);
+                ChooseDivision(st, develop, dev.N / 2, settings, PlateGapOf(settings), stop, progress);
+            candidates = std::move(chosen.candidates);
+            prices = chosen.prices;
             fabrication = std::move(chosen.fabrication);
             nesting = std::move(chosen.nesting);
             divisionsNested = chosen.divisionsNested;
@@ -99,6 +103,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             pattern.nesting = NestedPattern(fabrication, developed, *nesting, st.S);
             pattern.nesting->chosenForSteel = chooseForSteel;
             pattern.nesting->divisionsNested = divisionsNested;
+            pattern.nesting->candidates = std::move(candidates);
+            pattern.nesting->prices = prices;
         }
     }
     const SizeResult size = StepTypeAndSize(st);

@@ -25,6 +25,7 @@
 #include "calc/plane.h"
 #include "calc/refined.h"
 #include "calc/rollcheck.h"
+#include "pattern/division_choice.h"
 #include "pattern/fabrication.h"
 #include "pattern/nesting.h"
 #include "pattern/sheet_layout.h"
@@ -238,8 +239,10 @@ struct PatternNesting {
     std::vector<PlatePlacement> placements;
     bool allPlaced = true;
     std::vector<NestedSheet> sheets;
-    bool chosenForSteel = false;  // the division is the one that takes the fewest sheets
+    bool chosenForSteel = false;  // the division is the one that costs least (ChooseDivision)
     int divisionsNested = 0;      // how many divisions were nested to choose it
+    Prices prices;                // what the choice weighed
+    std::vector<DivisionCandidate> candidates;  // the cheapest found, the chosen first
     CutList cutList;
 };
 
@@ -398,7 +401,7 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
 
 // All steps. With the default settings exactly the one-piece development; otherwise the
 // plates of MakeFabrication over as many lines as the development that is cut has, and with a
-// sheet their nesting (with no division given, the division of ChooseDivisionForSteel). Throws
+// sheet their nesting (with no division given, the division of ChooseDivision). Throws
 // FloatingPointError when the development cannot be made, FabricationError when the settings
 // do not suit the piece, NestingCancelled when `stop` is requested while divisions are nested
 // (`progress` counts them).

@@ -59,6 +59,7 @@ std::string Describe(const FabricationProblem& p) {
         case ProblemKind::StrakeHeightsOrder:
             return "each strake height must be above the one before (and above 0): " + ShortestText(p.value) +
                    " mm is not above " + ShortestText(p.limit) + " mm";
+        case ProblemKind::PriceRange: return "a price must be from 0 to " + FixedText(p.limit, 0);
         case ProblemKind::JointOffsetRange:
             return "the offset between joints of neighbouring strakes must be from 0 to " + limit + " mm";
         case ProblemKind::StrakeHeightRange:

@@ -183,6 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"JointsTooClose", "--joints 90,90.5", 2,
                    "vokrazv: joints must lie at least 1 degree apart and from the seam.\n"},
         RejectCase{"NineStrakes", "--strakes 9", 2, "vokrazv: the number of strakes must be from 1 to 8.\n"},
+        RejectCase{"NegativeSteelPrice", "--price-steel -1", 2, "vokrazv: a price must be from 0 to 1000000.\n"},
+        RejectCase{"WeldPriceNotANumber", "--price-weld cheap", 2,
+                   "vokrazv: --price-weld takes a number (point as the decimal mark), not 'cheap'\n"},
         RejectCase{"JointsInLineAcrossStrakes", "--joints 120,240 --strakes 2 --dxf p.dxf", 2,
                    "vokrazv: joints of strakes 1 and 2 lie 0.0 mm apart along their seam, less than the offset of "
                    "100.0 mm: give one of them fewer or more plates, or allow it with an offset of 0.\n"},
@@ -426,6 +429,32 @@ TEST_F(CliTest, PlatesOnASheet) {
     EXPECT_TRUE(csv.starts_with("# Plates: 2, cut outlines in cutting order as laid out, mm\r\nplate,index,x,y,name\r\n1,0,"))
         << csv.substr(0, 200);
     EXPECT_NE(csv.find("\r\n2,0,"), std::string::npos);
+}
+
+// The prices weigh the division chosen for a sheet: dear welds take fewer plates, and the best
+// few divisions come with their figures, the chosen first and the cheapest.
+TEST_F(CliTest, PricesWeighTheDivisionChosenForASheet) {
+    const auto field = [](const std::string& json, const std::string& key) {
+        const std::size_t at = json.find("\"" + key + "\": ");
+        return at == std::string::npos ? -1.0 : std::stod(json.substr(at + key.size() + 4));
+    };
+    const RunResult cheap = Run("--sheet 400x800 --allowance-joint 5 --json");
+    const RunResult dear = Run("--sheet 400x800 --allowance-joint 5 --price-weld 5000 --json");
+    ASSERT_EQ(cheap.status, 0) << cheap.err;
+    ASSERT_EQ(dear.status, 0) << dear.err;
+    EXPECT_NE(cheap.out.find("\"WeldPerMetre\": 50,\n        \"CutPerMetre\": 5,\n        \"Defaults\": true"),
+              std::string::npos) << cheap.out;
+    EXPECT_NE(dear.out.find("\"WeldPerMetre\": 5000,"), std::string::npos);
+    const std::string cheapRows = cheap.out.substr(cheap.out.find("\"Candidates\": ["));
+    const std::string dearRows = dear.out.substr(dear.out.find("\"Candidates\": ["));
+    EXPECT_LT(field(dearRows, "Plates"), field(cheapRows, "Plates"));
+    EXPECT_EQ(field(dear.out, "Joints"), field(dearRows, "Joints"));  // the chosen is the first row
+    // Three rows, cheapest first.
+    std::vector<double> costs;
+    for (std::size_t at = 0; (at = dearRows.find("\"Cost\": ", at)) != std::string::npos; ++at)
+        costs.push_back(std::stod(dearRows.substr(at + 8)));
+    ASSERT_EQ(costs.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(costs.begin(), costs.end()));
 }
 
 // The user's own joints that do not fit: the search for a division that does builds each

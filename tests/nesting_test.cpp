@@ -1,5 +1,7 @@
 #include "pattern/nesting.h"
 
+#include "pattern/division_choice.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/geometry.hpp>
@@ -207,7 +209,7 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     const FabricationSettings settings = OnSheet(c.sheet, c.lap);
     const auto start = std::chrono::steady_clock::now();
     const NestedFabrication chosen =
-        ChooseDivisionForSteel(st, EqualAngleDeveloper(PieceCircles(st)), c.halfCount, settings, DefaultPlateGap(0));
+        ChooseDivision(st, EqualAngleDeveloper(PieceCircles(st)), c.halfCount, settings, DefaultPlateGap(0));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Fabrication& f = chosen.fabrication;
     double area = 0;
@@ -222,18 +224,31 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     EXPECT_LE(chosen.nesting.sheets, c.measuredForSteel);
 }
 
-// The choice nests a division only as far as it could still beat the best found. Checked
-// against nesting every division whole: the same division, the same sheets and the same places,
-// on small sheets where many divisions fit and several tie on sheets (the fewest plates wins).
-TEST(DivisionForSteelSlow, SameAsNestingEveryDivisionWhole) {
+// The choice nests a division only as far as it could still be among the cheapest few. Checked
+// against nesting every division whole and pricing it here: the same division, the same sheets
+// and the same places, and the same runners-up, on small sheets where many divisions fit; at
+// the default prices and with welds so dear that the fewest plates win.
+TEST(DivisionChoiceSlow, CheapestAsNestingEveryDivisionWhole) {
     const CalcState st = Default();
     const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(st));
-    for (const StockSheet sheet : {StockSheet{400, 800}, StockSheet{300, 500}}) {
-        const FabricationSettings settings = OnSheet(sheet, 5);
-        std::optional<Division> best;
-        Nesting bestNesting;
-        for (int strakes = 1; strakes <= kMaxStrakes; ++strakes)
-            for (int joints = 1; joints <= kMaxJoints; ++joints) {
+    struct PriceCase {
+        StockSheet sheet;
+        std::optional<double> weldPrice;
+    };
+    for (const PriceCase& c : {PriceCase{{400, 800}, {}}, PriceCase{{300, 500}, {}}, PriceCase{{400, 800}, 5000.0}}) {
+        FabricationSettings settings = OnSheet(c.sheet, 5);
+        settings.weldPrice = c.weldPrice;
+        const double weldPrice = c.weldPrice.value_or(100 * st.S);
+        const double cutPrice = 10 * st.S;
+        const double sheetPrice = c.sheet.width * c.sheet.height * st.S * 7.85e-6 * 90;
+        struct Priced {
+            Division division;
+            Nesting nesting;
+            double cost = 0;
+        };
+        std::vector<Priced> all;
+        for (int strakes = 1; strakes <= kChoiceMaxStrakes; ++strakes)
+            for (int joints = 1; joints <= kChoiceMaxJoints; ++joints) {
                 FabricationSettings trial = settings;
                 trial.joints = joints;
                 trial.strakes = strakes;
@@ -245,25 +260,47 @@ TEST(DivisionForSteelSlow, SameAsNestingEveryDivisionWhole) {
                 }
                 if (!f.allFit) continue;
                 const Nesting n = NestPlates(f, DefaultPlateGap(0));
-                const Division d{joints, strakes};
-                if (!best || n.sheets < bestNesting.sheets ||
-                    (n.sheets == bestNesting.sheets && d.Plates() < best->Plates())) {
-                    best = d;
-                    bestNesting = n;
+                // Every contour once round; each joint half from either plate, each strake seam
+                // as the lower edge of the plate above.
+                double cut = 0, weld = 0;
+                for (const CutPlate& plate : f.plates) {
+                    for (std::size_t i = 0; i < plate.outline.size(); ++i)
+                        cut += Distance(plate.outline[i], plate.outline[(i + 1) % plate.outline.size()]);
+                    const std::size_t half = plate.bare.size() / 2;
+                    weld += (Distance(plate.bare[half - 1], plate.bare[half]) +
+                             Distance(plate.bare.back(), plate.bare.front())) / 2;
+                    if (plate.ring > 0)
+                        for (std::size_t i = 1; i < half; ++i) weld += Distance(plate.bare[i - 1], plate.bare[i]);
                 }
+                all.push_back({f.division, n, n.sheets * sheetPrice + weld / 1000 * weldPrice + cut / 1000 * cutPrice});
             }
-        ASSERT_TRUE(best);
-        const NestedFabrication chosen = ChooseDivisionForSteel(st, develop, 12, settings, DefaultPlateGap(0));
-        EXPECT_EQ(chosen.fabrication.division.joints, best->joints) << sheet.width;
-        EXPECT_EQ(chosen.fabrication.division.strakes, best->strakes) << sheet.width;
-        ASSERT_EQ(chosen.nesting.sheets, bestNesting.sheets) << sheet.width;
-        ASSERT_EQ(chosen.nesting.placements.size(), bestNesting.placements.size());
-        for (std::size_t i = 0; i < bestNesting.placements.size(); ++i) {
-            EXPECT_EQ(chosen.nesting.placements[i].sheet, bestNesting.placements[i].sheet) << i;
-            EXPECT_EQ(chosen.nesting.placements[i].angle, bestNesting.placements[i].angle) << i;
-            EXPECT_EQ(chosen.nesting.placements[i].shift.x, bestNesting.placements[i].shift.x) << i;
-            EXPECT_EQ(chosen.nesting.placements[i].shift.y, bestNesting.placements[i].shift.y) << i;
+        // Fewest plates first, then the cheapest, keeping that order among equals.
+        std::stable_sort(all.begin(), all.end(),
+                         [](const Priced& a, const Priced& b) { return a.division.Plates() < b.division.Plates(); });
+        std::stable_sort(all.begin(), all.end(), [](const Priced& a, const Priced& b) { return a.cost < b.cost; });
+        ASSERT_GE(all.size(), 3u);
+        const NestedFabrication chosen = ChooseDivision(st, develop, 12, settings, DefaultPlateGap(0));
+        const Priced& best = all.front();
+        EXPECT_EQ(chosen.fabrication.division.joints, best.division.joints) << c.sheet.width;
+        EXPECT_EQ(chosen.fabrication.division.strakes, best.division.strakes) << c.sheet.width;
+        ASSERT_EQ(chosen.nesting.sheets, best.nesting.sheets) << c.sheet.width;
+        ASSERT_EQ(chosen.nesting.placements.size(), best.nesting.placements.size());
+        for (std::size_t i = 0; i < best.nesting.placements.size(); ++i) {
+            EXPECT_EQ(chosen.nesting.placements[i].sheet, best.nesting.placements[i].sheet) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].angle, best.nesting.placements[i].angle) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].shift.x, best.nesting.placements[i].shift.x) << i;
+            EXPECT_EQ(chosen.nesting.placements[i].shift.y, best.nesting.placements[i].shift.y) << i;
         }
+        ASSERT_EQ(chosen.candidates.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(chosen.candidates[k].division.joints, all[k].division.joints) << k;
+            EXPECT_EQ(chosen.candidates[k].division.strakes, all[k].division.strakes) << k;
+            EXPECT_EQ(chosen.candidates[k].sheets, all[k].nesting.sheets) << k;
+            EXPECT_NEAR(chosen.candidates[k].cost, all[k].cost, 1e-6 * all[k].cost) << k;
+        }
+        std::printf("%.0f x %.0f, weld %.0f/m: %d x %d on %d sheets, %.0f roubles; next %.0f, %.0f (%d nested)\n",
+                    c.sheet.width, c.sheet.height, weldPrice, best.division.joints, best.division.strakes,
+                    best.nesting.sheets, best.cost, all[1].cost, all[2].cost, chosen.divisionsNested);
     }
 }
 

@@ -348,14 +348,27 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     // With the sheet, the cut list of the nesting, and where each plate lies.
     ASSERT_TRUE(pattern.nesting.has_value());
     const CutList& c = pattern.nesting->cutList;
-    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u + 4u + 2u);
+    const std::size_t shown = pattern.nesting->candidates.size();
+    ASSERT_GE(shown, 1u);
+    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u + 4u + 2u + 2u + shown);
     EXPECT_EQ(lines[14], "Раскрой на листах: " + std::to_string(c.sheets) + (c.sheets == 1 ? " лист" : " листа") +
                              " (нижняя граница по площади 2 листа, по листу на деталь 2 листа; деление выбрано по "
-                             "расходу металла); зазор между деталями 5.00 мм");
+                             "цене); зазор между деталями 5.00 мм");
     EXPECT_TRUE(lines[16].starts_with("Остаток последнего листа: свободная площадь ")) << lines[16];
     EXPECT_EQ(lines[17], "Длина реза (все контуры): " + FormatFixed(c.cutLength / 1e3, 9, 3) +
                              " м; длина сварных швов (стыки и швы поясов): " + FormatFixed(c.weldLength / 1e3, 9, 3) + " м");
-    EXPECT_TRUE(lines[18].starts_with("  Деталь 1: на листе ")) << lines[18];
+    // What the choice weighed at the default prices for 3 mm, and the divisions side by side,
+    // the chosen first.
+    EXPECT_EQ(lines[18], "Цены выбора деления: металл 90.00 руб./кг, сварка 300.00 руб./м шва, резка 30.00 руб./м реза "
+                         "(по умолчанию)");
+    EXPECT_EQ(lines[19], "Варианты деления, дешевле первым:");
+    const DivisionCandidate& chosen = pattern.nesting->candidates.front();
+    EXPECT_EQ(chosen.division.joints, pattern.division.joints);
+    EXPECT_EQ(chosen.sheets, c.sheets);
+    EXPECT_TRUE(lines[20].starts_with("  " + std::to_string(pattern.division.joints) + " по окружности × ")) << lines[20];
+    EXPECT_TRUE(lines[20].ends_with(", стоимость " + FormatFixed(chosen.cost, 9, 2) + " руб.")) << lines[20];
+    for (std::size_t k = 1; k < shown; ++k) EXPECT_LE(pattern.nesting->candidates[k - 1].cost, pattern.nesting->candidates[k].cost);
+    EXPECT_TRUE(lines[20 + shown].starts_with("  Деталь 1: на листе ")) << lines[20 + shown];
 }
 
 // The pattern's nesting, on pieces and gaps of their own: every plate as placed (outline, marks

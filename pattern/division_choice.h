@@ -1,0 +1,60 @@
+#pragma once
+// The division of a piece chosen for a stock sheet: of the divisions a sheet alone chooses from
+// (every count around and every number of strakes up to the choice's limits, the strakes
+// staggered), the one whose sheets, welds and cuts cost least at the settings' prices, with the
+// runners-up beside it so that a user can weigh them.
+//
+// A search with bounds, not an enumeration: before a division is nested its welds and cuts are
+// known and its sheets are at least what its area needs, so a division that cannot beat the
+// last of the best few is passed over, and its nesting is given up as soon as its sheets would
+// cost too much.
+
+#include <stop_token>
+#include <vector>
+
+#include "calc/calc_state.h"
+#include "pattern/fabrication.h"
+#include "pattern/joints.h"
+#include "pattern/nesting.h"
+
+namespace zem {
+
+// How many divisions are shown side by side: the chosen one and its runners-up.
+inline constexpr int kShownDivisions = 3;
+
+// One division weighed: its plates, its nesting and its cost at the prices of the choice.
+struct DivisionCandidate {
+    Division division;
+    int plates = 0;
+    int sheets = 0;
+    double steelUse = 0;    // plate areas over the sheets bought
+    double steelMass = 0;   // of the sheets bought, kg
+    double weldLength = 0;  // mm
+    double cutLength = 0;   // mm
+    double cost = 0;        // roubles: sheets, welds and cuts
+};
+
+struct NestedFabrication {
+    Fabrication fabrication;
+    Nesting nesting;
+    int divisionsNested = 0;  // how many divisions were nested to choose
+    Prices prices;            // what the choice weighed
+    // The cheapest divisions found, the chosen first, at most kShownDivisions; empty when none fits.
+    std::vector<DivisionCandidate> candidates;
+};
+
+// The cost of a division's plates nested on `sheets` sheets.
+double DivisionCost(const Prices& prices, const StockSheet& sheet, double S, int sheets, const SeamLengths& lengths);
+
+// The cheapest division whose plates all fit the settings' sheet (which they must carry, else
+// std::invalid_argument), of equal cost the one of fewer plates (the one found first). The settings' own
+// joints and strakes are ignored, their strake heights kept (and with them the number of
+// strakes). When no division fits, MakeFabrication's own choice, its plates that do not fit on
+// no sheet; its FabricationError when the piece takes no division at all. Throws
+// NestingCancelled when `stop` is requested; it is looked at before each division and before
+// each plate is placed, and `progress`, when given, counts the divisions looked at.
+NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                 const FabricationSettings& settings, double plateGap, std::stop_token stop = {},
+                                 NestingProgress* progress = nullptr);
+
+}  // namespace zem
