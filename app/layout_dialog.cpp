@@ -148,6 +148,12 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
     s.strakeHeightsMm = list(store.value(kGroup + QStringLiteral("strakeHeights")).toString());
     if (const auto offset = ReadNumber(store.value(kGroup + QStringLiteral("jointOffset")).toString()))
         s.jointOffset = *offset;
+    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("steelPrice")).toString()))
+        s.steelPrice = *price;
+    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("weldPrice")).toString()))
+        s.weldPrice = *price;
+    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("cutPrice")).toString()))
+        s.cutPrice = *price;
     s.sheet = zem::ParseStockSheet(store.value(kGroup + QStringLiteral("sheet")).toString().toStdString());
     // Stored by an older or newer program, or edited by hand: never start from refused values.
     if (zem::CheckSettings(s))
@@ -202,6 +208,9 @@ void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s
     store.setValue(kGroup + QStringLiteral("jointAnglesByStrake"), rings.join(QLatin1Char('/')));
     store.setValue(kGroup + QStringLiteral("strakeHeights"), joined(s.strakeHeightsMm));
     store.setValue(kGroup + QStringLiteral("jointOffset"), s.jointOffset ? Exact(*s.jointOffset) : QString());
+    store.setValue(kGroup + QStringLiteral("steelPrice"), s.steelPrice ? Exact(*s.steelPrice) : QString());
+    store.setValue(kGroup + QStringLiteral("weldPrice"), s.weldPrice ? Exact(*s.weldPrice) : QString());
+    store.setValue(kGroup + QStringLiteral("cutPrice"), s.cutPrice ? Exact(*s.cutPrice) : QString());
     store.setValue(kGroup + QStringLiteral("sheet"),
                    s.sheet ? Exact(s.sheet->width) + QLatin1Char('x') + Exact(s.sheet->height) : QString());
 }
@@ -411,6 +420,12 @@ void LayoutDialog::CreateControls()
                                                   "снизу вверх, через запятую."));
     editJointOffset_ = edit("EditJointOffset");
     editJointOffset_->setPlaceholderText(QStringLiteral("5 × S, не меньше 100"));
+    editSteelPrice_ = edit("EditSteelPrice");
+    editSteelPrice_->setPlaceholderText(BoxText(zem::kDefaultSteelPricePerKg));
+    editWeldPrice_ = edit("EditWeldPrice");
+    editWeldPrice_->setPlaceholderText(QStringLiteral("%1 × S").arg(BoxText(zem::kDefaultWeldPricePerMetrePerMm)));
+    editCutPrice_ = edit("EditCutPrice");
+    editCutPrice_->setPlaceholderText(QStringLiteral("%1 × S").arg(BoxText(zem::kDefaultCutPricePerMetrePerMm)));
     editSheetWidth_ = edit("EditSheetWidth");
     editSheetHeight_ = edit("EditSheetHeight");
     editSheetGap_ = edit("EditSheetGap");
@@ -454,6 +469,9 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Отступ от краев листа, мм"), editSheetGap_);
     form->addRow(QStringLiteral("Зазор между деталями, мм"), editPlateGap_);
     form->addRow(QStringLiteral("Наибольший угол гиба за удар, градусы"), editBendAngle_);
+    form->addRow(QStringLiteral("Цена металла, руб./кг"), editSteelPrice_);
+    form->addRow(QStringLiteral("Цена сварки, руб./м шва"), editWeldPrice_);
+    form->addRow(QStringLiteral("Цена резки, руб./м реза"), editCutPrice_);
 
     preview_ = new LayoutPreview(this);
     preview_->setObjectName(QStringLiteral("LayoutPreview"));
@@ -468,6 +486,21 @@ void LayoutDialog::CreateControls()
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setMaximumHeight(150);
+
+    tableDivisions_ = new QTableWidget(0, 7, this);
+    tableDivisions_->setObjectName(QStringLiteral("TableDivisions"));
+    tableDivisions_->setHorizontalHeaderLabels(
+        {QStringLiteral("Деление"), QStringLiteral("Деталей"), QStringLiteral("Листов"), QStringLiteral("Металл, %"),
+         QStringLiteral("Сварка, м"), QStringLiteral("Рез, м"), QStringLiteral("Стоимость, руб.")});
+    tableDivisions_->setToolTip(QStringLiteral("Дешевле первым; двойной щелчок — взять это деление."));
+    tableDivisions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableDivisions_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableDivisions_->verticalHeader()->setVisible(false);
+    tableDivisions_->verticalHeader()->setDefaultSectionSize(tableDivisions_->fontMetrics().height() + 6);
+    tableDivisions_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableDivisions_->setMaximumHeight(4 * (tableDivisions_->fontMetrics().height() + 6) + 6);
+    tableDivisions_->setVisible(false);
+    connect(tableDivisions_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { TakeDivision(row); });
 
     const auto label = [this](const char* name, const QString& style) {
         auto* l = new QLabel(this);
@@ -508,6 +541,7 @@ void LayoutDialog::CreateControls()
     summaryRow->addWidget(labelSummary_, 1);
     summaryRow->addWidget(buttonCancelCalculation_, 0, Qt::AlignTop);
     right->addLayout(summaryRow);
+    right->addWidget(tableDivisions_);
     right->addWidget(table_);
     right->addWidget(labelProblem_);
     right->addWidget(labelWarnings_);
@@ -566,6 +600,9 @@ void LayoutDialog::ShowSettings(const Choice& choice)
     editPlatesPerStrake_->setText(counts.join(QStringLiteral(", ")));
     editStrakeHeights_->setText(ListText(s.strakeHeightsMm));
     editJointOffset_->setText(s.jointOffset ? BoxText(*s.jointOffset) : QString());
+    editSteelPrice_->setText(s.steelPrice ? BoxText(*s.steelPrice) : QString());
+    editWeldPrice_->setText(s.weldPrice ? BoxText(*s.weldPrice) : QString());
+    editCutPrice_->setText(s.cutPrice ? BoxText(*s.cutPrice) : QString());
     int sheetIndex = 0;
     if (s.sheet) {
         const std::vector<zem::StockSheet> standard = zem::StandardSheets();
@@ -633,6 +670,12 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
         s.platesPerStrake.push_back(static_cast<int>(n));
     }
     s.strakeHeightsMm = numbers(editStrakeHeights_->text(), QStringLiteral("Высоты швов поясов"));
+    if (!editSteelPrice_->text().trimmed().isEmpty())
+        read(editSteelPrice_, QStringLiteral("Цена металла"), s.steelPrice.emplace());
+    if (!editWeldPrice_->text().trimmed().isEmpty())
+        read(editWeldPrice_, QStringLiteral("Цена сварки"), s.weldPrice.emplace());
+    if (!editCutPrice_->text().trimmed().isEmpty())
+        read(editCutPrice_, QStringLiteral("Цена резки"), s.cutPrice.emplace());
     if (!editJointOffset_->text().trimmed().isEmpty())
         read(editJointOffset_, QStringLiteral("Смещение стыков поясов"), s.jointOffset.emplace());
     // One number per strake replaces the count around; the same in every strake is that count.
@@ -833,6 +876,8 @@ void LayoutDialog::ClearPlates()
     warnings_.clear();
     preview_->Show(std::nullopt);
     table_->setRowCount(0);
+    tableDivisions_->setRowCount(0);
+    tableDivisions_->setVisible(false);
     labelSummary_->clear();
     labelWarnings_->clear();
 }
@@ -858,10 +903,37 @@ void LayoutDialog::ShowCalculating()
     CloseModel();
 }
 
+// Takes a division of the table as the user's own: the count around and the strakes, so that the
+// pattern no longer changes when a price does.
+void LayoutDialog::TakeDivision(int row)
+{
+    if (!pattern_ || !pattern_->nesting || row < 0 ||
+        row >= static_cast<int>(pattern_->nesting->candidates.size()))
+        return;
+    const zem::Division& d = pattern_->nesting->candidates[static_cast<std::size_t>(row)].division;
+    editJoints_->clear();
+    editPlatesPerStrake_->clear();
+    comboPlates_->setCurrentIndex(d.joints);
+    comboStrakes_->setCurrentIndex(d.strakes);
+    Changed();
+}
+
 void LayoutDialog::ShowPattern()
 {
     warnings_.clear();
     const zem::Pattern& p = *pattern_;
+    const bool chosen = p.nesting && p.nesting->chosenForSteel && !p.nesting->candidates.empty();
+    tableDivisions_->setVisible(chosen);
+    tableDivisions_->setRowCount(chosen ? static_cast<int>(p.nesting->candidates.size()) : 0);
+    for (int row = 0; chosen && row < tableDivisions_->rowCount(); ++row) {
+        const zem::DivisionCandidate& d = p.nesting->candidates[static_cast<std::size_t>(row)];
+        const QStringList cells{QStringLiteral("%1 × %2").arg(QString::fromStdString(zem::AroundText(d.division)))
+                                    .arg(d.division.strakes),
+                                QString::number(d.plates), QString::number(d.sheets), Number(100 * d.steelUse, 1),
+                                Number(d.weldLength / 1000, 2), Number(d.cutLength / 1000, 2), Number(d.cost, 0)};
+        for (int col = 0; col < cells.size(); ++col)
+            tableDivisions_->setItem(row, col, new QTableWidgetItem(cells[col]));
+    }
     preview_->Show(pattern_);
     table_->setRowCount(static_cast<int>(p.plates.size()));
     for (std::size_t i = 0; i < p.plates.size(); ++i) {
@@ -898,8 +970,13 @@ void LayoutDialog::ShowPattern()
         summary += QStringLiteral("\nРаскрой: %1 (нижняя граница по площади %2, по листу на деталь %3), использование металла %4 %")
                        .arg(PlatesText(c.sheets), PlatesText(c.sheetsByArea), PlatesText(c.onePerSheet),
                             Number(100 * c.steelUse, 1));
-        if (p.nesting->chosenForSteel)
-            summary += QStringLiteral("; деление выбрано по расходу металла");
+        if (p.nesting->chosenForSteel) {
+            const zem::Prices& prices = p.nesting->prices;
+            summary += QStringLiteral("; деление выбрано по цене (металл %1 руб./кг, сварка %2 руб./м, резка %3 руб./м%4)")
+                           .arg(Number(prices.steelPerKg, 2), Number(prices.weldPerMetre, 2),
+                                Number(prices.cutPerMetre, 2),
+                                prices.defaults ? QStringLiteral(", цены по умолчанию") : QString());
+        }
     }
     labelSummary_->setText(summary);
 

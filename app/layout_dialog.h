@@ -177,6 +177,12 @@ private:
     QPushButton* buttonView_ = nullptr;  // "3D-вид…": on while a pattern is shown
     QPointer<ModelDialog> model_;        // its window, while open
     QTableWidget* table_;
+    // The cheapest divisions the choice found, side by side; a double click takes one.
+    QTableWidget* tableDivisions_;
+    QLineEdit* editSteelPrice_;
+    QLineEdit* editWeldPrice_;
+    QLineEdit* editCutPrice_;
+    void TakeDivision(int row);
     QLabel* labelSummary_;
     QLabel* labelProblem_;
     QLabel* labelWarnings_;

@@ -143,6 +143,7 @@ private slots:
     void noStalePlatesWhileCalculating();
     void cancelledCalculationShowsNothing();
     void settingsReadBackToTheLastBit();
+    void divisionsSideBySideAndTakenWithADoubleClick();
 
 private:
     QTemporaryDir settingsDir_;
@@ -751,6 +752,38 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     QVERIFY(same(dialog.Settings().sheet->height, s.sheet->height));
     QVERIFY(same(dialog.Settings().sheetGap, s.sheetGap));
     QVERIFY(same(dialog.Options().bendAngleDeg, bendAngle));
+}
+
+// With a sheet and no division the dialog lists the cheapest divisions, the chosen first; a
+// double click on a runner-up takes it as the user's own division, and the plates then are those.
+void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
+{
+    zem::FabricationSettings s;
+    s.sheet = zem::StockSheet{1000, 2000};
+    LayoutDialog dialog(ThreeMetrePiece(), s);
+    QVERIFY(Settled(dialog));
+    QVERIFY(dialog.Result().has_value());
+    const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("TableDivisions"));
+    QVERIFY(table != nullptr);
+    QVERIFY(table->isVisibleTo(&dialog));
+    const std::vector<zem::DivisionCandidate> candidates = dialog.Result()->nesting->candidates;
+    QCOMPARE(table->rowCount(), static_cast<int>(candidates.size()));
+    QVERIFY(table->rowCount() >= 2);
+    QCOMPARE(dialog.Result()->division.joints, candidates[0].division.joints);
+    QCOMPARE(table->item(0, 6)->text(), QString::number(candidates[0].cost, 'f', 0));
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("LabelSummary"))
+                ->text()
+                .contains(QStringLiteral("деление выбрано по цене (металл 90.00 руб./кг, сварка 300.00 руб./м, "
+                                         "резка 30.00 руб./м, цены по умолчанию)")));
+    const zem::Division taken = candidates[1].division;
+    emit const_cast<QTableWidget*>(table)->cellDoubleClicked(1, 0);
+    QVERIFY(Settled(dialog));
+    QVERIFY(dialog.Result().has_value());
+    QCOMPARE(dialog.Result()->division.joints, taken.joints);
+    QCOMPARE(dialog.Result()->division.strakes, taken.strakes);
+    QVERIFY(!dialog.Result()->nesting->chosenForSteel);
+    QVERIFY(!table->isVisibleTo(&dialog));
+    QCOMPARE(dialog.Result()->nesting->cutList.sheets, candidates[1].sheets);
 }
 
 QTEST_MAIN(TstLayoutDialog)
