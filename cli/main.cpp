@@ -72,7 +72,7 @@ const std::string kUsage = std::string(
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
-    "               [--plate-gap MM] [--sheet-files] [--cut-list FILE]\n"
+    "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -150,7 +150,11 @@ const std::string kUsage = std::string(
     "plates in place, and --accuracy and --json carry the cut list:\n"
     "  --plate-gap MM         between the cut contours of two plates, 0..200 (the kerf + 5)\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
-    "                         cut-01.dxf, cut-02.dxf, ...), each sheet at the origin\n"
+    "                         cut-01.dxf, cut-02.dxf, ...) for the cutting machine: only\n"
+    "                         the CUT contours of that sheet, at the origin, in mm\n"
+    "  --mark-layer NAME      the sheet files also carry the marking (bend lines, match\n"
+    "                         marks, plate names as single-stroke lines) on layer NAME\n"
+    "                         (at most " + std::to_string(kMaxMarkLayerNameLength) + " characters, none of <>/\\\":;?*|=`, not CUT)\n"
     "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
     "                         plates (m2, kg), its use, the last sheet's remnant, the cut and\n"
     "                         weld lengths, and where each plate lies\n"
@@ -179,6 +183,7 @@ struct Options {
     std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
     std::string cutList;                             // the same
     bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
+    std::optional<std::string> markLayer;            // the sheet files' marking layer, only with --sheet-files
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
@@ -223,6 +228,24 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !ea && !eb && pa == pb;
 }
 
+// Why a mark layer's name is refused, in English.
+std::string MarkLayerProblemText(const LayerNameProblem& problem) {
+    switch (problem.kind) {
+        case LayerNameProblem::Empty: return "the name is empty";
+        case LayerNameProblem::NotUtf8: return "the name is not UTF-8 text";
+        case LayerNameProblem::TooLong:
+            return "the name is longer than " + std::to_string(kMaxMarkLayerNameLength) + " characters";
+        case LayerNameProblem::Character: {
+            if (problem.character < 0x20 || problem.character == 0x7F) return "the name holds a control character";
+            if (problem.character >= 0x80) return "the name holds a character outside the Windows-1251 code page";
+            return std::string("a layer name cannot hold the character '") + static_cast<char>(problem.character) + "'";
+        }
+        case LayerNameProblem::EdgeBlank: return "the name begins or ends with a blank";
+        case LayerNameProblem::CutLayer: return "that is the layer of the cut contours";
+    }
+    return "the name cannot be a layer's";
+}
+
 // Parses the command line; returns an error text for a bad one.
 std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, Options& opt) {
     // Every option at most once: a second value would silently win or lose, and a flag given
@@ -248,6 +271,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
+        else if (a == "--mark-layer") target = &opt.markLayer.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
@@ -280,6 +304,12 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
     if (opt.sheetFiles && (opt.dxf.empty() || opt.dxf == "-"))
         return "--sheet-files writes its files beside the --dxf file, which it needs";
+    if (opt.markLayer && !opt.sheetFiles) return "--mark-layer is for --sheet-files only";
+    if (opt.markLayer) {
+        if (const auto problem = CheckMarkLayerName(*opt.markLayer))
+            return "--mark-layer takes a DXF layer name other than " + std::string(kDxfCutLayer) + ", not '" +
+                   *opt.markLayer + "': " + MarkLayerProblemText(*problem);
+    }
     // Checked here too, so that a build without the template refuses the same names.
     if (opt.paper && !PaperFromName(*opt.paper))
         return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
@@ -613,7 +643,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 const int sheets = static_cast<int>(pattern->nesting->sheets.size());
                 for (int k = 0; k < sheets; ++k)
                     outputs.push_back({"DXF file of a sheet", SheetFileName(opt.dxf, k + 1, sheets),
-                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k))});
+                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k),
+                                                     {opt.markLayer.value_or(std::string())})});
             }
             if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern)});
             if (!opt.csv.empty()) {

@@ -380,7 +380,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FlagTwice", "--json --json", "option '--json' given twice"},
         UsageCase{"HelpInBothSpellings", "-h --help", "option '--help' given twice"},
         UsageCase{"TwoOutputsUnderOneName", "--dxf p.out --csv ./p.out",
-                  "--dxf and --csv name the same file './p.out'"}),
+                  "--dxf and --csv name the same file './p.out'"},
+        UsageCase{"MarkLayerWithoutSheetFiles", "--sheet 1000x2000 --dxf c.dxf --mark-layer MARK",
+                  "--mark-layer is for --sheet-files only"},
+        UsageCase{"MarkLayerIsTheCutLayer", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer cut",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'cut': that is the layer of the cut contours"},
+        UsageCase{"MarkLayerWithASlash", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer a/b",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'a/b': a layer name cannot hold the "
+                  "character '/'"},
+        UsageCase{"MarkLayerEmpty", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer ''",
+                  "--mark-layer takes a DXF layer name other than CUT, not '': the name is empty"},
+        UsageCase{"MarkLayerTooLong", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer "
+                  "abcdefghijklmnopqrstuvwxyz012345",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'abcdefghijklmnopqrstuvwxyz012345': the "
+                  "name is longer than 31 characters"},
+        UsageCase{"MarkLayerMissing", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer",
+                  "option '--mark-layer' needs a value"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // A sheet with a division that does not fit: written as asked, the smallest that fits named.
@@ -467,11 +482,21 @@ TEST_F(CliTest, SheetFilesAndTheCutList) {
             continue;
         }
         const std::string dxf = ReadAll(file);
-        // One sheet: its outline from the origin, its number, and only its own plates.
-        EXPECT_NE(dxf.find("AcDbEntity\n8\nSHEET\n100\nAcDbPolyline\n90\n4\n70\n1\n43\n0\n10\n0\n20\n0\n"),
-                  std::string::npos)
-            << file;
-        EXPECT_NE(dxf.find(" " + std::to_string(k) + " \xE8\xE7 " + std::to_string(sheets)), std::string::npos) << file;
+        // For the machine: closed CUT contours and nothing else; no sheet outline, no text.
+        EXPECT_NE(dxf.find("AcDbEntity\n8\nCUT\n100\nAcDbPolyline\n"), std::string::npos) << file;
+        for (const char* absent : {"\n8\nSHEET\n", "\n8\nBEND\n", "\n8\nMARK\n", "\n8\nTEXT\n", "\n0\nTEXT\n",
+                                   "\n0\nLINE\n", "\xE8\xE7"})
+            EXPECT_EQ(dxf.find(absent), std::string::npos) << file << ": " << absent;
+    }
+    // Marking asked for: on its own layer, as lines, in every sheet file; still no TEXT.
+    r = Run(piece + "--plates 4 --strakes 2 --plate-gap 12 --dxf out/marked.dxf --sheet-files --mark-layer ETCH");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k = 1; k <= sheets; ++k) {
+        const std::string dxf = ReadAll(dir_ / "out" / ("marked-0" + std::to_string(k) + ".dxf"));
+        EXPECT_NE(dxf.find("\n0\nLINE\n5\n"), std::string::npos) << k;
+        EXPECT_NE(dxf.find("AcDbEntity\n8\nETCH\n100\nAcDbLine\n"), std::string::npos) << k;
+        for (const char* absent : {"\n8\nSHEET\n", "\n8\nBEND\n", "\n8\nMARK\n", "\n0\nTEXT\n"})
+            EXPECT_EQ(dxf.find(absent), std::string::npos) << k << ": " << absent;
     }
     const std::string csv = ReadAll(dir_ / "list.csv");
     EXPECT_TRUE(csv.starts_with("# Cut list: " + std::to_string(sheets) + " sheets 1000x2000 mm, plate gap 12 mm\r\n"
