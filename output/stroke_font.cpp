@@ -134,7 +134,8 @@ double WidthUnits(const std::vector<unsigned>& codes) {
     double units = 0;
     for (const unsigned code : codes) {
         bool small = false;
-        units += Advance(GlyphOf(code, small), small);
+        const Glyph& g = GlyphOf(code, small);  // sets small: not within one call's arguments
+        units += Advance(g, small);
     }
     return codes.empty() ? 0 : units - kSpaceUnits;
 }

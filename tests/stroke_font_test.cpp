@@ -49,8 +49,11 @@ TEST(StrokeFont, DigitsAreUnlikeEveryOtherCharacter) {
         return out;
     };
     for (unsigned digit = '0'; digit <= '9'; ++digit)
-        for (const unsigned other : codes)
-            if (other != digit) EXPECT_NE(strokes(digit), strokes(other)) << static_cast<char>(digit) << " " << other;
+        for (const unsigned other : codes) {
+            if (other != digit) {
+                EXPECT_NE(strokes(digit), strokes(other)) << static_cast<char>(digit) << " " << other;
+            }
+        }
     // Drawn at all: every glyph but the blank has strokes.
     for (const unsigned c : codes) EXPECT_FALSE(strokes(c).empty()) << c;
 }
@@ -76,9 +79,11 @@ TEST(StrokeFont, TextStandsWhereItIsPut) {
                 top = std::max(top, p.y);
             }
         const double width = StrokeTextWidth(c.text, c.height);
-        EXPECT_NEAR(left, at.x - width / 2, 1e-9) << c.text;
+        // The outer glyphs reach their cells' edges but for a unit (the serif of a "1").
+        EXPECT_GE(left, at.x - width / 2 - 1e-9) << c.text;
+        EXPECT_LE(left, at.x - width / 2 + c.height / 6 + 1e-9) << c.text;
         EXPECT_LE(right, at.x + width / 2 + 1e-9) << c.text;
-        EXPECT_GE(right, at.x + width / 2 - c.height / 3) << c.text;
+        EXPECT_GE(right, at.x + width / 2 - c.height / 6 - 1e-9) << c.text;
         EXPECT_NEAR(top, at.y + c.height, 1e-9) << c.text;
         EXPECT_GE(bottom, at.y - c.height / 6 - 1e-9) << c.text;
     }
