@@ -5,7 +5,8 @@
 // Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected, or a
 // template past its sheet limit; 3 --scr without the settings file; 4 the calculation failed,
 // or a shop output was asked for a cut pattern that folds over itself, or the 3D model could not
-// be made; 5 a file or standard output could not be written.
+// be made; 5 a file or standard output could not be written, or sheet files of an earlier job
+// lie in the way (without --replace-sheet-files).
 
 #include <algorithm>
 #include <array>
@@ -72,7 +73,8 @@ const std::string kUsage = std::string(
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N | --joints DEG,DEG,...]\n"
     "               [--strakes M] [--sheet WxH] [--sheet-gap MM]\n"
-    "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]] [--cut-list FILE]\n"
+    "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
+    "               [--replace-sheet-files]] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -138,9 +140,9 @@ const std::string kUsage = std::string(
     "                         two circles' planes (flat weld seams)\n"
     "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
     "                         any size in mm; without --plates/--joints and --strakes the\n"
-    "                         division is chosen for the steel (see Nesting); a division\n"
-    "                         that does not fit is still written, with the smallest that\n"
-    "                         fits named\n"
+    "                         division is chosen for the steel (see Nesting); plates\n"
+    "                         that do not fit it are refused (exit 2, nothing written),\n"
+    "                         the one that overhangs most named with what would fit\n"
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
     "Nesting (with --sheet): the plates are nested on as few stock sheets as their shapes\n"
@@ -155,6 +157,10 @@ const std::string kUsage = std::string(
     "  --mark-layer NAME      the sheet files also carry the marking (bend lines, match\n"
     "                         marks, plate names as single-stroke lines) on layer NAME\n"
     "                         (at most " + std::to_string(kMaxMarkLayerNameLength) + " characters, none of <>/\\\":;?*|=`, not CUT)\n"
+    "  --replace-sheet-files  remove sheet files of an earlier job in the same series\n"
+    "                         (cut-05.dxf ... beside a new cut-01.dxf ... cut-04.dxf), once\n"
+    "                         the new ones are written; without it such a run is refused\n"
+    "                         (exit 5), naming them. Only regular files of the user's own.\n"
     "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
     "                         plates (m2, kg), its use, the last sheet's remnant, the cut and\n"
     "                         weld lengths, and where each plate lies\n"
@@ -172,7 +178,8 @@ const std::string kUsage = std::string(
     "(also a template of more than " + std::to_string(kMaxTemplateSheets) +
     " sheets), 3 --scr without Vok_ini.txt, 4 the\n"
     "calculation failed, the cut pattern folds over itself (shop outputs) or the 3D model\n"
-    "cannot be made, 5 a file or standard output could not be written.\n");
+    "cannot be made, 5 a file or standard output could not be written (also sheet files of\n"
+    "an earlier job in the way, without --replace-sheet-files).\n");
 
 struct Options {
     InputTexts texts;
@@ -184,6 +191,7 @@ struct Options {
     std::string cutList;                             // the same
     bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
     std::optional<std::string> markLayer;            // the sheet files' marking layer, only with --sheet-files
+    bool replaceSheetFiles = false;                  // remove sheet files of an earlier job in the same series
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
@@ -278,6 +286,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
+        else if (a == "--replace-sheet-files") flag = &opt.replaceSheetFiles;
         else if (a == "--csv-outline") flag = &opt.csvOutline;
         else if (a == "--csv-semicolon") flag = &opt.csvSemicolon;
         else if (a == "--json") flag = &opt.json;
@@ -305,6 +314,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     if (opt.sheetFiles && (opt.dxf.empty() || opt.dxf == "-"))
         return "--sheet-files writes its files beside the --dxf file, which it needs";
     if (opt.markLayer && !opt.sheetFiles) return "--mark-layer is for --sheet-files only";
+    if (opt.replaceSheetFiles && !opt.sheetFiles) return "--replace-sheet-files is for --sheet-files only";
     if (opt.markLayer) {
         if (const auto problem = CheckMarkLayerName(*opt.markLayer))
             return "--mark-layer takes a DXF layer name other than " + std::string(kDxfCutLayer) + ", not '" +
@@ -342,6 +352,29 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
                        " name the same file '" + b + "'";
         }
     }
+    // Names derived from others clash as well: the sheet files beside --dxf (any number of
+    // them, since the count is known only once the plates are nested) and the script's name.
+    const auto sameFolder = [](const std::string& a, const std::string& b) {
+        const std::size_t sa = a.find_last_of('/'), sb = b.find_last_of('/');
+        return SameFile(sa == std::string::npos ? "." : a.substr(0, sa + 1) + ".",
+                        sb == std::string::npos ? "." : b.substr(0, sb + 1) + ".");
+    };
+    const auto bareName = [](const std::string& a) {
+        const std::size_t slash = a.find_last_of('/');
+        return slash == std::string::npos ? a : a.substr(slash + 1);
+    };
+    const std::optional<std::string> script = opt.scr ? std::optional(ScriptFileName(opt.texts)) : std::nullopt;
+    for (const auto& [option, file] : files) {
+        if (file->empty() || *file == "-") continue;
+        if (opt.sheetFiles && option != "--dxf" && InSheetSeries(opt.dxf, bareName(*file)) && sameFolder(*file, opt.dxf))
+            return std::string(option) + " names '" + *file + "', a name of the sheet files of --dxf '" + opt.dxf +
+                   "' (--sheet-files)";
+        if (script && SameFile(*file, *script))
+            return std::string(option) + " names '" + *file + "', the file --scr writes the script to";
+    }
+    if (script && opt.sheetFiles && InSheetSeries(opt.dxf, *script) && sameFolder(*script, opt.dxf))
+        return "--scr writes the script to '" + *script + "', a name of the sheet files of --dxf '" + opt.dxf +
+               "' (--sheet-files)";
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
@@ -480,9 +513,37 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
     return std::nullopt;
 }
 
-std::string DivisionText(Division d) {
-    return std::to_string(d.joints) + " around and " + std::to_string(d.strakes) + " high (" +
-           std::to_string(d.Plates()) + (d.Plates() == 1 ? " plate)" : " plates)");
+// The files beside `dxf` that look like its sheet files (InSheetSeries) and are not among the
+// names this run writes, as the user would name them (with the --dxf file's folder), sorted.
+template <class Output>
+std::vector<std::string> StaleSheetFiles(const std::string& dxf, const std::vector<Output>& outputs) {
+    namespace fs = std::filesystem;
+    const std::size_t slash = dxf.find_last_of('/');
+    const std::string folderText = slash == std::string::npos ? std::string() : dxf.substr(0, slash + 1);
+    const fs::path folder = folderText.empty() ? fs::path(".") : fs::path(std::u8string(folderText.begin(), folderText.end()));
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::u8string raw = it->path().filename().u8string();
+        const std::string name(raw.begin(), raw.end());
+        if (!InSheetSeries(dxf, name)) continue;
+        const std::string file = folderText + name;
+        const bool written = std::any_of(outputs.begin(), outputs.end(), [&](const Output& o) {
+            return o.file == file || (o.file != "-" && SameFile(o.file, file));
+        });
+        if (!written) stale.push_back(file);
+    }
+    // In the order of their numbers: a longer name of the series has the larger number.
+    std::sort(stale.begin(), stale.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return stale;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 // The texts the window would show, recorded as the display steps run.
@@ -609,17 +670,6 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             return kExitCalcFailed;
         }
     }
-    // A division that does not fit is still made as asked; what would fit is said beside it.
-    if (pattern && pattern->divided && fabrication.sheet && !pattern->allFit) {
-        err << "vokrazv: note: not every plate of " << DivisionText(pattern->division) << " fits the "
-            << FormatFixed(fabrication.sheet->width, 9, 0) << "x" << FormatFixed(fabrication.sheet->height, 9, 0)
-            << " sheet; ";
-        if (pattern->smallestFitting)
-            err << "the smallest division that fits is " << DivisionText(*pattern->smallestFitting) << '\n';
-        else
-            err << "no division of up to " << kMaxJoints << " around and " << kMaxStrakes << " high fits\n";
-    }
-
     // Every file's bytes are made, and every file's name checked, before the first is written,
     // so that a run that fails has written nothing.
     struct Output {
@@ -715,6 +765,32 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         }
     }
 
+    // Sheet files of an earlier job in the same series (n-05.dxf ... n-17.dxf of a run of 17
+    // sheets, beside the n-01.dxf ... n-04.dxf of this one) would be taken for part of this job
+    // at the machine: the run is refused, naming them, unless the user lets them be removed.
+    std::vector<std::string> staleSheetFiles;
+    if (opt.sheetFiles && !outputs.empty()) {
+        staleSheetFiles = StaleSheetFiles(opt.dxf, outputs);
+        if (!staleSheetFiles.empty() && !opt.replaceSheetFiles) {
+            err << "vokrazv: sheet files of an earlier job lie beside " << opt.dxf
+                << " in the same series and would be taken for part of this one: " << JoinedNames(staleSheetFiles)
+                << "; remove them, or pass --replace-sheet-files to have them removed; nothing was written\n";
+            return kExitWriteFailed;
+        }
+        bool removable = true;
+        for (const std::string& file : staleSheetFiles) {
+            const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+            if (const WriteOutcome check = CheckRemoveOwnFile(name); !check.ok) {
+                err << "vokrazv: cannot remove the earlier sheet file " << file << ": " << check.reason << '\n';
+                removable = false;
+            }
+        }
+        if (!removable) {
+            err << "vokrazv: nothing was written\n";
+            return kExitWriteFailed;
+        }
+    }
+
     // A folder, device, FIFO, write-protected file or missing folder under any of the names
     // fails the run here, before a file is written; each such name is reported.
     bool targetsFit = true;
@@ -793,6 +869,16 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             return kExitWriteFailed;
         }
         if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
+    }
+    // The earlier job's sheet files go only once this job's are all written.
+    for (const std::string& file : staleSheetFiles) {
+        const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+        if (const WriteOutcome removed = RemoveOwnFile(name); !removed.ok) {
+            err << "vokrazv: every file was written, but the earlier sheet file " << file
+                << " was not removed: " << removed.reason << '\n';
+            return kExitWriteFailed;
+        }
+        if (!opt.json && !anyToStdout) out << "\nRemoved: " << file << '\n';
     }
     return kExitOk;
 }

@@ -340,6 +340,25 @@ WriteOutcome CheckWriteTarget(const fs::path& target) {
     return {true, {}, WriteCause::Other};
 }
 
+WriteOutcome CheckRemoveOwnFile(const fs::path& file) {
+    const std::string text = PathText(file);
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0)
+        return Failed(WriteCause::Other, text + " cannot be examined: " + std::generic_category().message(errno));
+    if (!S_ISREG(st.st_mode))
+        return Failed(WriteCause::NotRegular, text + " is not a regular file; it was left as it was");
+    if (st.st_uid != ::geteuid())
+        return Failed(WriteCause::Permission, text + " belongs to another user; it was left as it was");
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome RemoveOwnFile(const fs::path& file) {
+    if (WriteOutcome out = CheckRemoveOwnFile(file); !out.ok) return out;
+    if (::unlink(file.c_str()) != 0)
+        return Failed(WriteCause::Other, PathText(file) + " cannot be removed: " + std::generic_category().message(errno));
+    return {true, {}, WriteCause::Other};
+}
+
 WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     Examined t;
     if (WriteOutcome out = Examine(target, t); !out.ok) return out;
@@ -390,6 +409,20 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         fs::remove(temp, ignored);
         return Failed(WriteCause::Other, why);
     }
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome CheckRemoveOwnFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return Failed(WriteCause::NotRegular, PathText(file) + " is not a regular file; it was left as it was");
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome RemoveOwnFile(const fs::path& file) {
+    if (WriteOutcome out = CheckRemoveOwnFile(file); !out.ok) return out;
+    std::error_code ec;
+    if (!fs::remove(file, ec)) return Failed(WriteCause::Other, PathText(file) + " cannot be removed: " + ec.message());
     return {true, {}, WriteCause::Other};
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calc/number_text.h"
@@ -751,14 +752,34 @@ std::optional<LayerNameProblem> CheckMarkLayerName(const std::string& utf8) {
     return std::nullopt;
 }
 
-std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
+namespace {
+
+// The DXF file's name less its extension, and the extension ("out/cut", ".dxf").
+std::pair<std::string, std::string> StemAndExtension(const std::string& dxfName) {
     const std::size_t slash = dxfName.find_last_of('/');
     const std::size_t dot = dxfName.find_last_of('.');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     // A leading dot starts a hidden name, not an extension.
     const bool hasExtension = dot != std::string::npos && dot > nameStart;
-    const std::string stem = hasExtension ? dxfName.substr(0, dot) : dxfName;
-    const std::string extension = hasExtension ? dxfName.substr(dot) : std::string();
+    return {hasExtension ? dxfName.substr(0, dot) : dxfName, hasExtension ? dxfName.substr(dot) : std::string()};
+}
+
+}  // namespace
+
+bool InSheetSeries(const std::string& dxfName, const std::string& fileName) {
+    const auto [stem, extension] = StemAndExtension(dxfName);
+    const std::size_t slash = stem.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + "-";
+    if (fileName.size() < prefix.size() + 2 + extension.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(extension))
+        return false;
+    const std::string digits = fileName.substr(prefix.size(), fileName.size() - prefix.size() - extension.size());
+    return digits.size() >= 2 &&
+           std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
+    const auto [stem, extension] = StemAndExtension(dxfName);
     const std::size_t width = std::max<std::size_t>(2, std::to_string(sheets).size());
     std::string digits = std::to_string(number);
     digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');

@@ -78,4 +78,8 @@ std::optional<LayerNameProblem> CheckMarkLayerName(const std::string& utf8);
 // "cut-01.dxf" (at least two digits, more for 100 sheets or more; no extension: "cut-01").
 std::string SheetFileName(const std::string& dxfName, int number, int sheets);
 
+// Whether `fileName` (a bare name, no folder) looks like a sheet file of `dxfName`'s series, for
+// any number of sheets: "cut-07.dxf" or "cut-123.dxf" beside "cut.dxf" (two digits or more).
+bool InSheetSeries(const std::string& dxfName, const std::string& fileName);
+
 }  // namespace zem
