@@ -325,18 +325,6 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
-    if (opt.bendStep) {
-        const std::optional<double> step = Number(*opt.bendStep);
-        if (!step || *step < kMinBendStepDeg)
-            return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
-        opt.pattern.bendStepDeg = *step;
-    }
-    if (opt.bendAngle) {
-        const std::optional<double> turn = Number(*opt.bendAngle);
-        if (!turn || *turn < kMinBendAngleDeg)
-            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
-        opt.pattern.bendAngleDeg = *turn;
-    }
     const int toStdout = opt.FilesAsked(true);
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
@@ -463,6 +451,24 @@ std::vector<std::string_view> CommaList(std::string_view text) {
     }
 }
 
+// The bend-line settings from their options; the first problem as an English sentence. A value
+// that is not a number is refused as the plate settings' are (exit 2), not as a bad command line.
+std::optional<std::string> ReadPatternOptions(Options& opt) {
+    if (opt.bendStep) {
+        const std::optional<double> step = Number(*opt.bendStep);
+        if (!step || *step < kMinBendStepDeg)
+            return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
+        opt.pattern.bendStepDeg = *step;
+    }
+    if (opt.bendAngle) {
+        const std::optional<double> turn = Number(*opt.bendAngle);
+        if (!turn || *turn < kMinBendAngleDeg)
+            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
+        opt.pattern.bendAngleDeg = *turn;
+    }
+    return std::nullopt;
+}
+
 // The plate settings from their options; the first problem as an English sentence.
 std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettings& s) {
     for (const auto& [name, value] : opt.fabrication) {
@@ -571,8 +577,12 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     }
 
     FabricationSettings fabrication;
-    if (const auto bad = ReadFabrication(opt, fabrication)) {
-        err << "vokrazv: " << WithFullStop(*bad) << '\n';
+    // A setting refused ends the run before anything is calculated, but with --json the object
+    // is still printed, the reason in FabricationRefused, as for a setting the piece refuses.
+    std::optional<std::string> settingsRefused = ReadFabrication(opt, fabrication);
+    if (!settingsRefused) settingsRefused = ReadPatternOptions(opt);
+    if (settingsRefused && !opt.json) {
+        err << "vokrazv: " << WithFullStop(*settingsRefused) << '\n';
         return kExitInputRejected;
     }
 
@@ -625,8 +635,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     // when it can be made; its failure alone does not fail the run.
     std::optional<Pattern> pattern;
     std::optional<std::string> patternError;
-    std::optional<std::string> refused;  // the piece cannot take the plate settings
-    if (!error && (opt.NeedsRefined() || opt.json)) {
+    std::optional<std::string> refused = settingsRefused;  // the settings, or the piece with them
+    if (!error && !refused && (opt.NeedsRefined() || opt.json)) {
         try {
             pattern = MakePattern(st, fabrication, opt.pattern);
         } catch (const FloatingPointError& e) {

@@ -153,7 +153,8 @@ bool UnnamedUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
-// Removes temporary files a killed or crashed save of this program left in the folder. A
+// Removes temporary files a killed or crashed save of this program, run by the same user, left
+// in the folder. A
 // save in progress holds an exclusive lock on its temporary file, so a file that can be
 // locked belongs to nobody. (A save owns its file unlocked only between two adjacent calls,
 // creating and locking it; losing the file there makes that save fail, never corrupts one.)
@@ -171,6 +172,9 @@ void RemoveStaleTemporaries(int dirFd) {
         const Fd fd(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st{};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Only the user's own: in a shared (sticky) folder another user's file under our prefix
+        // is theirs, whatever it holds, and a root run must not take it either.
+        if (st.st_uid != ::geteuid()) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);

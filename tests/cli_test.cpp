@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "output/messages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -161,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"ScriptWithoutSettings", "--scr", 3,
                    "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"},
         // Plate settings: each checked before anything is calculated or written.
+        // A value that is not a number, or out of its range, of any setting: exit 2 (once 1 for
+        // the bend-line settings, 2 for the plate settings).
+        RejectCase{"BendStepBelowATenth", "--bend-step 0.05", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '0.05'\n"},
+        RejectCase{"BendStepNotANumber", "--bend-step 10deg", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '10deg'\n"},
+        RejectCase{"BendStepCommaDecimal", "--bend-step 7,5", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '7,5'\n"},
+        RejectCase{"BendAngleBelowATenth", "--bend-angle 0", 2,
+                   "vokrazv: --bend-angle takes a number of degrees of at least 0.1, not '0'\n"},
+        RejectCase{"BendAngleNotANumber", "--bend-angle 3°", 2,
+                   "vokrazv: --bend-angle takes a number of degrees of at least 0.1, not '3°'\n"},
         RejectCase{"KerfTooWide", "--dxf p.dxf --kerf 11", 2, "vokrazv: the kerf must be from 0 to 10 mm.\n"},
         RejectCase{"KerfNotANumber", "--kerf abc", 2,
                    "vokrazv: --kerf takes a number (point as the decimal mark), not 'abc'\n"},
@@ -369,13 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "only one output can go to standard output ('-')"},
         UsageCase{"JsonAndStandardOutput", "--json --csv -",
                   "--json and an output to standard output ('-') cannot be combined"},
-        UsageCase{"BendStepBelowATenth", "--bend-step 0.05", "--bend-step takes a number of degrees of at least 0.1, not '0.05'"},
-        UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
-        UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
         UsageCase{"FormingMissing", "--forming", "option '--forming' needs a value"},
-        UsageCase{"BendAngleBelowATenth", "--bend-angle 0", "--bend-angle takes a number of degrees of at least 0.1, not '0'"},
-        UsageCase{"BendAngleNotANumber", "--bend-angle 3°", "--bend-angle takes a number of degrees of at least 0.1, not '3°'"},
         // Each option once: neither the first nor the last of two values wins.
         UsageCase{"SheetTwiceFirstTooBig", "--sheet 20001x100 --sheet 1500x3000", "option '--sheet' given twice"},
         UsageCase{"SheetTwiceFirstBad", "--sheet 1500x3000x5 --sheet 1500x3000", "option '--sheet' given twice"},
@@ -811,6 +820,23 @@ TEST_F(CliTest, RefusedPlateSettingsKeepTheJson) {
     EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"Refined\""), std::string::npos);
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Vok_ini.txt", "err.txt", "out.txt"}));
+}
+
+// A setting refused on its own, before anything is calculated: with --json the object is still
+// printed (the piece's results, the reason in FabricationRefused), as the README promises.
+TEST_F(CliTest, RefusedSettingKeepsTheJson) {
+    struct Case {
+        const char* args;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"--json --kerf 11", "the kerf must be from 0 to 10 mm"},
+                          Case{"--json --bend-angle abc", "--bend-angle takes a number of degrees of at least 0.1, not 'abc'"}}) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, "vokrazv: " + zem::WithFullStop(c.reason) + "\n") << c.args;
+        EXPECT_TRUE(r.out.ends_with(",\n  \"FabricationRefused\": \"" + std::string(c.reason) + "\"\n}\n")) << r.out;
+        EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos) << c.args;
+    }
 }
 
 // A template past the sheet limit is refused (2) before anything is drawn or written.
