@@ -40,6 +40,7 @@
 #include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
+#include "output/sheet_files.h"
 #include "output/texts.h"
 #include "pattern/fabrication.h"
 #include "pattern/stock.h"
@@ -519,33 +520,6 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
     return std::nullopt;
 }
 
-// The files beside `dxf` that look like its sheet files (InSheetSeries) and are not among the
-// names this run writes, as the user would name them (with the --dxf file's folder), sorted.
-template <class Output>
-std::vector<std::string> StaleSheetFiles(const std::string& dxf, const std::vector<Output>& outputs) {
-    namespace fs = std::filesystem;
-    const std::size_t slash = dxf.find_last_of('/');
-    const std::string folderText = slash == std::string::npos ? std::string() : dxf.substr(0, slash + 1);
-    const fs::path folder = folderText.empty() ? fs::path(".") : fs::path(std::u8string(folderText.begin(), folderText.end()));
-    std::vector<std::string> stale;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::u8string raw = it->path().filename().u8string();
-        const std::string name(raw.begin(), raw.end());
-        if (!InSheetSeries(dxf, name)) continue;
-        const std::string file = folderText + name;
-        const bool written = std::any_of(outputs.begin(), outputs.end(), [&](const Output& o) {
-            return o.file == file || (o.file != "-" && SameFile(o.file, file));
-        });
-        if (!written) stale.push_back(file);
-    }
-    // In the order of their numbers: a longer name of the series has the larger number.
-    std::sort(stale.begin(), stale.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
-    return stale;
-}
-
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -780,7 +754,10 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     // at the machine: the run is refused, naming them, unless the user lets them be removed.
     std::vector<std::string> staleSheetFiles;
     if (opt.sheetFiles && !outputs.empty()) {
-        staleSheetFiles = StaleSheetFiles(opt.dxf, outputs);
+        std::vector<std::string> written;
+        for (const Output& o : outputs)
+            if (o.file != "-") written.push_back(o.file);
+        staleSheetFiles = StaleSheetFiles(opt.dxf, written);
         if (!staleSheetFiles.empty() && !opt.replaceSheetFiles) {
             err << "vokrazv: sheet files of an earlier job lie beside " << opt.dxf
                 << " in the same series and would be taken for part of this one: " << JoinedNames(staleSheetFiles)
