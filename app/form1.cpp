@@ -268,6 +268,8 @@ std::array<PaperFilter, zem::kPapers.size()> PaperFilters()
 // Where the save dialogs start: the folder of the last file saved, in this run or an earlier
 // one, while it still exists; else the current folder, where the script goes too.
 const QString kSaveFolderKey = QStringLiteral("files/saveFolder");
+// The layer of the marking in the sheet files for the cutting machine; empty: none.
+const QString kMarkLayerKey = QStringLiteral("files/markLayer");
 
 QDir SaveFolder()
 {
@@ -364,6 +366,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     QSettings store;
     fabrication_ = LoadFabricationSettings(store);
     patternOptions_.bendAngleDeg = LoadBendAngle(store);
+    markLayer_ = store.value(kMarkLayerKey).toString();
 }
 
 TForm1::~TForm1() = default;
@@ -871,7 +874,8 @@ void TForm1::ItemSaveSheetFilesClick()
     // Every file made and every name checked before the first is written.
     std::vector<std::string> bytes;
     try {
-        for (std::size_t k = 0; k < names.size(); ++k) bytes.push_back(zem::DxfSheetBytes(pattern, k));
+        for (std::size_t k = 0; k < names.size(); ++k)
+            bytes.push_back(zem::DxfSheetBytes(pattern, k, {markLayer_.toStdString()}));
     } catch (const zem::OutputError& error) {
         ReportWrite(path, {false, error.what()});
         return;
@@ -996,11 +1000,12 @@ void TForm1::ItemLayoutClick()
     // trigger before a complete calculation must not open plates of a half-computed state.
     if (!ItemLayout->isEnabled())
         return;
-    LayoutDialog dialog(state_, fabrication_, patternOptions_, this);
+    LayoutDialog dialog(state_, fabrication_, patternOptions_, this, markLayer_);
     if (!layoutRunner_(dialog))
         return;
     fabrication_ = dialog.Settings();
     patternOptions_ = dialog.Options();
+    markLayer_ = dialog.MarkLayer();
     // The dialog showed the pattern of exactly these settings: the saves write that one.
     platesPattern_.reset();
     if (!OnePiece())
@@ -1008,4 +1013,5 @@ void TForm1::ItemLayoutClick()
     QSettings store;
     SaveFabricationSettings(store, fabrication_);
     SaveBendAngle(store, patternOptions_.bendAngleDeg);
+    store.setValue(kMarkLayerKey, markLayer_);
 }

@@ -200,6 +200,7 @@ private:
     LayoutRunner layoutRunner_;
     zem::FabricationSettings fabrication_;
     zem::PatternOptions patternOptions_;
+    QString markLayer_;  // of the sheet files for the cutting machine, as the layout dialog set it
     // The one-piece pattern_ is what is saved: no plate setting and no bend angle per hit.
     bool OnePiece() const { return zem::IsDefault(fabrication_) && patternOptions_.bendAngleDeg == 0; }
     bool formActivated_ = false;

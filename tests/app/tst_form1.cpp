@@ -1847,6 +1847,20 @@ void TstForm1::sheetFilesForTheMachine()
     h.KeyboardMenu(kSaveSheetFiles);
     QVERIFY(!QFileInfo::exists(stale));
     QCOMPARE(QDir(h.Path(QString())).entryList({QStringLiteral("job-*.dxf")}, QDir::Files), written);
+
+    // A mark layer set in the layout dialog: the marking in single strokes on it, still no TEXT.
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditMarkLayer"))->setText(QStringLiteral("ETCH"));
+        dialog.Recalculate();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kLayout);
+    h.KeyboardMenu(kSaveSheetFiles);
+    for (const QString& name : written) {
+        const QByteArray dxf = FileBytes(h.Path(name));
+        QVERIFY2(dxf.contains("AcDbEntity\n8\nETCH\n100\nAcDbLine\n"), qPrintable(name));
+        QVERIFY2(!dxf.contains("\n0\nTEXT\n"), qPrintable(name));
+    }
     QVERIFY(h.sink.errors.isEmpty());
     QSettings().clear();
 }

@@ -131,6 +131,7 @@ QStringList FiveMetreArguments() { return PieceArguments(5, 2500, 6000, 2000, 25
 class TstLayoutDialog : public QObject {
     Q_OBJECT
 private slots:
+    void markLayerNameIsCheckedAsALayers();
     void initTestCase();
     void changeOfASettingChangesThePlates();
     void typedChangeRecalculates();
@@ -718,6 +719,35 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     QVERIFY(same(dialog.Settings().sheet->height, s.sheet->height));
     QVERIFY(same(dialog.Settings().sheetGap, s.sheetGap));
     QVERIFY(same(dialog.Options().bendAngleDeg, bendAngle));
+}
+
+// The sheet files' mark layer: empty for none, a name a DXF layer may have, never CUT; a refused
+// name is said in red and keeps OK off, as a refused number does.
+void TstLayoutDialog::markLayerNameIsCheckedAsALayers()
+{
+    struct Case {
+        const char* name;
+        const char* problem;  // empty: taken
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ETCH", ""},
+        {"Разметка", ""},
+        {"cut", "Слой разметки «cut»: это слой контуров резки."},
+        {"a/b", "Слой разметки «a/b»: в имени слоя не может быть знака /."},
+        {" ETCH", "Слой разметки « ETCH»: имя начинается или кончается пробелом."},
+        {"abcdefghijklmnopqrstuvwxyz012345", "Слой разметки «abcdefghijklmnopqrstuvwxyz012345»: имя длиннее 31 знака."},
+    };
+    for (const Case& c : cases) {
+        LayoutDialog dialog(ThreeMetrePiece(), {});
+        QVERIFY(Settled(dialog));
+        Edit(dialog, "EditMarkLayer")->setText(QString::fromUtf8(c.name));
+        dialog.Recalculate();
+        QCOMPARE(dialog.Problem(), QString::fromUtf8(c.problem));
+        QCOMPARE(OkEnabled(dialog), QString::fromUtf8(c.problem).isEmpty());
+        if (dialog.Problem().isEmpty())
+            QCOMPARE(dialog.MarkLayer(), QString::fromUtf8(c.name));
+    }
 }
 
 QTEST_MAIN(TstLayoutDialog)
