@@ -6,6 +6,9 @@
 #include "calc/fp_error.h"
 #include "calc/number_text.h"
 #include "output/plural.h"
+#include "pattern/fabrication.h"
+
+#include <QStringList>
 
 namespace {
 
@@ -117,6 +120,8 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
             .arg(QString::number(p.count), Noun(p.count, "пояс", "пояса", "поясов"));
     case ProblemKind::NothingLeft:
         return QStringLiteral("припуски не оставляют ничего от листа");
+    case ProblemKind::PlatesOffTheSheet:
+        return QStringLiteral("деталь не помещается на лист металла");
     case ProblemKind::NoCleanContour:
         return QStringLiteral("с такими припусками у листа %1 нет чистого контура реза: контур пересекал бы "
                               "или повторял сам себя")
@@ -125,8 +130,48 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
     return QStringLiteral("настройки листов не подходят к этой детали");
 }
 
+QString SheetMisfitText(const zem::SheetMisfit& m)
+{
+    const auto mm = [](double v) { return Limit(v); };
+    QString text = QStringLiteral("деталь %1 из %2 не помещается на лист металла %3 × %4 мм ни при каком повороте: "
+                                  "ее наименьшая заготовка %5 × %6 мм")
+                       .arg(m.plate)
+                       .arg(m.plates)
+                       .arg(mm(m.sheetWidth), mm(m.sheetHeight), Length(m.blankLong), Length(m.blankShort));
+    const double overLong = m.blankLong - m.usableLong, overShort = m.blankShort - m.usableShort;
+    QStringList over;
+    if (overLong > 0) over << QStringLiteral("длиннее на %1 мм").arg(Length(overLong));
+    if (overShort > 0) over << QStringLiteral("шире на %1 мм").arg(Length(overShort));
+    if (over.isEmpty()) over << QStringLiteral("больше при любом повороте");
+    text += QStringLiteral(" %1, чем место %2 × %3 мм за отступом %4 мм от края")
+                .arg(over.join(QStringLiteral(" и ")), mm(m.usableLong), mm(m.usableShort), mm(m.edgeGap));
+    if (m.misfits == m.plates && m.plates > 1)
+        text += QStringLiteral(" (не помещается ни одна из %1 деталей)").arg(m.plates);
+    else if (m.misfits > 1)
+        text += QStringLiteral(" (не помещаются %1 из %2 деталей)").arg(m.misfits).arg(m.plates);
+    const QString bigger = m.biggerWidth > 0 ? QStringLiteral("все детали этого деления помещаются на лист металла %1 × %2 мм")
+                                                   .arg(mm(m.biggerWidth), mm(m.biggerHeight))
+                                             : QString();
+    if (m.fittingJoints > 0) {
+        text += QStringLiteral("; на этот лист помещается деление %1 × %2").arg(m.fittingJoints).arg(m.fittingStrakes);
+        if (!bigger.isEmpty()) text += QStringLiteral(", а ") + bigger;
+    } else if (m.noDivisionFits) {
+        text += QStringLiteral("; на этот лист не помещается ни одно деление до %1 × %2")
+                    .arg(zem::kChoiceMaxJoints)
+                    .arg(zem::kChoiceMaxStrakes);
+        text += bigger.isEmpty() ? QStringLiteral(", и ни на один стандартный лист металла детали этого деления не помещаются")
+                                 : QStringLiteral(", но ") + bigger;
+    } else {
+        text += bigger.isEmpty() ? QStringLiteral("; ни на один стандартный лист металла детали этого деления не помещаются")
+                                 : QStringLiteral("; ") + bigger;
+    }
+    return text;
+}
+
 QString PlatesRefusalText(const std::exception& error)
 {
+    if (const auto* refused = dynamic_cast<const zem::FabricationError*>(&error); refused && refused->Misfit())
+        return QStringLiteral("Настройки не приняты: %1.").arg(SheetMisfitText(*refused->Misfit()));
     if (const auto* refused = dynamic_cast<const zem::FabricationError*>(&error))
         return QStringLiteral("Настройки не приняты: %1.").arg(FabricationProblemText(refused->Problem()));
     if (dynamic_cast<const zem::FloatingPointError*>(&error))

@@ -11,6 +11,8 @@
 // The reason as a clause: no capital, no full stop ("ширина реза должна быть от 0 до 10 мм").
 QString FabricationProblemText(const zem::FabricationProblem& problem);
 
+// Plates that do not fit the stock sheet, as a clause: which, by how much, what would fit.
+QString SheetMisfitText(const zem::SheetMisfit& misfit);
 // Why no plates could be made of a piece with some settings, as the sentence the window shows
 // ("Настройки не приняты: …."). A FabricationError gives its reason; any other failure of the
 // calculation a Russian sentence of its own, never the exception's English text.

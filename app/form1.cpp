@@ -36,6 +36,7 @@
 #include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
+#include "output/sheet_files.h"
 #include "output/texts.h"
 #include "sheet/template.h"
 
@@ -267,6 +268,8 @@ std::array<PaperFilter, zem::kPapers.size()> PaperFilters()
 // Where the save dialogs start: the folder of the last file saved, in this run or an earlier
 // one, while it still exists; else the current folder, where the script goes too.
 const QString kSaveFolderKey = QStringLiteral("files/saveFolder");
+// The layer of the marking in the sheet files for the cutting machine; empty: none.
+const QString kMarkLayerKey = QStringLiteral("files/markLayer");
 
 QDir SaveFolder()
 {
@@ -363,6 +366,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     QSettings store;
     fabrication_ = LoadFabricationSettings(store);
     patternOptions_.bendAngleDeg = LoadBendAngle(store);
+    markLayer_ = store.value(kMarkLayerKey).toString();
 }
 
 TForm1::~TForm1() = default;
@@ -412,13 +416,14 @@ void TForm1::CreateControls()
     EditE = MakeEdit(this, "EditE", QRect(175, 140, 65, 24), initial.E.c_str());
 
     ItemSaveDxf = MakeItem(this, "ItemSaveDxf", QStringLiteral("Сохранить DXF…"));
+    ItemSaveSheetFiles = MakeItem(this, "ItemSaveSheetFiles", QStringLiteral("Сохранить файлы листов для станка…"));
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
     ItemSaveModel = MakeItem(this, "ItemSaveModel", QStringLiteral("3D-модель…"));
     ItemModelView = MakeItem(this, "ItemModelView", QStringLiteral("3D-вид…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
-        picture->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
+        picture->addActions({ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
 
     // In the free space right of Calculate, below the reference text and above the shop-files
     // button: it touches no control, shown or not.
@@ -439,7 +444,7 @@ void TForm1::CreateControls()
     ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
     auto* shopMenu = new QMenu(ButtonShopFiles);
     shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
-    shopMenu->addActions({ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
+    shopMenu->addActions({ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
     ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
@@ -473,6 +478,7 @@ void TForm1::ConnectHandlers()
     connect(ImagePerexod, &SvgPicture::doubleClicked, this,
             command(ImagePerexod, &TForm1::ImagePerexodDblClick));
     connect(ItemSaveDxf, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveDxfClick));
+    connect(ItemSaveSheetFiles, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveSheetFilesClick));
     connect(ItemSaveTemplate, &QAction::triggered, this,
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
@@ -639,7 +645,7 @@ void TForm1::ShowPatternNote()
     // too: they are cut from the development, not from the 12 divisions.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
         if (!pattern_ || zem::CutFoldOverOf(*pattern_) != zem::FoldOver::None) {
-            for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
+            for (QAction* item : {ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
                 item->setEnabled(false);
             ButtonShopFiles->setEnabled(false);
         }
@@ -737,7 +743,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     const Qt::ContextMenuPolicy policy = available ? Qt::ActionsContextMenu : Qt::NoContextMenu;
     ImageRazv1->setContextMenuPolicy(policy);
     ImageRazv2->setContextMenuPolicy(policy);
-    for (QAction* item : {ItemSaveDxf, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
+    for (QAction* item : {ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
         item->setEnabled(available);
     ButtonShopFiles->setVisible(available);
     ButtonShopFiles->setEnabled(available);
@@ -767,12 +773,12 @@ void TForm1::ReportWrite(const QString& path, const zem::WriteOutcome& outcome)
     ShowError(WriteFailureText(QDir::toNativeSeparators(path), outcome.cause, FromUtf8(outcome.reason)));
 }
 
-void TForm1::ConfirmSaved(const QString& path)
+void TForm1::ConfirmSaved(const QString& path, const QString& shown)
 {
     QSettings().setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
     // Said where the shop files are reached, without a box to close: the button's tooltip
     // keeps it, and it shows at once below the button.
-    const QString text = QStringLiteral("Сохранено: %1").arg(QDir::toNativeSeparators(path));
+    const QString text = QStringLiteral("Сохранено: %1").arg(shown.isEmpty() ? QDir::toNativeSeparators(path) : shown);
     ButtonShopFiles->setToolTip(text);
     if (ButtonShopFiles->isVisible())
         QToolTip::showText(ButtonShopFiles->mapToGlobal(QPoint(0, ButtonShopFiles->height())), text,
@@ -825,6 +831,83 @@ void TForm1::ItemSaveDxfClick()
     if (path.isEmpty())
         return;
     SaveOutput(path, [&] { return zem::DxfBytes(pattern); });
+}
+
+void TForm1::ItemSaveSheetFilesClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    if (!zem::DrawnOnSheets(pattern)) {
+        sink_->Information(QStringLiteral("Файлы листов для станка делаются по раскрою на листах металла: "
+                                          "выберите лист металла в окне «Раскрой…»."));
+        return;
+    }
+    QString filter = QStringLiteral("DXF (*.dxf)");
+    const QString path = AskSavePath(QStringLiteral("Сохранить файлы листов для станка"), QStringLiteral(".dxf"),
+                                     filter, filter);
+    if (path.isEmpty())
+        return;
+    // The name chosen names the series: piece.dxf gives piece-01.dxf, piece-02.dxf, ...; only
+    // the CUT contours of each sheet, as the machine takes them.
+    const std::string base = path.toStdString();
+    const std::vector<std::string> names =
+        zem::SheetFileNames(base, static_cast<int>(pattern.nesting->sheets.size()));
+    // Sheet files of an earlier job in the same series would be taken for this job's at the
+    // machine: removed only when the user agrees, and only regular files of the user's own.
+    const std::vector<std::string> stale = zem::StaleSheetFiles(base, names);
+    if (!stale.empty()) {
+        QStringList shown;
+        for (const std::string& file : stale)
+            shown << QDir::toNativeSeparators(QString::fromStdString(file));
+        if (!sink_->Question(QStringLiteral("Рядом лежат файлы листов прежнего задания той же серии: %1.\n"
+                                            "Станочник может принять их за листы этого задания. Удалить их?")
+                                 .arg(shown.join(QStringLiteral(", ")))))
+            return;
+        for (const std::string& file : stale) {
+            const zem::WriteOutcome check = zem::CheckRemoveOwnFile(FileSystemPath(QString::fromStdString(file)));
+            if (!check.ok) {
+                ShowError(QStringLiteral("Файл %1 не удален: это не обычный файл этого пользователя. Ничего не записано.")
+                              .arg(QDir::toNativeSeparators(QString::fromStdString(file))));
+                return;
+            }
+        }
+    }
+    // Every file made and every name checked before the first is written.
+    std::vector<std::string> bytes;
+    try {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            bytes.push_back(zem::DxfSheetBytes(pattern, k, {markLayer_.toStdString()}));
+    } catch (const zem::OutputError& error) {
+        ReportWrite(path, {false, error.what()});
+        return;
+    }
+    for (const std::string& name : names) {
+        const QString file = QString::fromStdString(name);
+        const zem::WriteOutcome check = zem::CheckWriteTarget(FileSystemPath(file));
+        if (!check.ok) {
+            ReportWrite(file, check);
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const QString file = QString::fromStdString(names[k]);
+        const zem::WriteOutcome outcome = zem::WriteFileAtomically(FileSystemPath(file), bytes[k]);
+        if (!outcome.ok) {
+            ReportWrite(file, outcome);
+            return;
+        }
+    }
+    for (const std::string& file : stale) {
+        const QString name = QString::fromStdString(file);
+        if (const zem::WriteOutcome removed = zem::RemoveOwnFile(FileSystemPath(name)); !removed.ok) {
+            ShowError(QStringLiteral("Файлы листов записаны, но файл %1 прежнего задания не удален.")
+                          .arg(QDir::toNativeSeparators(name)));
+            return;
+        }
+    }
+    const QString first = QString::fromStdString(names.front());
+    ConfirmSaved(first, names.size() == 1 ? QDir::toNativeSeparators(first)
+                                          : QStringLiteral("%1 … %2").arg(QDir::toNativeSeparators(first),
+                                                                         QFileInfo(QString::fromStdString(names.back())).fileName()));
 }
 
 void TForm1::ItemSaveTemplateClick()
@@ -917,11 +1000,12 @@ void TForm1::ItemLayoutClick()
     // trigger before a complete calculation must not open plates of a half-computed state.
     if (!ItemLayout->isEnabled())
         return;
-    LayoutDialog dialog(state_, fabrication_, patternOptions_, this);
+    LayoutDialog dialog(state_, fabrication_, patternOptions_, this, markLayer_);
     if (!layoutRunner_(dialog))
         return;
     fabrication_ = dialog.Settings();
     patternOptions_ = dialog.Options();
+    markLayer_ = dialog.MarkLayer();
     // The dialog showed the pattern of exactly these settings: the saves write that one.
     platesPattern_.reset();
     if (!OnePiece())
@@ -929,4 +1013,5 @@ void TForm1::ItemLayoutClick()
     QSettings store;
     SaveFabricationSettings(store, fabrication_);
     SaveBendAngle(store, patternOptions_.bendAngleDeg);
+    store.setValue(kMarkLayerKey, markLayer_);
 }

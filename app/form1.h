@@ -86,6 +86,7 @@ public:
     QLabel* LabelPatternNote;
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
+    QAction* ItemSaveSheetFiles;  // one DXF per stock sheet, for the cutting machine
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
     QAction* ItemLayout;  // "Раскрой…"
@@ -140,6 +141,7 @@ private:
     void ButtonAboutProgramClick();
     void ImagePerexodDblClick();
     void ItemSaveDxfClick();
+    void ItemSaveSheetFilesClick();
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
     void ItemLayoutClick();
@@ -169,7 +171,7 @@ private:
     void ReportWrite(const QString& path, const zem::WriteOutcome& outcome);
     // A shop file was written: its folder is remembered for the next save dialog, and the
     // save is confirmed without a box.
-    void ConfirmSaved(const QString& path);
+    void ConfirmSaved(const QString& path, const QString& shown = QString());
     // The pattern of the calculation shown; throws the reason it could not be made.
     // The pattern the shop files are made from: the calculation's one-piece pattern, or, with
     // fabrication settings from the Раскрой… dialog, its plates (made on the first save and kept
@@ -198,6 +200,7 @@ private:
     LayoutRunner layoutRunner_;
     zem::FabricationSettings fabrication_;
     zem::PatternOptions patternOptions_;
+    QString markLayer_;  // of the sheet files for the cutting machine, as the layout dialog set it
     // The one-piece pattern_ is what is saved: no plate setting and no bend angle per hit.
     bool OnePiece() const { return zem::IsDefault(fabrication_) && patternOptions_.bendAngleDeg == 0; }
     bool formActivated_ = false;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <string>
 
+#include "output/dxf.h"
 #include "app/fabrication_texts.h"
 #include "app/model_view.h"
 #include "model/solid_model.h"
@@ -73,6 +74,28 @@ QString BoxText(double value)
 QString SizeText(double width, double height, int decimals = 0)
 {
     return Number(width, decimals) + QStringLiteral(" × ") + Number(height, decimals);
+}
+
+// Why a name cannot be the mark layer's, after "Слой разметки «…»:".
+QString MarkLayerProblemText(const zem::LayerNameProblem& p)
+{
+    switch (p.kind) {
+    case zem::LayerNameProblem::Empty: return QStringLiteral("пустое имя");
+    case zem::LayerNameProblem::NotUtf8: return QStringLiteral("имя не читается как текст");
+    case zem::LayerNameProblem::TooLong:
+        // Genitive after "длиннее": "1 знака", "31 знака", "25 знаков".
+        return QStringLiteral("имя длиннее %1 %2")
+            .arg(zem::kMaxMarkLayerNameLength)
+            .arg(QString::fromUtf8(zem::RussianPlural(static_cast<long long>(zem::kMaxMarkLayerNameLength), "знака",
+                                                      "знаков", "знаков")));
+    case zem::LayerNameProblem::Character:
+        if (p.character < 0x20 || p.character == 0x7F || p.character >= 0x80)
+            return QStringLiteral("в имени слоя недопустимый знак");
+        return QStringLiteral("в имени слоя не может быть знака %1").arg(QChar(static_cast<char16_t>(p.character)));
+    case zem::LayerNameProblem::EdgeBlank: return QStringLiteral("имя начинается или кончается пробелом");
+    case zem::LayerNameProblem::CutLayer: return QStringLiteral("это слой контуров резки");
+    }
+    return QStringLiteral("такого имени слоя быть не может");
 }
 
 QString SheetText(zem::StockSheet sheet)
@@ -361,8 +384,9 @@ void LayoutPreview::paintEvent(QPaintEvent*)
 }
 
 LayoutDialog::LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial,
-                           const zem::PatternOptions& initialOptions, QWidget* parent)
-    : QDialog(parent), state_(st), settings_{initial, initialOptions}
+                           const zem::PatternOptions& initialOptions, QWidget* parent,
+                           const QString& initialMarkLayer)
+    : QDialog(parent), state_(st), settings_{initial, initialOptions, initialMarkLayer}
 {
     setObjectName(QStringLiteral("LayoutDialog"));
     setWindowTitle(QStringLiteral("Раскрой"));
@@ -432,6 +456,9 @@ void LayoutDialog::CreateControls()
     editPlateGap_ = edit("EditPlateGap");
     editBendAngle_ = edit("EditBendAngle");
     editBendAngle_->setPlaceholderText(QStringLiteral("нет"));
+    editMarkLayer_ = edit("EditMarkLayer");
+    editMarkLayer_->setMaximumWidth(200);
+    editMarkLayer_->setPlaceholderText(QStringLiteral("нет: только резка"));
 
     comboPlates_ = new QComboBox(this);
     comboPlates_->setObjectName(QStringLiteral("ComboPlates"));
@@ -472,6 +499,7 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Цена металла, руб./кг"), editSteelPrice_);
     form->addRow(QStringLiteral("Цена сварки, руб./м шва"), editWeldPrice_);
     form->addRow(QStringLiteral("Цена резки, руб./м реза"), editCutPrice_);
+    form->addRow(QStringLiteral("Слой разметки в файлах листов для станка"), editMarkLayer_);
 
     preview_ = new LayoutPreview(this);
     preview_->setObjectName(QStringLiteral("LayoutPreview"));
@@ -578,6 +606,7 @@ void LayoutDialog::ShowSettings(const Choice& choice)
 {
     const zem::FabricationSettings& s = choice.settings;
     editBendAngle_->setText(choice.options.bendAngleDeg == 0 ? QString() : BoxText(choice.options.bendAngleDeg));
+    editMarkLayer_->setText(choice.markLayer);
     editAllowanceLower_->setText(BoxText(s.allowanceLower));
     editAllowanceUpper_->setText(BoxText(s.allowanceUpper));
     editAllowanceJointStart_->setText(BoxText(s.allowanceJointStart));
@@ -708,9 +737,15 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
         else
             options.bendAngleDeg = *angle;
     }
+    // Empty: the sheet files hold only what is cut.
+    const QString markLayer = editMarkLayer_->text();
+    if (problem.isEmpty() && !markLayer.isEmpty()) {
+        if (const auto bad = zem::CheckMarkLayerName(markLayer.toStdString()))
+            problem = QStringLiteral("Слой разметки «%1»: %2.").arg(markLayer, MarkLayerProblemText(*bad));
+    }
     if (!problem.isEmpty())
         return std::nullopt;
-    return Choice{s, options};
+    return Choice{s, options, markLayer};
 }
 
 void LayoutDialog::ShowSheetBoxes()

@@ -77,13 +77,16 @@ class LayoutDialog : public QDialog {
 public:
     // st: a completely calculated state; initial: the settings to start from.
     LayoutDialog(const zem::CalcState& st, const zem::FabricationSettings& initial,
-                 const zem::PatternOptions& initialOptions = {}, QWidget* parent = nullptr);
+                 const zem::PatternOptions& initialOptions = {}, QWidget* parent = nullptr,
+                 const QString& initialMarkLayer = QString());
     ~LayoutDialog() override;
 
     // The settings of Result() (the initial ones until a pattern has been made).
     const zem::FabricationSettings& Settings() const { return settings_.settings; }
     // The pattern options of Result(): the bend angle per hit.
     const zem::PatternOptions& Options() const { return settings_.options; }
+    // The layer of the marking in the sheet files for the cutting machine; empty: no marking.
+    const QString& MarkLayer() const { return settings_.markLayer; }
     // The pattern of the settings in the boxes, as MakePattern made it; empty while they are
     // refused or still being calculated.
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
@@ -107,6 +110,7 @@ private:
     struct Choice {
         zem::FabricationSettings settings;
         zem::PatternOptions options;
+        QString markLayer;  // of the sheet files; checked as a DXF layer's name
     };
     struct Outcome {
         std::optional<zem::Pattern> pattern;
@@ -173,6 +177,7 @@ private:
     QLineEdit* editSheetGap_;
     QLineEdit* editPlateGap_;
     QLineEdit* editBendAngle_;
+    QLineEdit* editMarkLayer_;
     LayoutPreview* preview_;
     QPushButton* buttonView_ = nullptr;  // "3D-вид…": on while a pattern is shown
     QPointer<ModelDialog> model_;        // its window, while open

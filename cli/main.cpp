@@ -5,7 +5,8 @@
 // Exit status: 0 done; 1 bad command line; 2 an input or a plate setting was rejected, or a
 // template past its sheet limit; 3 --scr without the settings file; 4 the calculation failed,
 // or a shop output was asked for a cut pattern that folds over itself, or the 3D model could not
-// be made; 5 a file or standard output could not be written.
+// be made; 5 a file or standard output could not be written, or sheet files of an earlier job
+// lie in the way (without --replace-sheet-files).
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,7 @@
 #include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
+#include "output/sheet_files.h"
 #include "output/texts.h"
 #include "pattern/fabrication.h"
 #include "pattern/stock.h"
@@ -74,7 +76,8 @@ const std::string kUsage = std::string(
     "               [--strakes M] [--strake-heights MM,...] [--joint-offset MM]\n"
     "               [--sheet WxH] [--sheet-gap MM]\n"
     "               [--price-steel RUB] [--price-weld RUB] [--price-cut RUB]\n"
-    "               [--plate-gap MM] [--sheet-files] [--cut-list FILE]\n"
+    "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
+    "               [--replace-sheet-files]] [--cut-list FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -150,9 +153,9 @@ const std::string kUsage = std::string(
     "                         staggered by half a plate; 0 lets joints line up\n"
     "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
     "                         any size in mm; without --plates/--joints and --strakes the\n"
-    "                         division is chosen for the steel (see Nesting); a division\n"
-    "                         that does not fit is still written, with the smallest that\n"
-    "                         fits named\n"
+    "                         division is chosen for the steel (see Nesting); plates\n"
+    "                         that do not fit it are refused (exit 2, nothing written),\n"
+    "                         the one that overhangs most named with what would fit\n"
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
     "Nesting (with --sheet): the plates are nested on as few stock sheets as their shapes\n"
@@ -167,7 +170,15 @@ const std::string kUsage = std::string(
     "  --price-weld RUB       of a metre of weld seam (" + ShortestText(kDefaultWeldPricePerMetrePerMm) + " x S)\n"
     "  --price-cut RUB        of a metre of cut contour (" + ShortestText(kDefaultCutPricePerMetrePerMm) + " x S)\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
-    "                         cut-01.dxf, cut-02.dxf, ...), each sheet at the origin\n"
+    "                         cut-01.dxf, cut-02.dxf, ...) for the cutting machine: only\n"
+    "                         the CUT contours of that sheet, at the origin, in mm\n"
+    "  --mark-layer NAME      the sheet files also carry the marking (bend lines, match\n"
+    "                         marks, plate names as single-stroke lines) on layer NAME\n"
+    "                         (at most " + std::to_string(kMaxMarkLayerNameLength) + " characters, none of <>/\\\":;?*|=`, not CUT)\n"
+    "  --replace-sheet-files  remove sheet files of an earlier job in the same series\n"
+    "                         (cut-05.dxf ... beside a new cut-01.dxf ... cut-04.dxf), once\n"
+    "                         the new ones are written; without it such a run is refused\n"
+    "                         (exit 5), naming them. Only regular files of the user's own.\n"
     "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
     "                         plates (m2, kg), its use, the last sheet's remnant, the cut and\n"
     "                         weld lengths, and where each plate lies\n"
@@ -185,7 +196,8 @@ const std::string kUsage = std::string(
     "(also a template of more than " + std::to_string(kMaxTemplateSheets) +
     " sheets), 3 --scr without Vok_ini.txt, 4 the\n"
     "calculation failed, the cut pattern folds over itself (shop outputs) or the 3D model\n"
-    "cannot be made, 5 a file or standard output could not be written.\n");
+    "cannot be made, 5 a file or standard output could not be written (also sheet files of\n"
+    "an earlier job in the way, without --replace-sheet-files).\n");
 
 struct Options {
     InputTexts texts;
@@ -196,6 +208,8 @@ struct Options {
     std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
     std::string cutList;                             // the same
     bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
+    std::optional<std::string> markLayer;            // the sheet files' marking layer, only with --sheet-files
+    bool replaceSheetFiles = false;                  // remove sheet files of an earlier job in the same series
     std::optional<std::string> paper;  // only with --pdf
     bool csvOutline = false;
     bool csvSemicolon = false;
@@ -240,6 +254,24 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !ea && !eb && pa == pb;
 }
 
+// Why a mark layer's name is refused, in English.
+std::string MarkLayerProblemText(const LayerNameProblem& problem) {
+    switch (problem.kind) {
+        case LayerNameProblem::Empty: return "the name is empty";
+        case LayerNameProblem::NotUtf8: return "the name is not UTF-8 text";
+        case LayerNameProblem::TooLong:
+            return "the name is longer than " + std::to_string(kMaxMarkLayerNameLength) + " characters";
+        case LayerNameProblem::Character: {
+            if (problem.character < 0x20 || problem.character == 0x7F) return "the name holds a control character";
+            if (problem.character >= 0x80) return "the name holds a character outside the Windows-1251 code page";
+            return std::string("a layer name cannot hold the character '") + static_cast<char>(problem.character) + "'";
+        }
+        case LayerNameProblem::EdgeBlank: return "the name begins or ends with a blank";
+        case LayerNameProblem::CutLayer: return "that is the layer of the cut contours";
+    }
+    return "the name cannot be a layer's";
+}
+
 // Parses the command line; returns an error text for a bad one.
 std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, Options& opt) {
     // Every option at most once: a second value would silently win or lose, and a flag given
@@ -265,6 +297,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
+        else if (a == "--mark-layer") target = &opt.markLayer.emplace();
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--price-steel" ||
@@ -272,6 +305,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
+        else if (a == "--replace-sheet-files") flag = &opt.replaceSheetFiles;
         else if (a == "--csv-outline") flag = &opt.csvOutline;
         else if (a == "--csv-semicolon") flag = &opt.csvSemicolon;
         else if (a == "--json") flag = &opt.json;
@@ -298,23 +332,18 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
     if (opt.sheetFiles && (opt.dxf.empty() || opt.dxf == "-"))
         return "--sheet-files writes its files beside the --dxf file, which it needs";
+    if (opt.markLayer && !opt.sheetFiles) return "--mark-layer is for --sheet-files only";
+    if (opt.replaceSheetFiles && !opt.sheetFiles) return "--replace-sheet-files is for --sheet-files only";
+    if (opt.markLayer) {
+        if (const auto problem = CheckMarkLayerName(*opt.markLayer))
+            return "--mark-layer takes a DXF layer name other than " + std::string(kDxfCutLayer) + ", not '" +
+                   *opt.markLayer + "': " + MarkLayerProblemText(*problem);
+    }
     // Checked here too, so that a build without the template refuses the same names.
     if (opt.paper && !PaperFromName(*opt.paper))
         return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
     if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
         return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
-    if (opt.bendStep) {
-        const std::optional<double> step = Number(*opt.bendStep);
-        if (!step || *step < kMinBendStepDeg)
-            return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
-        opt.pattern.bendStepDeg = *step;
-    }
-    if (opt.bendAngle) {
-        const std::optional<double> turn = Number(*opt.bendAngle);
-        if (!turn || *turn < kMinBendAngleDeg)
-            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
-        opt.pattern.bendAngleDeg = *turn;
-    }
     const int toStdout = opt.FilesAsked(true);
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
@@ -330,6 +359,29 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
                        " name the same file '" + b + "'";
         }
     }
+    // Names derived from others clash as well: the sheet files beside --dxf (any number of
+    // them, since the count is known only once the plates are nested) and the script's name.
+    const auto sameFolder = [](const std::string& a, const std::string& b) {
+        const std::size_t sa = a.find_last_of('/'), sb = b.find_last_of('/');
+        return SameFile(sa == std::string::npos ? "." : a.substr(0, sa + 1) + ".",
+                        sb == std::string::npos ? "." : b.substr(0, sb + 1) + ".");
+    };
+    const auto bareName = [](const std::string& a) {
+        const std::size_t slash = a.find_last_of('/');
+        return slash == std::string::npos ? a : a.substr(slash + 1);
+    };
+    const std::optional<std::string> script = opt.scr ? std::optional(ScriptFileName(opt.texts)) : std::nullopt;
+    for (const auto& [option, file] : files) {
+        if (file->empty() || *file == "-") continue;
+        if (opt.sheetFiles && option != "--dxf" && InSheetSeries(opt.dxf, bareName(*file)) && sameFolder(*file, opt.dxf))
+            return std::string(option) + " names '" + *file + "', a name of the sheet files of --dxf '" + opt.dxf +
+                   "' (--sheet-files)";
+        if (script && SameFile(*file, *script))
+            return std::string(option) + " names '" + *file + "', the file --scr writes the script to";
+    }
+    if (script && opt.sheetFiles && InSheetSeries(opt.dxf, *script) && sameFolder(*script, opt.dxf))
+        return "--scr writes the script to '" + *script + "', a name of the sheet files of --dxf '" + opt.dxf +
+               "' (--sheet-files)";
 #ifndef ZEM_HAVE_PDF
     if (!opt.pdf.empty()) return "this build has no PDF support (it was built without Qt)";
 #endif
@@ -416,6 +468,24 @@ std::vector<std::string_view> CommaList(std::string_view text) {
         if (comma == std::string_view::npos) return items;
         start = comma + 1;
     }
+}
+
+// The bend-line settings from their options; the first problem as an English sentence. A value
+// that is not a number is refused as the plate settings' are (exit 2), not as a bad command line.
+std::optional<std::string> ReadPatternOptions(Options& opt) {
+    if (opt.bendStep) {
+        const std::optional<double> step = Number(*opt.bendStep);
+        if (!step || *step < kMinBendStepDeg)
+            return "--bend-step takes a number of degrees of at least 0.1, not '" + *opt.bendStep + "'";
+        opt.pattern.bendStepDeg = *step;
+    }
+    if (opt.bendAngle) {
+        const std::optional<double> turn = Number(*opt.bendAngle);
+        if (!turn || *turn < kMinBendAngleDeg)
+            return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
+        opt.pattern.bendAngleDeg = *turn;
+    }
+    return std::nullopt;
 }
 
 // The plate settings from their options; the first problem as an English sentence.
@@ -505,9 +575,10 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
     return std::nullopt;
 }
 
-std::string DivisionText(const Division& d) {
-    return AroundText(d) + " around and " + std::to_string(d.strakes) + " high (" +
-           std::to_string(d.Plates()) + (d.Plates() == 1 ? " plate)" : " plates)");
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 // The texts the window would show, recorded as the display steps run.
@@ -535,8 +606,12 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     }
 
     FabricationSettings fabrication;
-    if (const auto bad = ReadFabrication(opt, fabrication)) {
-        err << "vokrazv: " << WithFullStop(*bad) << '\n';
+    // A setting refused ends the run before anything is calculated, but with --json the object
+    // is still printed, the reason in FabricationRefused, as for a setting the piece refuses.
+    std::optional<std::string> settingsRefused = ReadFabrication(opt, fabrication);
+    if (!settingsRefused) settingsRefused = ReadPatternOptions(opt);
+    if (settingsRefused && !opt.json) {
+        err << "vokrazv: " << WithFullStop(*settingsRefused) << '\n';
         return kExitInputRejected;
     }
 
@@ -589,8 +664,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     // when it can be made; its failure alone does not fail the run.
     std::optional<Pattern> pattern;
     std::optional<std::string> patternError;
-    std::optional<std::string> refused;  // the piece cannot take the plate settings
-    if (!error && (opt.NeedsRefined() || opt.json)) {
+    std::optional<std::string> refused = settingsRefused;  // the settings, or the piece with them
+    if (!error && !refused && (opt.NeedsRefined() || opt.json)) {
         try {
             pattern = MakePattern(st, fabrication, opt.pattern);
         } catch (const FloatingPointError& e) {
@@ -634,17 +709,6 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             return kExitCalcFailed;
         }
     }
-    // A division that does not fit is still made as asked; what would fit is said beside it.
-    if (pattern && pattern->divided && fabrication.sheet && !pattern->allFit) {
-        err << "vokrazv: note: not every plate of " << DivisionText(pattern->division) << " fits the "
-            << FormatFixed(fabrication.sheet->width, 9, 0) << "x" << FormatFixed(fabrication.sheet->height, 9, 0)
-            << " sheet; ";
-        if (pattern->smallestFitting)
-            err << "the smallest division that fits is " << DivisionText(*pattern->smallestFitting) << '\n';
-        else
-            err << "no division of up to " << kChoiceMaxJoints << " around and " << kChoiceMaxStrakes << " high fits\n";
-    }
-
     // Every file's bytes are made, and every file's name checked, before the first is written,
     // so that a run that fails has written nothing.
     struct Output {
@@ -668,7 +732,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 const int sheets = static_cast<int>(pattern->nesting->sheets.size());
                 for (int k = 0; k < sheets; ++k)
                     outputs.push_back({"DXF file of a sheet", SheetFileName(opt.dxf, k + 1, sheets),
-                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k))});
+                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k),
+                                                     {opt.markLayer.value_or(std::string())})});
             }
             if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern)});
             if (!opt.csv.empty()) {
@@ -735,6 +800,35 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
 #endif
         } catch (const OutputError& e) {
             err << "vokrazv: " << WithFullStop(e.what()) << '\n';
+            return kExitWriteFailed;
+        }
+    }
+
+    // Sheet files of an earlier job in the same series (n-05.dxf ... n-17.dxf of a run of 17
+    // sheets, beside the n-01.dxf ... n-04.dxf of this one) would be taken for part of this job
+    // at the machine: the run is refused, naming them, unless the user lets them be removed.
+    std::vector<std::string> staleSheetFiles;
+    if (opt.sheetFiles && !outputs.empty()) {
+        std::vector<std::string> written;
+        for (const Output& o : outputs)
+            if (o.file != "-") written.push_back(o.file);
+        staleSheetFiles = StaleSheetFiles(opt.dxf, written);
+        if (!staleSheetFiles.empty() && !opt.replaceSheetFiles) {
+            err << "vokrazv: sheet files of an earlier job lie beside " << opt.dxf
+                << " in the same series and would be taken for part of this one: " << JoinedNames(staleSheetFiles)
+                << "; remove them, or pass --replace-sheet-files to have them removed; nothing was written\n";
+            return kExitWriteFailed;
+        }
+        bool removable = true;
+        for (const std::string& file : staleSheetFiles) {
+            const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+            if (const WriteOutcome check = CheckRemoveOwnFile(name); !check.ok) {
+                err << "vokrazv: cannot remove the earlier sheet file " << file << ": " << check.reason << '\n';
+                removable = false;
+            }
+        }
+        if (!removable) {
+            err << "vokrazv: nothing was written\n";
             return kExitWriteFailed;
         }
     }
@@ -817,6 +911,16 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             return kExitWriteFailed;
         }
         if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
+    }
+    // The earlier job's sheet files go only once this job's are all written.
+    for (const std::string& file : staleSheetFiles) {
+        const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+        if (const WriteOutcome removed = RemoveOwnFile(name); !removed.ok) {
+            err << "vokrazv: every file was written, but the earlier sheet file " << file
+                << " was not removed: " << removed.reason << '\n';
+            return kExitWriteFailed;
+        }
+        if (!opt.json && !anyToStdout) out << "\nRemoved: " << file << '\n';
     }
     return kExitOk;
 }

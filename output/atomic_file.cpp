@@ -153,7 +153,8 @@ bool UnnamedUnsupported(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
-// Removes temporary files a killed or crashed save of this program left in the folder. A
+// Removes temporary files a killed or crashed save of this program, run by the same user, left
+// in the folder. A
 // save in progress holds an exclusive lock on its temporary file, so a file that can be
 // locked belongs to nobody. (A save owns its file unlocked only between two adjacent calls,
 // creating and locking it; losing the file there makes that save fail, never corrupts one.)
@@ -171,6 +172,9 @@ void RemoveStaleTemporaries(int dirFd) {
         const Fd fd(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st{};
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Only the user's own: in a shared (sticky) folder another user's file under our prefix
+        // is theirs, whatever it holds, and a root run must not take it either.
+        if (st.st_uid != ::geteuid()) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
@@ -340,6 +344,25 @@ WriteOutcome CheckWriteTarget(const fs::path& target) {
     return {true, {}, WriteCause::Other};
 }
 
+WriteOutcome CheckRemoveOwnFile(const fs::path& file) {
+    const std::string text = PathText(file);
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0)
+        return Failed(WriteCause::Other, text + " cannot be examined: " + std::generic_category().message(errno));
+    if (!S_ISREG(st.st_mode))
+        return Failed(WriteCause::NotRegular, text + " is not a regular file; it was left as it was");
+    if (st.st_uid != ::geteuid())
+        return Failed(WriteCause::Permission, text + " belongs to another user; it was left as it was");
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome RemoveOwnFile(const fs::path& file) {
+    if (WriteOutcome out = CheckRemoveOwnFile(file); !out.ok) return out;
+    if (::unlink(file.c_str()) != 0)
+        return Failed(WriteCause::Other, PathText(file) + " cannot be removed: " + std::generic_category().message(errno));
+    return {true, {}, WriteCause::Other};
+}
+
 WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes) {
     Examined t;
     if (WriteOutcome out = Examine(target, t); !out.ok) return out;
@@ -390,6 +413,20 @@ WriteOutcome WriteFileAtomically(const fs::path& target, std::string_view bytes)
         fs::remove(temp, ignored);
         return Failed(WriteCause::Other, why);
     }
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome CheckRemoveOwnFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec)))
+        return Failed(WriteCause::NotRegular, PathText(file) + " is not a regular file; it was left as it was");
+    return {true, {}, WriteCause::Other};
+}
+
+WriteOutcome RemoveOwnFile(const fs::path& file) {
+    if (WriteOutcome out = CheckRemoveOwnFile(file); !out.ok) return out;
+    std::error_code ec;
+    if (!fs::remove(file, ec)) return Failed(WriteCause::Other, PathText(file) + " cannot be removed: " + ec.message());
     return {true, {}, WriteCause::Other};
 }
 

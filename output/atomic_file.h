@@ -46,6 +46,12 @@ WriteOutcome WriteFileAtomically(const std::filesystem::path& target, std::strin
 // full disk) or a change made in between can then still fail.
 WriteOutcome CheckWriteTarget(const std::filesystem::path& target);
 
+// Removes `file` when it is a regular file of the running user's own, never following a link;
+// a link, a folder, a device or another user's file is refused and left as it was.
+WriteOutcome RemoveOwnFile(const std::filesystem::path& file);
+// Whether RemoveOwnFile would take it, found without changing anything.
+WriteOutcome CheckRemoveOwnFile(const std::filesystem::path& file);
+
 // The prefix of this program's temporary files, hidden on Unix; exposed for the tests.
 inline constexpr std::string_view kTemporaryPrefix = ".zemmerat-tmp-";
 

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calc/number_text.h"
 #include "output/format.h"
 #include "output/output_error.h"
+#include "output/stroke_font.h"
 
 namespace zem {
 
@@ -88,29 +91,9 @@ int Cp1251(unsigned code) {
     }
 }
 
-// The code points of UTF-8 text.
-std::vector<unsigned> CodePoints(const std::string& utf8) {
-    std::vector<unsigned> out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-        unsigned code = lead & (0x3Fu >> extra);
-        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3Fu);
-        i += static_cast<std::size_t>(extra) + 1;
-        out.push_back(code);
-    }
-    return out;
-}
-
 std::string DxfString(const std::string& utf8) {
     std::string out;
-    for (const unsigned code : CodePoints(utf8)) {
+    for (const unsigned code : Utf8CodePoints(utf8)) {
         if (code < 0x80) {
             out += static_cast<char>(code);
             continue;
@@ -165,8 +148,15 @@ void Record(Writer& w, const char* type, const char* subclass, const std::string
     w.Code(70, 0);
 }
 
-void Layer(Writer& w, const Handles& h, const char* name, int colour, int lineweight) {
-    Record(w, "LAYER", "AcDbLayerTableRecord", h.layerTable, name);
+struct LayerStyle {
+    std::string name;  // UTF-8
+    int colour = 7;
+    int lineweight = 18;  // 1/100 mm
+};
+
+void Layer(Writer& w, const Handles& h, const LayerStyle& layer) {
+    Record(w, "LAYER", "AcDbLayerTableRecord", h.layerTable, DxfString(layer.name));
+    const int colour = layer.colour, lineweight = layer.lineweight;
     w.Code(62, colour);
     w.Code(6, "Continuous");
     w.Code(370, lineweight);
@@ -214,7 +204,7 @@ void Header(Writer& w, const PlaneBox& extents, unsigned handseed) {
     w.Code(0, "ENDSEC");
 }
 
-void Tables(Writer& w, const Handles& h, const PlaneBox& extents) {
+void Tables(Writer& w, const Handles& h, const PlaneBox& extents, const std::vector<LayerStyle>& layers) {
     w.Code(0, "SECTION");
     w.Code(2, "TABLES");
 
@@ -250,13 +240,8 @@ void Tables(Writer& w, const Handles& h, const PlaneBox& extents) {
     Linetype(w, h, "Continuous", "Solid line");
     w.Code(0, "ENDTAB");
 
-    Table(w, "LAYER", h.layerTable, 6);
-    Layer(w, h, "0", 7, -3);
-    Layer(w, h, kDxfCutLayer, kColourCut, 50);
-    Layer(w, h, kDxfBendLayer, kColourBend, 25);
-    Layer(w, h, kDxfMarkLayer, kColourMark, 18);
-    Layer(w, h, kDxfTextLayer, kColourText, 18);
-    Layer(w, h, kDxfSheetLayer, kColourSheet, 18);
+    Table(w, "LAYER", h.layerTable, static_cast<int>(layers.size()));
+    for (const LayerStyle& layer : layers) Layer(w, h, layer);
     w.Code(0, "ENDTAB");
 
     Table(w, "STYLE", h.styleTable, 2);
@@ -330,12 +315,12 @@ void Blocks(Writer& w, const Handles& h) {
     w.Code(0, "ENDSEC");
 }
 
-void Entity(Writer& w, const Handles& h, const char* type, const char* layer, const char* subclass) {
+void Entity(Writer& w, const Handles& h, const char* type, const std::string& layer, const char* subclass) {
     w.Code(0, type);
     w.Code(5, w.Handle());
     w.Code(330, h.modelRecord);
     w.Code(100, "AcDbEntity");
-    w.Code(8, layer);
+    w.Code(8, DxfString(layer));
     w.Code(100, subclass);
 }
 
@@ -389,7 +374,7 @@ bool BoxInside(const Polyline& outline, const PlaneBox& box) {
 
 // A text's width, mm: the TrueType and the txt letters average well under 0.75 of the height.
 double TextWidth(const std::string& text, double height) {
-    return 0.75 * height * static_cast<double>(CodePoints(text).size());
+    return 0.75 * height * static_cast<double>(Utf8CodePoints(text).size());
 }
 
 struct PlateLabel {
@@ -401,11 +386,12 @@ struct PlateLabel {
 
 // The plate's mark and name: inside the plate, as large as fits of kPlateMarkHeight and half
 // of it, nearest the middle of the plate's box; else below the plate at the name height.
-PlateLabel PlaceLabel(const Plate& plate, const std::string& mark) {
+PlateLabel PlaceLabel(const Plate& plate, const std::string& mark,
+                      double (*textWidth)(const std::string&, double) = TextWidth) {
     const PlaneBox& b = plate.bounds;
     for (const double scale : {1.0, 0.5}) {
         PlateLabel label{{}, kPlateMarkHeight * scale, kPlateNameHeight * scale, kPlateNameHeight * scale};
-        const double width = std::max(TextWidth(mark, label.markHeight), TextWidth(plate.name, label.nameHeight)) +
+        const double width = std::max(textWidth(mark, label.markHeight), textWidth(plate.name, label.nameHeight)) +
                              label.gap;
         const double up = label.gap / 2 + label.markHeight + label.gap / 2;
         const double down = label.gap / 2 + label.nameHeight + label.gap / 2;
@@ -486,6 +472,47 @@ void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const Ne
         PlateEntities(w, h, pattern, sheet.placed[k], sheet.plates[k], origin);
 }
 
+void Line(Writer& w, const Handles& h, const std::string& layer, PlanePoint from, PlanePoint to) {
+    Entity(w, h, "LINE", layer, "AcDbLine");
+    w.Point(10, from);
+    w.Point(11, to);
+}
+
+// Text for a marking head: its strokes as lines, centred on `at` with its baseline at `at`
+// (vertical 1) or its capitals' top there (vertical 3).
+void StrokeLines(Writer& w, const Handles& h, const std::string& layer, PlanePoint at, const std::string& text,
+                 int vertical, double height) {
+    const PlanePoint baseline{at.x, vertical == 3 ? at.y - height : at.y};
+    for (const StrokeSegment& s : StrokeText(text, height, baseline)) Line(w, h, layer, s.from, s.to);
+}
+
+// One sheet for the cutting machine, at the origin: the CUT contours of its plates and nothing
+// else, unless a mark layer is asked for; then the bend lines, the match marks and each plate's
+// mark and name in single strokes, all on that layer. No TEXT entity: a marking head follows
+// lines, not a font.
+void MachineSheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const NestedSheet& sheet,
+                          const std::string& markLayer) {
+    for (const Plate& plate : sheet.placed) {
+        Entity(w, h, "LWPOLYLINE", kDxfCutLayer, "AcDbPolyline");
+        w.Code(90, static_cast<int>(plate.outline.size()));
+        w.Code(70, 1);  // closed
+        w.Real(43, 0);
+        for (const PlanePoint& p : plate.outline) {
+            w.Real(10, p.x);
+            w.Real(20, p.y);
+        }
+    }
+    if (markLayer.empty()) return;
+    for (std::size_t k = 0; k < sheet.placed.size(); ++k) {
+        const Plate& plate = sheet.placed[k];
+        for (const Mark& mark : plate.marks) Line(w, h, markLayer, mark.from, mark.to);
+        const std::string mark = PlateMark(pattern, sheet.plates[k]);
+        const PlateLabel label = PlaceLabel(plate, mark, StrokeTextWidth);
+        StrokeLines(w, h, markLayer, {label.centre.x, label.centre.y + label.gap / 2}, mark, 1, label.markHeight);
+        StrokeLines(w, h, markLayer, {label.centre.x, label.centre.y - label.gap / 2}, plate.name, 3, label.nameHeight);
+    }
+}
+
 std::string SizeLine(const Pattern& pattern) {
     if (pattern.nesting) {
         const PatternNesting& n = *pattern.nesting;
@@ -512,7 +539,23 @@ std::string SizeLine(const Pattern& pattern) {
 struct Drawing {
     const Pattern& pattern;
     std::optional<std::size_t> sheet;
+    bool machine = false;    // the sheet as the cutting machine takes it
+    std::string markLayer;  // the machine's marking, when asked for
 };
+
+std::vector<LayerStyle> LayersOf(const Drawing& d) {
+    if (d.machine) {
+        std::vector<LayerStyle> layers{{"0", 7, -3}, {kDxfCutLayer, kColourCut, 50}};
+        if (!d.markLayer.empty()) layers.push_back({d.markLayer, kColourMark, 18});
+        return layers;
+    }
+    return {{"0", 7, -3},
+            {kDxfCutLayer, kColourCut, 50},
+            {kDxfBendLayer, kColourBend, 25},
+            {kDxfMarkLayer, kColourMark, 18},
+            {kDxfTextLayer, kColourText, 18},
+            {kDxfSheetLayer, kColourSheet, 18}};
+}
 
 bool Nested(const Drawing& d) { return DrawnOnSheets(d.pattern); }
 
@@ -537,6 +580,11 @@ void Entities(Writer& w, const Handles& h, const Drawing& d, const PlaneBox& bou
     const Pattern& pattern = d.pattern;
     w.Code(0, "SECTION");
     w.Code(2, "ENTITIES");
+    if (d.machine) {
+        MachineSheetEntities(w, h, pattern, pattern.nesting->sheets[*d.sheet], d.markLayer);
+        w.Code(0, "ENDSEC");
+        return;
+    }
     if (!Nested(d)) {
         for (std::size_t i = 0; i < pattern.plates.size(); ++i) PlateEntities(w, h, pattern, pattern.plates[i], i, {});
     } else if (d.sheet) {
@@ -624,7 +672,8 @@ std::string DrawingBytes(const Drawing& d) {
         if (plate.outline.size() < 3) throw OutputError("no pattern to draw");
     const PlaneBox bounds = DrawingBounds(d);
     // The extents hold the names and the size line too, which stand outside the outline.
-    const double room = kNameOffset + 9 * kNameHeight;
+    // A machine's sheet has nothing outside the sheet.
+    const double room = d.machine ? 0.0 : kNameOffset + 9 * kNameHeight;
     const PlaneBox extents{bounds.left - room, bounds.right + room, bounds.bottom - room,
                            bounds.top + room};
 
@@ -639,7 +688,7 @@ std::string DrawingBytes(const Drawing& d) {
     body.Code(0, "SECTION");
     body.Code(2, "CLASSES");
     body.Code(0, "ENDSEC");
-    Tables(body, h, extents);
+    Tables(body, h, extents, LayersOf(d));
     Blocks(body, h);
     Entities(body, h, d, bounds);
     Objects(body, h, extents);
@@ -652,21 +701,85 @@ std::string DrawingBytes(const Drawing& d) {
 
 }  // namespace
 
-std::string DxfBytes(const Pattern& pattern) { return DrawingBytes({pattern, std::nullopt}); }
+std::string DxfBytes(const Pattern& pattern) { return DrawingBytes({pattern, std::nullopt, false, {}}); }
 
-std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet) {
-    if (!pattern.nesting || sheet >= pattern.nesting->sheets.size()) throw OutputError("no such sheet to draw");
-    return DrawingBytes({pattern, sheet});
+std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet, const SheetFileOptions& options) {
+    // A nesting that left a plate off every sheet has no sheet that holds what is to be cut.
+    if (!DrawnOnSheets(pattern) || sheet >= pattern.nesting->sheets.size()) throw OutputError("no such sheet to draw");
+    if (!options.markLayer.empty() && CheckMarkLayerName(options.markLayer))
+        throw OutputError("the mark layer's name is not one a DXF layer can have");
+    return DrawingBytes({pattern, sheet, true, options.markLayer});
 }
 
-std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
+std::optional<LayerNameProblem> CheckMarkLayerName(const std::string& utf8) {
+    if (utf8.empty()) return LayerNameProblem{LayerNameProblem::Empty};
+    const std::vector<unsigned> codes = Utf8CodePoints(utf8);
+    // A sequence cut short, or bytes that are no UTF-8 at all, come back as other characters.
+    std::string again;
+    for (const unsigned code : codes) {
+        if (code < 0x80) {
+            again += static_cast<char>(code);
+        } else if (code < 0x800) {
+            again += static_cast<char>(0xC0 | (code >> 6));
+            again += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            again += static_cast<char>(0xE0 | (code >> 12));
+            again += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            again += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            again += static_cast<char>(0xF0 | (code >> 18));
+            again += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            again += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            again += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    if (again != utf8) return LayerNameProblem{LayerNameProblem::NotUtf8};
+    if (codes.size() > kMaxMarkLayerNameLength) return LayerNameProblem{LayerNameProblem::TooLong};
+    for (const unsigned code : codes) {
+        // The characters AutoCAD refuses in a symbol name, controls, and anything the file's
+        // code page (Windows-1251) cannot hold as itself.
+        constexpr std::string_view kRefused = "<>/\\\":;?*|=`";
+        const bool refused = code < 0x20 || code == 0x7F ||
+                             (code < 0x80 && kRefused.find(static_cast<char>(code)) != std::string_view::npos) ||
+                             (code >= 0x80 && !(code >= 0x400 && Cp1251(code) >= 0));
+        if (refused) return LayerNameProblem{LayerNameProblem::Character, code};
+    }
+    if (codes.front() == ' ' || codes.back() == ' ') return LayerNameProblem{LayerNameProblem::EdgeBlank};
+    // Layer names are compared without case: "cut" is the CUT layer.
+    std::string upper;
+    for (const unsigned code : codes) upper += static_cast<char>(code < 0x80 ? std::toupper(static_cast<int>(code)) : '?');
+    if (upper == kDxfCutLayer) return LayerNameProblem{LayerNameProblem::CutLayer};
+    return std::nullopt;
+}
+
+namespace {
+
+// The DXF file's name less its extension, and the extension ("out/cut", ".dxf").
+std::pair<std::string, std::string> StemAndExtension(const std::string& dxfName) {
     const std::size_t slash = dxfName.find_last_of('/');
     const std::size_t dot = dxfName.find_last_of('.');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     // A leading dot starts a hidden name, not an extension.
     const bool hasExtension = dot != std::string::npos && dot > nameStart;
-    const std::string stem = hasExtension ? dxfName.substr(0, dot) : dxfName;
-    const std::string extension = hasExtension ? dxfName.substr(dot) : std::string();
+    return {hasExtension ? dxfName.substr(0, dot) : dxfName, hasExtension ? dxfName.substr(dot) : std::string()};
+}
+
+}  // namespace
+
+bool InSheetSeries(const std::string& dxfName, const std::string& fileName) {
+    const auto [stem, extension] = StemAndExtension(dxfName);
+    const std::size_t slash = stem.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + "-";
+    if (fileName.size() < prefix.size() + 2 + extension.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(extension))
+        return false;
+    const std::string digits = fileName.substr(prefix.size(), fileName.size() - prefix.size() - extension.size());
+    return digits.size() >= 2 &&
+           std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+std::string SheetFileName(const std::string& dxfName, int number, int sheets) {
+    const auto [stem, extension] = StemAndExtension(dxfName);
     const std::size_t width = std::max<std::size_t>(2, std::to_string(sheets).size());
     std::string digits = std::to_string(number);
     digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');

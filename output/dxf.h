@@ -6,6 +6,8 @@
 // plate's mark and name, and the overall size; SHEET, with a nesting, the stock sheets' outlines
 // and numbers.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "pattern/pattern.h"
@@ -39,12 +41,45 @@ inline constexpr const char* kDxfCyrillicFont = "DejaVuSans.ttf";
 // Throws OutputError for a pattern without plates.
 std::string DxfBytes(const Pattern& pattern);
 
-// One sheet of the nesting (0-based) alone, as cutting machines take it, in the sheet's own
-// frame (its lower-left corner at the origin). Throws OutputError without that sheet.
-std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet);
+// What a sheet's own file holds beyond the cut contours.
+struct SheetFileOptions {
+    // The layer the marking goes on (bend lines, match marks, plate marks and names as
+    // single-stroke lines); empty: no marking at all.
+    std::string markLayer;
+};
+
+// One sheet of the nesting (0-based) for the cutting machine, in the sheet's own frame (its
+// lower-left corner at the origin), in millimetres: the closed CUT contours of its plates and
+// nothing else, no sheet outline, no TEXT; with a mark layer, the marking on that layer as LINEs.
+// Throws OutputError without that sheet, for a nesting that leaves a plate off every sheet, or
+// for a mark layer's name that CheckMarkLayerName refuses.
+std::string DxfSheetBytes(const Pattern& pattern, std::size_t sheet, const SheetFileOptions& options = {});
+
+// Longest mark layer name taken, in characters: the limit of the R12 and R14 readers that many
+// CAM importers still are at heart (AutoCAD 2000 itself takes 255).
+inline constexpr std::size_t kMaxMarkLayerNameLength = 31;
+
+// Why a name cannot be the mark layer's.
+struct LayerNameProblem {
+    enum Kind {
+        Empty,
+        NotUtf8,
+        TooLong,     // more than kMaxMarkLayerNameLength characters
+        Character,   // one of < > / \ " : ; ? * | = ` , a control character, or one outside Windows-1251
+        EdgeBlank,   // begins or ends with a blank, which CAD programs drop
+        CutLayer,    // the CUT layer itself, in any case
+    } kind = Empty;
+    unsigned character = 0;  // the one refused, for Character
+    bool operator==(const LayerNameProblem&) const = default;
+};
+std::optional<LayerNameProblem> CheckMarkLayerName(const std::string& utf8);
 
 // The name of sheet `number` (1-based) of `sheets` beside the DXF file `dxfName`: "cut.dxf" ->
 // "cut-01.dxf" (at least two digits, more for 100 sheets or more; no extension: "cut-01").
 std::string SheetFileName(const std::string& dxfName, int number, int sheets);
+
+// Whether `fileName` (a bare name, no folder) looks like a sheet file of `dxfName`'s series, for
+// any number of sheets: "cut-07.dxf" or "cut-123.dxf" beside "cut.dxf" (two digits or more).
+bool InSheetSeries(const std::string& dxfName, const std::string& fileName);
 
 }  // namespace zem

@@ -12,6 +12,10 @@
 
 namespace zem {
 
+namespace {
+
+
+}  // namespace
 
 PlaneSize CutSize(const std::vector<Plate>& plates) {
     PlaneBox box = plates.front().bounds;
@@ -52,6 +56,63 @@ FoldOver CutFoldOverOf(const Pattern& pattern) {
     return FoldOver::None;
 }
 
+namespace {
+
+// Why the plates of a fabrication that do not all fit its sheet are refused.
+SheetMisfit MisfitOf(const Fabrication& fabrication, bool divisionChosen) {
+    const FabricationSettings& s = fabrication.settings;
+    const StockSheet sheet = *s.sheet;
+    SheetMisfit m;
+    m.plates = static_cast<int>(fabrication.plates.size());
+    m.sheetWidth = sheet.width;
+    m.sheetHeight = sheet.height;
+    m.edgeGap = s.sheetGap;
+    m.usableLong = std::max(sheet.width, sheet.height) - 2 * s.sheetGap;
+    m.usableShort = std::min(sheet.width, sheet.height) - 2 * s.sheetGap;
+    // The plate that overhangs most in its smallest blank laid long side along the sheet's long
+    // side: of the blank's two ways round, the one with the smaller overhang, so the figure is
+    // what the plate lacks at the least, not an artefact of a bad turn.
+    double worst = -INFINITY;
+    for (std::size_t i = 0; i < fabrication.plates.size(); ++i) {
+        const CutPlate& plate = fabrication.plates[i];
+        if (!plate.fit || plate.fit->fits) continue;
+        ++m.misfits;
+        const double longSide = std::max(plate.blank.width, plate.blank.height);
+        const double shortSide = std::min(plate.blank.width, plate.blank.height);
+        const double over = std::max(longSide - m.usableLong, shortSide - m.usableShort);
+        if (over > worst) {
+            worst = over;
+            m.plate = static_cast<int>(i) + 1;
+            m.blankLong = longSide;
+            m.blankShort = shortSide;
+        }
+    }
+    if (fabrication.smallestFitting) {
+        m.fittingJoints = fabrication.smallestFitting->joints;
+        m.fittingStrakes = fabrication.smallestFitting->strakes;
+    }
+    m.noDivisionFits = divisionChosen;
+    // A bigger standard sheet, the smallest by area that takes every plate of the division at
+    // the same edge gap.
+    std::vector<StockSheet> standard = StandardSheets();
+    std::stable_sort(standard.begin(), standard.end(),
+                     [](StockSheet a, StockSheet b) { return a.width * a.height < b.width * b.height; });
+    for (const StockSheet& bigger : standard) {
+        if (!(bigger.width * bigger.height > sheet.width * sheet.height)) continue;
+        const bool all = std::all_of(fabrication.plates.begin(), fabrication.plates.end(), [&](const CutPlate& plate) {
+            return FitOnSheet(plate.outline, bigger, s.sheetGap).fits;
+        });
+        if (all) {
+            m.biggerWidth = bigger.width;
+            m.biggerHeight = bigger.height;
+            break;
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options,
                     std::stop_token stop, NestingProgress* progress) {
     Pattern pattern;
@@ -89,6 +150,11 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         } else {
             fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
             if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings), stop);
+        }
+        // Plates that no stock sheet of the size asked for takes would leave a buy list short of
+        // them and sheet files without them: refused, with what would fit.
+        if (settings.sheet && !fabrication.allFit) {
+            throw FabricationError(MisfitOf(fabrication, chooseForSteel));
         }
         const std::vector<Plate> developed = DevelopedPlates(
             fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg), NamedSurfacePoints());

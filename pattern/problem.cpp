@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "calc/number_text.h"
+#include "pattern/fabrication.h"
 
 namespace zem {
 
@@ -83,11 +84,48 @@ std::string Describe(const FabricationProblem& p) {
             return "the strake planes do not cross every line of the surface once: the planes of the two circles "
                    "meet too close to the piece for " + Count(p.count, "strake", "strakes");
         case ProblemKind::NothingLeft: return "the allowances leave nothing of a plate";
+        case ProblemKind::PlatesOffTheSheet: return "a plate does not fit the stock sheet";
         case ProblemKind::NoCleanContour:
             return "the allowances give plate " + std::to_string(p.count) +
                    " no clean cut contour (its outline would cross or retrace itself)";
     }
     return "the plate settings do not suit the piece";
+}
+
+std::string Describe(const SheetMisfit& m) {
+    // The sheet as typed; the blank and the overhang to a tenth, so that the two agree.
+    const auto mm = [](double v) { return ShortestText(v); };
+    const auto tenth = [](double v) { return FixedText(v, 1); };
+    std::string text = "plate " + std::to_string(m.plate) + " of " + std::to_string(m.plates) +
+                       " does not fit the " + mm(m.sheetWidth) + "x" + mm(m.sheetHeight) +
+                       " sheet at any turn: its smallest blank, " + tenth(m.blankLong) + " x " +
+                       tenth(m.blankShort) + " mm, is ";
+    const double overLong = m.blankLong - m.usableLong, overShort = m.blankShort - m.usableShort;
+    if (overLong > 0) text += tenth(overLong) + " mm too long";
+    if (overLong > 0 && overShort > 0) text += " and ";
+    if (overShort > 0) text += tenth(overShort) + " mm too wide";
+    if (!(overLong > 0) && !(overShort > 0)) text += "too large at every angle";
+    text += " for the " + mm(m.usableLong) + " x " + mm(m.usableShort) + " mm inside the " +
+            mm(m.edgeGap) + " mm edge gap";
+    if (m.misfits == m.plates && m.plates > 1)
+        text += " (none of the " + std::to_string(m.plates) + " plates fits)";
+    else if (m.misfits > 1)
+        text += " (" + std::to_string(m.misfits) + " of the " + std::to_string(m.plates) + " plates do not fit)";
+    const std::string bigger = m.biggerWidth > 0 ? "every plate of this division fits a " + mm(m.biggerWidth) +
+                                                       "x" + mm(m.biggerHeight) + " sheet"
+                                                 : std::string();
+    if (m.fittingJoints > 0) {
+        text += "; the division " + std::to_string(m.fittingJoints) + " around and " +
+                std::to_string(m.fittingStrakes) + " high fits this sheet";
+        if (!bigger.empty()) text += ", and " + bigger;
+    } else if (m.noDivisionFits) {
+        text += "; no division of up to " + std::to_string(kChoiceMaxJoints) + " around and " +
+                std::to_string(kChoiceMaxStrakes) + " high fits this sheet";
+        text += bigger.empty() ? ", nor does any standard sheet take every plate of this division" : ", but " + bigger;
+    } else {
+        text += bigger.empty() ? "; no standard sheet takes every plate of this division" : "; " + bigger;
+    }
+    return text;
 }
 
 }  // namespace zem

@@ -3,6 +3,7 @@
 // words it in its own language (vokrazv in English through Describe, the window in Russian),
 // as file errors are worded by their callers.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,7 @@ enum class ProblemKind {
                         // joints along it; limit: the offset asked for, mm
     NothingLeft,        // the allowances take the whole plate away
     NoCleanContour,     // count: the plate's number; no simple cut contour exists for the allowances
+    PlatesOffTheSheet,  // a plate no turn puts on the stock sheet: FabricationError::Misfit says more
 };
 
 // The edge a problem is about.
@@ -51,6 +53,25 @@ enum class ProblemEdge {
     StrakeSeams,  // an edge between two strakes
 };
 
+// Plates that do not fit the stock sheet: the one that overhangs most, by how much in its
+// smallest blank, and what would take the plates instead, when something is known to.
+struct SheetMisfit {
+    int plate = 0;       // 1-based, as numbered in its mark
+    int plates = 0;      // of the division
+    int misfits = 0;     // plates that do not fit, this one included
+    double sheetWidth = 0, sheetHeight = 0, edgeGap = 0;  // the sheet asked for, mm
+    // The plate's smallest blank and the sheet less its edge gap, each long side first, mm.
+    double blankLong = 0, blankShort = 0;
+    double usableLong = 0, usableShort = 0;
+    // The smallest division that fits the sheet, when the division was the user's; 0: none known.
+    int fittingJoints = 0, fittingStrakes = 0;
+    // The smallest standard sheet that takes every plate of this division; 0: none.
+    double biggerWidth = 0, biggerHeight = 0;
+    // The division was chosen: none of up to kMaxJoints around and kMaxStrakes high fits.
+    bool noDivisionFits = false;
+    bool operator==(const SheetMisfit&) const = default;
+};
+
 struct FabricationProblem {
     ProblemKind kind = ProblemKind::NothingLeft;
     ProblemEdge edge = ProblemEdge::None;
@@ -62,16 +83,27 @@ struct FabricationProblem {
 
 // The problem as one English sentence (no capital, no full stop), as vokrazv prints it.
 std::string Describe(const FabricationProblem& problem);
+std::string Describe(const SheetMisfit& misfit);
 
 // A refusal of the settings, by themselves or with this piece. what() is Describe's sentence.
 class FabricationError : public std::invalid_argument {
 public:
     explicit FabricationError(const FabricationProblem& problem)
         : std::invalid_argument(Describe(problem)), problem_(problem) {}
+    // Plates that do not fit the stock sheet (ProblemKind::PlatesOffTheSheet).
+    explicit FabricationError(const SheetMisfit& misfit)
+        : std::invalid_argument(Describe(misfit)), problem_(OffTheSheet()), misfit_(misfit) {}
     const FabricationProblem& Problem() const { return problem_; }
+    const std::optional<SheetMisfit>& Misfit() const { return misfit_; }
 
 private:
+    static FabricationProblem OffTheSheet() {
+        FabricationProblem p;
+        p.kind = ProblemKind::PlatesOffTheSheet;
+        return p;
+    }
     FabricationProblem problem_;
+    std::optional<SheetMisfit> misfit_;
 };
 
 }  // namespace zem

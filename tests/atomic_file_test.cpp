@@ -386,6 +386,20 @@ TEST_P(CleanUp, RemovesOnlyStaleTemporaryFiles) {
     EXPECT_EQ(ReadAll(dir / "out.dxf"), "new");
 }
 
+// In a shared folder a file under our prefix that another user owns is theirs: it stays, even
+// when it looks left behind (needs root to make another user's file; skipped otherwise).
+TEST_P(CleanUp, LeavesAnotherUsersTemporaryFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+    detail::UseNamedTemporaryFiles(GetParam().namedTemporaries);
+    const std::string prefix(kTemporaryPrefix);
+    Put(dir / (prefix + "theirs"), "another user's", 0644);
+    Put(dir / (prefix + "mine"), "left by a killed save", 0644);
+    ASSERT_EQ(::chown((dir / (prefix + "theirs")).c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir / "out.dxf", "new").ok);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{prefix + "theirs", "out.dxf"}));
+    EXPECT_EQ(ReadAll(dir / (prefix + "theirs")), "another user's");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CleanUp,
                          ::testing::Values(KillCase{"UnnamedTemporary", false}, KillCase{"NamedTemporary", true}),
                          [](const ::testing::TestParamInfo<KillCase>& p) { return std::string(p.param.name); });

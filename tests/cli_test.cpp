@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "output/messages.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,6 +64,9 @@ protected:
 
     fs::path dir_;
 };
+
+// Runs of the big pieces, labelled slow.
+class CliSlow : public CliTest {};
 
 TEST_F(CliTest, DefaultInputsPrintTheWindowTexts) {
     const RunResult r = Run("");
@@ -158,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"ScriptWithoutSettings", "--scr", 3,
                    "Не найден файл Vok_ini.txt!\nЕще раз прочтите пункт 4\nописания работы программы.\n"},
         // Plate settings: each checked before anything is calculated or written.
+        // A value that is not a number, or out of its range, of any setting: exit 2 (once 1 for
+        // the bend-line settings, 2 for the plate settings).
+        RejectCase{"BendStepBelowATenth", "--bend-step 0.05", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '0.05'\n"},
+        RejectCase{"BendStepNotANumber", "--bend-step 10deg", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '10deg'\n"},
+        RejectCase{"BendStepCommaDecimal", "--bend-step 7,5", 2,
+                   "vokrazv: --bend-step takes a number of degrees of at least 0.1, not '7,5'\n"},
+        RejectCase{"BendAngleBelowATenth", "--bend-angle 0", 2,
+                   "vokrazv: --bend-angle takes a number of degrees of at least 0.1, not '0'\n"},
+        RejectCase{"BendAngleNotANumber", "--bend-angle 3°", 2,
+                   "vokrazv: --bend-angle takes a number of degrees of at least 0.1, not '3°'\n"},
         RejectCase{"KerfTooWide", "--dxf p.dxf --kerf 11", 2, "vokrazv: the kerf must be from 0 to 10 mm.\n"},
         RejectCase{"KerfNotANumber", "--kerf abc", 2,
                    "vokrazv: --kerf takes a number (point as the decimal mark), not 'abc'\n"},
@@ -379,13 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "only one output can go to standard output ('-')"},
         UsageCase{"JsonAndStandardOutput", "--json --csv -",
                   "--json and an output to standard output ('-') cannot be combined"},
-        UsageCase{"BendStepBelowATenth", "--bend-step 0.05", "--bend-step takes a number of degrees of at least 0.1, not '0.05'"},
-        UsageCase{"BendStepNotANumber", "--bend-step 10deg", "--bend-step takes a number of degrees of at least 0.1, not '10deg'"},
-        UsageCase{"BendStepCommaDecimal", "--bend-step 7,5", "--bend-step takes a number of degrees of at least 0.1, not '7,5'"},
         UsageCase{"BendStepMissing", "--bend-step", "option '--bend-step' needs a value"},
         UsageCase{"FormingMissing", "--forming", "option '--forming' needs a value"},
-        UsageCase{"BendAngleBelowATenth", "--bend-angle 0", "--bend-angle takes a number of degrees of at least 0.1, not '0'"},
-        UsageCase{"BendAngleNotANumber", "--bend-angle 3°", "--bend-angle takes a number of degrees of at least 0.1, not '3°'"},
         // Each option once: neither the first nor the last of two values wins.
         UsageCase{"SheetTwiceFirstTooBig", "--sheet 20001x100 --sheet 1500x3000", "option '--sheet' given twice"},
         UsageCase{"SheetTwiceFirstBad", "--sheet 1500x3000x5 --sheet 1500x3000", "option '--sheet' given twice"},
@@ -393,23 +405,45 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FlagTwice", "--json --json", "option '--json' given twice"},
         UsageCase{"HelpInBothSpellings", "-h --help", "option '--help' given twice"},
         UsageCase{"TwoOutputsUnderOneName", "--dxf p.out --csv ./p.out",
-                  "--dxf and --csv name the same file './p.out'"}),
+                  "--dxf and --csv name the same file './p.out'"},
+        UsageCase{"MarkLayerWithoutSheetFiles", "--sheet 1000x2000 --dxf c.dxf --mark-layer MARK",
+                  "--mark-layer is for --sheet-files only"},
+        UsageCase{"MarkLayerIsTheCutLayer", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer cut",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'cut': that is the layer of the cut contours"},
+        UsageCase{"MarkLayerWithASlash", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer a/b",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'a/b': a layer name cannot hold the "
+                  "character '/'"},
+        UsageCase{"MarkLayerEmpty", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer ''",
+                  "--mark-layer takes a DXF layer name other than CUT, not '': the name is empty"},
+        UsageCase{"MarkLayerTooLong", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer "
+                  "abcdefghijklmnopqrstuvwxyz012345",
+                  "--mark-layer takes a DXF layer name other than CUT, not 'abcdefghijklmnopqrstuvwxyz012345': the "
+                  "name is longer than 31 characters"},
+        UsageCase{"ReplaceSheetFilesWithoutSheetFiles", "--sheet 1000x2000 --dxf c.dxf --replace-sheet-files",
+                  "--replace-sheet-files is for --sheet-files only"},
+        // Names derived from others clash like any two outputs under one name.
+        UsageCase{"CutListUnderASheetFilesName", "--sheet 1000x2000 --dxf c.dxf --sheet-files --cut-list c-01.dxf",
+                  "--cut-list names 'c-01.dxf', a name of the sheet files of --dxf 'c.dxf' (--sheet-files)"},
+        UsageCase{"CsvUnderASheetFilesNameOfAnotherCount", "--sheet 1000x2000 --dxf out/c.dxf --sheet-files --csv "
+                  "./out/../out/c-117.dxf",
+                  "--csv names './out/../out/c-117.dxf', a name of the sheet files of --dxf 'out/c.dxf' (--sheet-files)"},
+        UsageCase{"DxfUnderTheScriptsName", "--scr --dxf 400x200x300x15x0.5x20.scr",
+                  "--dxf names '400x200x300x15x0.5x20.scr', the file --scr writes the script to"},
+        UsageCase{"CsvUnderTheScriptsNameThroughAFolder", "--scr --csv ./400x200x300x15x0.5x20.scr",
+                  "--csv names './400x200x300x15x0.5x20.scr', the file --scr writes the script to"},
+        UsageCase{"ScriptUnderASheetFilesName", "--scr --E -20 --sheet 1000x2000 --dxf 400x200x300x15x0.5x.scr "
+                  "--sheet-files",
+                  "--scr writes the script to '400x200x300x15x0.5x-20.scr', a name of the sheet files of --dxf "
+                  "'400x200x300x15x0.5x.scr' (--sheet-files)"},
+        UsageCase{"MarkLayerMissing", "--sheet 1000x2000 --dxf c.dxf --sheet-files --mark-layer",
+                  "option '--mark-layer' needs a value"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
-// A sheet with a division that does not fit: written as asked, the smallest that fits named.
 // Without a division the one that takes the fewest sheets is chosen, and the files have one cut
 // contour per plate, the DXF one sheet outline per sheet besides.
 TEST_F(CliTest, PlatesOnASheet) {
     const std::string piece = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1500x3000 ";
-    RunResult r = Run(piece + "--plates 1 --strakes 1 --dxf one.dxf");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "vokrazv: note: not every plate of 1 around and 1 high (1 plate) fits the 1500x3000 sheet; "
-                     "the smallest division that fits is 2 around and 1 high (2 plates)\n");
-    // The plate that fits no sheet is still drawn: laid out, not nested.
-    const std::string one = ReadAll(dir_ / "one.dxf");
-    EXPECT_NE(one.find("AcDbEntity\n8\nCUT\n"), std::string::npos);
-    EXPECT_EQ(one.find("AcDbEntity\n8\nSHEET\n"), std::string::npos);
-
+    RunResult r;
     r = Run(piece + "--allowance-joint 10 --dxf two.dxf --csv two.csv --json");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -457,27 +491,87 @@ TEST_F(CliTest, PricesWeighTheDivisionChosenForASheet) {
     EXPECT_TRUE(std::is_sorted(costs.begin(), costs.end()));
 }
 
-// The user's own joints that do not fit: the search for a division that does builds each
-// division it tries from its own joints (trying 1..8 around with the user's two joint angles
-// once read past the joint lines and crashed), and the advice names a division that was
-// checked to fit: asked for it, every plate fits.
-TEST_F(CliTest, OwnJointsThatDoNotFitGetCheckedAdvice) {
+// Plates that no turn puts on the stock sheet are refused like any plate setting the piece
+// cannot take: exit 2, nothing written (no drawing, no sheet file, no cut list, no buy list),
+// the plate that overhangs most named with by how much, and what would fit. The user's own
+// joints that do not fit: the search for a division that does builds each division it tries
+// from its own joints (trying 1..8 around with the user's two joint angles once read past the
+// joint lines and crashed), and the advice names a division that was checked to fit: asked for
+// it, every plate fits.
+TEST_F(CliTest, PlatesOffTheSheetAreRefusedWithWhatWouldFit) {
+    const std::string s3 = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 ";
     struct Case {
         const char* options;
-        const char* advised;
-        const char* advisedOptions;
+        const char* message;
+        const char* advisedOptions;  // checked to fit, when the message advises a division
     };
-    for (const Case& c : {Case{"--joints 90 --strakes 1 --sheet 400x400", "4 around and 1 high (4 plates)",
-                               "--plates 4 --strakes 1 --sheet 400x400"},
-                          Case{"--joints 120,240 --strakes 2 --joint-offset 0 --sheet 500x500", "4 around and 1 high (4 plates)",
-                               "--plates 4 --strakes 1 --sheet 500x500"}}) {
-        const RunResult r = Run(std::string(c.options) + " --dxf p.dxf");
-        ASSERT_EQ(r.status, 0) << c.options << r.err;
-        EXPECT_NE(r.err.find(std::string("the smallest division that fits is ") + c.advised), std::string::npos)
-            << c.options << r.err;
-        const RunResult advised = Run(std::string(c.advisedOptions) + " --json");
-        ASSERT_EQ(advised.status, 0) << advised.err;
-        EXPECT_NE(advised.out.find("\"AllFit\": true"), std::string::npos) << c.advisedOptions;
+    for (const Case& c : {
+             Case{"--plates 1 --strakes 1 --sheet 1500x3000",
+                  "vokrazv: plate 1 of 1 does not fit the 1500x3000 sheet at any turn: its smallest blank, 4363.7 x "
+                  "2011.0 mm, is 1383.7 mm too long and 531.0 mm too wide for the 2980 x 1480 mm inside the 10 mm "
+                  "edge gap; the division 2 around and 1 high fits this sheet.\n",
+                  "--plates 2 --strakes 1 --sheet 1500x3000"},
+             Case{"--joints 90 --strakes 1 --sheet 400x400", nullptr, "--plates 4 --strakes 1 --sheet 400x400"},
+             Case{"--joints 120,240 --strakes 2 --joint-offset 0 --sheet 500x500", nullptr, "--plates 4 --strakes 1 --sheet 500x500"},
+         }) {
+        const std::string args = (c.message ? s3 : std::string()) + c.options;
+        const RunResult r = Run(args + " --dxf p.dxf --sheet-files --cut-list c.csv");
+        EXPECT_EQ(r.status, 2) << c.options << r.err;
+        if (c.message) {
+            EXPECT_EQ(r.err, c.message) << c.options;
+        }
+        EXPECT_NE(r.err.find(" does not fit the "), std::string::npos) << r.err;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+        EXPECT_EQ(entries, 2) << c.options;  // out.txt, err.txt
+        const std::size_t at = r.err.find("; the division ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const int joints = std::stoi(r.err.substr(at + 15));
+        const std::string advised = (c.message ? s3 : std::string()) + c.advisedOptions;
+        EXPECT_NE(advised.find("--plates " + std::to_string(joints) + " "), std::string::npos) << r.err;
+        const RunResult fits = Run(advised + " --json");
+        ASSERT_EQ(fits.status, 0) << fits.err;
+        EXPECT_NE(fits.out.find("\"AllFit\": true"), std::string::npos) << c.advisedOptions;
+        // With --json the object is still printed, the reason in it.
+        const RunResult json = Run(args + " --json");
+        EXPECT_EQ(json.status, 2);
+        EXPECT_NE(json.out.find("\"FabricationRefused\": \"plate "), std::string::npos) << json.out.substr(0, 300);
+    }
+}
+
+// The pieces of the bug reports, whose plates fit no sheet of the size asked for in any
+// division: exit 2 with the reason, and nothing written where the run once wrote a buy list of
+// no sheets, or every plate into every sheet file.
+TEST_F(CliSlow, PlatesThatFitNoDivisionAreRefused) {
+    const std::string p5 = "--S 5 --Dv 2500 --Dn 6000 --H 2000 --E 500 ";
+    struct Case {
+        const char* options;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"--Alfa 60 --sheet 1500x3000 --accuracy",
+                  "vokrazv: plate 4 of 8 does not fit the 1500x3000 sheet at any turn: its smallest blank, 5056.7 x "
+                  "2279.0 mm, is 2076.7 mm too long and 799.0 mm too wide for the 2980 x 1480 mm inside the 10 mm edge "
+                  "gap (none of the 8 plates fits); no division of up to 8 around and 4 high fits this sheet, nor does "
+                  "any standard sheet take every plate of this division.\n"},
+             Case{"--Alfa 25 --sheet 1000x2000 --dxf out.dxf --sheet-files --cut-list c.csv",
+                  "vokrazv: plate 1 of 32 does not fit the 1000x2000 sheet at any turn: its smallest blank, 2332.7 x "
+                  "590.1 mm, is 352.7 mm too long for the 1980 x 980 mm inside the 10 mm edge gap (15 of the 32 plates "
+                  "do not fit); no division of up to 8 around and 4 high fits this sheet, but every plate of this "
+                  "division fits a 1250x2500 sheet.\n"},
+             Case{"--Alfa 25 --sheet 10x10 --sheet-gap 0 --dxf out.dxf --cut-list c.csv",
+                  "vokrazv: plate 1 of 32 does not fit the 10x10 sheet at any turn: its smallest blank, 2332.7 x 590.1 "
+                  "mm, is 2322.7 mm too long and 580.1 mm too wide for the 10 x 10 mm inside the 0 mm edge gap (none of "
+                  "the 32 plates fits); no division of up to 8 around and 4 high fits this sheet, but every plate of "
+                  "this division fits a 1250x2500 sheet.\n"},
+         }) {
+        const RunResult r = Run(p5 + c.options);
+        EXPECT_EQ(r.status, 2) << c.options;
+        EXPECT_EQ(r.err, c.message) << c.options;
+        EXPECT_EQ(r.out, "") << c.options;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+        EXPECT_EQ(entries, 2) << c.options;  // out.txt, err.txt
     }
 }
 
@@ -506,11 +600,21 @@ TEST_F(CliTest, SheetFilesAndTheCutList) {
             continue;
         }
         const std::string dxf = ReadAll(file);
-        // One sheet: its outline from the origin, its number, and only its own plates.
-        EXPECT_NE(dxf.find("AcDbEntity\n8\nSHEET\n100\nAcDbPolyline\n90\n4\n70\n1\n43\n0\n10\n0\n20\n0\n"),
-                  std::string::npos)
-            << file;
-        EXPECT_NE(dxf.find(" " + std::to_string(k) + " \xE8\xE7 " + std::to_string(sheets)), std::string::npos) << file;
+        // For the machine: closed CUT contours and nothing else; no sheet outline, no text.
+        EXPECT_NE(dxf.find("AcDbEntity\n8\nCUT\n100\nAcDbPolyline\n"), std::string::npos) << file;
+        for (const char* absent : {"\n8\nSHEET\n", "\n8\nBEND\n", "\n8\nMARK\n", "\n8\nTEXT\n", "\n0\nTEXT\n",
+                                   "\n0\nLINE\n", "\xE8\xE7"})
+            EXPECT_EQ(dxf.find(absent), std::string::npos) << file << ": " << absent;
+    }
+    // Marking asked for: on its own layer, as lines, in every sheet file; still no TEXT.
+    r = Run(piece + "--plates 4 --strakes 2 --plate-gap 12 --dxf out/marked.dxf --sheet-files --mark-layer ETCH");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int k = 1; k <= sheets; ++k) {
+        const std::string dxf = ReadAll(dir_ / "out" / ("marked-0" + std::to_string(k) + ".dxf"));
+        EXPECT_NE(dxf.find("\n0\nLINE\n5\n"), std::string::npos) << k;
+        EXPECT_NE(dxf.find("AcDbEntity\n8\nETCH\n100\nAcDbLine\n"), std::string::npos) << k;
+        for (const char* absent : {"\n8\nSHEET\n", "\n8\nBEND\n", "\n8\nMARK\n", "\n0\nTEXT\n"})
+            EXPECT_EQ(dxf.find(absent), std::string::npos) << k << ": " << absent;
     }
     const std::string csv = ReadAll(dir_ / "list.csv");
     EXPECT_TRUE(csv.starts_with("# Cut list: " + std::to_string(sheets) + " sheets 1000x2000 mm, plate gap 12 mm\r\n"
@@ -541,6 +645,51 @@ TEST_F(CliTest, SheetFilesAndTheCutList) {
         EXPECT_FALSE(fs::exists(dir_ / "l.csv"));
         EXPECT_FALSE(fs::exists(dir_ / "g.dxf"));
     }
+}
+
+// Sheet files of an earlier job in the same series are never left to be taken for part of a
+// new one: the run is refused, naming them (exit 5, nothing written), unless the user lets
+// them be removed; then they go once the new files are written, and only regular files of the
+// user's own. Names of another series, or with one digit, are not the program's and stay.
+TEST_F(CliTest, SheetFilesOfAnEarlierJobAreNamedOrRemoved) {
+    const std::string run = "--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1000x2000 --plates 4 "
+                            "--strakes 2 --dxf out/n.dxf --sheet-files";
+    fs::create_directories(dir_ / "out");
+    const std::vector<std::string> stale{"n-97.dxf", "n-123.dxf"};
+    const std::vector<std::string> others{"n-7.dxf", "n-07.txt", "m-07.dxf", "n-ab.dxf", "n.dxf.bak"};
+    for (const std::string& name : stale) std::ofstream(dir_ / "out" / name) << "earlier job";
+    for (const std::string& name : others) std::ofstream(dir_ / "out" / name) << "not ours";
+
+    RunResult r = Run(run);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "vokrazv: sheet files of an earlier job lie beside out/n.dxf in the same series and would be "
+                     "taken for part of this one: out/n-97.dxf, out/n-123.dxf; remove them, or pass "
+                     "--replace-sheet-files to have them removed; nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "n.dxf"));
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "n-01.dxf"));
+    EXPECT_EQ(ReadAll(dir_ / "out" / "n-97.dxf"), "earlier job");
+
+    // A link among them is not the user's to remove through this run: refused, all left.
+    fs::create_symlink("n-7.dxf", dir_ / "out" / "n-50.dxf");
+    r = Run(run + " --replace-sheet-files");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "vokrazv: cannot remove the earlier sheet file out/n-50.dxf: out/n-50.dxf is not a regular "
+                     "file; it was left as it was\nvokrazv: nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "n.dxf"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "n-50.dxf"));
+    EXPECT_EQ(ReadAll(dir_ / "out" / "n-123.dxf"), "earlier job");
+    fs::remove(dir_ / "out" / "n-50.dxf");
+
+    r = Run(run + " --replace-sheet-files");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nRemoved: out/n-97.dxf\n\nRemoved: out/n-123.dxf\n"), std::string::npos) << r.out;
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / "out" / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(ReadAll(dir_ / "out" / name), "not ours") << name;
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "n-01.dxf"));
+
+    // The same job again: its own files are replaced, nothing is stale.
+    r = Run(run);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(CliTest, HelpListsThePlateOptions) {
@@ -710,6 +859,23 @@ TEST_F(CliTest, RefusedPlateSettingsKeepTheJson) {
     EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"Refined\""), std::string::npos);
     EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"Vok_ini.txt", "err.txt", "out.txt"}));
+}
+
+// A setting refused on its own, before anything is calculated: with --json the object is still
+// printed (the piece's results, the reason in FabricationRefused), as the README promises.
+TEST_F(CliTest, RefusedSettingKeepsTheJson) {
+    struct Case {
+        const char* args;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"--json --kerf 11", "the kerf must be from 0 to 10 mm"},
+                          Case{"--json --bend-angle abc", "--bend-angle takes a number of degrees of at least 0.1, not 'abc'"}}) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, "vokrazv: " + zem::WithFullStop(c.reason) + "\n") << c.args;
+        EXPECT_TRUE(r.out.ends_with(",\n  \"FabricationRefused\": \"" + std::string(c.reason) + "\"\n}\n")) << r.out;
+        EXPECT_NE(r.out.find("\"LabelB1\": \"1062.79\""), std::string::npos) << c.args;
+    }
 }
 
 // A template past the sheet limit is refused (2) before anything is drawn or written.

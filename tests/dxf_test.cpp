@@ -17,6 +17,8 @@
 #include "calc/calculation.h"
 #include "output/atomic_file.h"
 #include "output/output_error.h"
+#include "output/stroke_font.h"
+#include "calc/number_text.h"
 #include "tests/test_support.h"
 
 namespace zem {
@@ -511,6 +513,102 @@ TEST_P(DividedDxf, LibreCadRendersIt) {
     fs::remove_all(dir);
 }
 
+// The layer names of the LAYER table, as written (Windows-1251 read back as UTF-8).
+std::vector<std::string> LayerNames(const std::string& dxf) {
+    std::vector<std::string> names;
+    bool layer = false;
+    for (const auto& [c, v] : ReadPairs(dxf)) {
+        if (c == 0) layer = v == "LAYER";
+        else if (layer && c == 2) names.push_back(FromCp1251(v));
+    }
+    return names;
+}
+
+// A sheet's own file is for the cutting machine: by default only the CUT contours of that
+// sheet's plates, vertex for vertex at the sheet's origin, and the layers 0 and CUT; no sheet
+// outline, no bend line, no match mark, no TEXT (a plain CAM importer cuts every line it finds).
+// With a mark layer, the marking comes as LINEs on that layer alone: every bend line and match
+// mark, and each plate's mark and name in single strokes, all on the sheet.
+TEST_P(DividedDxf, SheetFilesHoldOnlyWhatIsCutUnlessMarkingIsAsked) {
+    if (!pattern_->nesting) GTEST_SKIP() << "not nested";
+    const PatternNesting& n = *pattern_->nesting;
+    for (const char* markLayer : {"", "MARKING", "Разметка"}) {
+        const std::string layer = markLayer;
+        for (std::size_t k = 0; k < n.sheets.size(); ++k) {
+            const NestedSheet& sheet = n.sheets[k];
+            const std::string dxf = DxfSheetBytes(*pattern_, k, {layer});
+            std::vector<std::string> layers{"0", kDxfCutLayer};
+            if (!layer.empty()) layers.push_back(layer);
+            EXPECT_EQ(LayerNames(dxf), layers) << layer << " sheet " << k + 1;
+            EXPECT_EQ(HeaderValue(dxf, "$EXTMIN", 10), "0");
+            EXPECT_EQ(HeaderValue(dxf, "$EXTMAX", 10), ShortestText(n.sheet.width));
+            EXPECT_EQ(HeaderValue(dxf, "$EXTMAX", 20), ShortestText(n.sheet.height));
+            std::size_t contours = 0, lines = 0, expectedLines = 0;
+            for (std::size_t i = 0; i < sheet.placed.size(); ++i) {
+                const Plate& plate = sheet.placed[i];
+                const std::string mark = ShortestText(pattern_->state.Dn) + "/" + ShortestText(pattern_->state.Dv) +
+                                         "-" + (sheet.plates[i] + 1 < 10 ? "0" : "") +
+                                         std::to_string(sheet.plates[i] + 1);
+                expectedLines += plate.marks.size() + StrokeText(mark, 1, {}).size() + StrokeText(plate.name, 1, {}).size();
+            }
+            for (const Entity& e : ReadEntities(dxf)) {
+                if (e.type == "LWPOLYLINE") {
+                    EXPECT_EQ(e.layer, kDxfCutLayer);
+                    EXPECT_EQ(e.flags & 1, 1);
+                    ASSERT_LT(contours, sheet.placed.size());
+                    const Polyline& outline = sheet.placed[contours].outline;
+                    ASSERT_EQ(e.points.size(), outline.size());
+                    for (std::size_t i = 0; i < outline.size(); ++i) ASSERT_TRUE(Near(e.points[i], outline[i])) << i;
+                    ++contours;
+                    continue;
+                }
+                ASSERT_EQ(e.type, "LINE") << layer;
+                EXPECT_EQ(FromCp1251(e.layer), layer);
+                for (const PlanePoint& p : e.points) {
+                    EXPECT_GE(p.x, 0);
+                    EXPECT_GE(p.y, 0);
+                    EXPECT_LE(p.x, n.sheet.width);
+                    EXPECT_LE(p.y, n.sheet.height);
+                }
+                ++lines;
+            }
+            EXPECT_EQ(contours, sheet.placed.size());
+            EXPECT_EQ(lines, layer.empty() ? 0 : expectedLines) << layer << " sheet " << k + 1;
+        }
+    }
+}
+
+// Read back by ezdxf, both kinds of sheet file audit clean, and a reader sees the CUT
+// contours as closed polylines and, with marking, lines on the mark layer alone.
+TEST_P(DividedDxf, EzdxfAuditsTheSheetFilesClean) {
+    if (!pattern_->nesting) GTEST_SKIP() << "not nested";
+    const std::string python = EzdxfPython();
+    if (python.empty()) GTEST_SKIP() << "ezdxf is not installed";
+    const fs::path dir = PrivateDir("zem_dxf_sheet_ezdxf_");
+    fs::create_directories(dir);
+    std::ofstream(dir / "check.py")
+        << "import sys, ezdxf\n"
+           "doc = ezdxf.readfile(sys.argv[1])\n"
+           "plates, layer = int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else ''\n"
+           "a = doc.audit()\n"
+           "msp = doc.modelspace()\n"
+           "cut = [e for e in msp if e.dxf.layer == 'CUT']\n"
+           "rest = [e for e in msp if e.dxf.layer != 'CUT']\n"
+           "ok = not a.errors and not a.fixes and len(cut) == plates\n"
+           "ok = ok and all(e.dxftype() == 'LWPOLYLINE' and e.closed for e in cut)\n"
+           "ok = ok and all(e.dxftype() == 'LINE' and e.dxf.layer == layer for e in rest)\n"
+           "ok = ok and (len(rest) > 0) == (layer != '')\n"
+           "sys.exit(0 if ok else 1)\n";
+    for (const char* layer : {"", "Разметка"}) {
+        const fs::path file = dir / "sheet.dxf";
+        ASSERT_TRUE(WriteFileAtomically(file, DxfSheetBytes(*pattern_, 0, {layer})).ok);
+        EXPECT_TRUE(Shell(python + " " + (dir / "check.py").string() + " " + file.string() + " " +
+                          std::to_string(pattern_->nesting->sheets[0].placed.size()) + " '" + layer + "'"))
+            << layer;
+    }
+    fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, DividedDxf, ::testing::ValuesIn(kDivided),
                          [](const auto& p) { return std::string(p.param.name); });
 
@@ -545,6 +643,46 @@ TEST(Dxf, SheetFileNames) {
           NameCase{"cut.dxf", 7, 120, "cut-007.dxf"}, NameCase{"v1.2/cut", 3, 5, "v1.2/cut-03"},
           NameCase{".cut", 2, 2, ".cut-02"}, NameCase{"a.b.dxf", 9, 9, "a.b-09.dxf"}})
         EXPECT_EQ(SheetFileName(c.dxf, c.number, c.sheets), c.expected) << c.dxf;
+}
+
+// The mark layer's name: what a DXF layer may be called and CAM programs take, never CUT.
+TEST(Dxf, MarkLayerNames) {
+    using P = LayerNameProblem;
+    struct NameCase {
+        const char* name;
+        std::optional<P> problem;
+    };
+    for (const NameCase& c : {
+             NameCase{"MARK", std::nullopt},
+             NameCase{"Etch 1", std::nullopt},
+             NameCase{"Разметка", std::nullopt},
+             NameCase{"0", std::nullopt},
+             NameCase{"", P{P::Empty}},
+             NameCase{"CUT", P{P::CutLayer}},
+             NameCase{"cut", P{P::CutLayer}},
+             NameCase{" MARK", P{P::EdgeBlank}},
+             NameCase{"MARK ", P{P::EdgeBlank}},
+             NameCase{"a<b", P{P::Character, '<'}},
+             NameCase{"a>b", P{P::Character, '>'}},
+             NameCase{"a/b", P{P::Character, '/'}},
+             NameCase{"a\\b", P{P::Character, '\\'}},
+             NameCase{"a\"b", P{P::Character, '"'}},
+             NameCase{"a:b", P{P::Character, ':'}},
+             NameCase{"a;b", P{P::Character, ';'}},
+             NameCase{"a?b", P{P::Character, '?'}},
+             NameCase{"a*b", P{P::Character, '*'}},
+             NameCase{"a|b", P{P::Character, '|'}},
+             NameCase{"a=b", P{P::Character, '='}},
+             NameCase{"a`b", P{P::Character, '`'}},
+             NameCase{"a\tb", P{P::Character, '\t'}},
+             NameCase{"a\xE2\x82\xAC", P{P::Character, 0x20AC}},  // the euro sign: not in Windows-1251
+             NameCase{"a\xD0", P{P::NotUtf8}},
+             NameCase{"abcdefghijklmnopqrstuvwxyz01234", std::nullopt},
+             NameCase{"abcdefghijklmnopqrstuvwxyz012345", P{P::TooLong}},
+         })
+        EXPECT_EQ(CheckMarkLayerName(c.name), c.problem) << c.name;
+    // A name refused here is refused by the writer too.
+    EXPECT_THROW(DxfSheetBytes(DividedPattern(kDivided[1]), 0, {"CUT"}), OutputError);
 }
 
 TEST(Dxf, APatternWithoutPlatesIsAnOutputError) {

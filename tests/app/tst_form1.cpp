@@ -60,12 +60,13 @@ enum class Settings { Delivered, Missing, Unreadable };
 const QString kInitialScriptCaption = QStringLiteral("Файл развертки \"по точкам\"");
 
 const QString kSaveDxf = QStringLiteral("Сохранить DXF…");
+const QString kSaveSheetFiles = QStringLiteral("Сохранить файлы листов для станка…");
 const QString kSaveTemplate = QStringLiteral("Сохранить шаблон PDF 1:1…");
 const QString kSaveTable = QStringLiteral("Сохранить таблицу координат…");
 const QString kLayout = QStringLiteral("Раскрой…");
 const QString kSaveModel = QStringLiteral("3D-модель…");
 const QString kModelView = QStringLiteral("3D-вид…");
-const QStringList kMenuItems = {kSaveDxf, kSaveTemplate, kSaveTable, kSaveModel, kLayout, kModelView};
+const QStringList kMenuItems = {kSaveDxf, kSaveSheetFiles, kSaveTemplate, kSaveTable, kSaveModel, kLayout, kModelView};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -289,6 +290,7 @@ private slots:
     void modelViewOfTheSavedPattern();
     void layoutSettingsKeptAndRemembered();
     void layoutSettingsChangeTheSavedDxf();
+    void sheetFilesForTheMachine();
 
 private:
     QTemporaryDir settingsDir_;
@@ -1786,6 +1788,79 @@ void TstForm1::layoutSettingsChangeTheSavedDxf()
     const QByteArray bent = FileBytes(h.dialogAnswer);
     QCOMPARE(closedContours(bent), 1);
     QVERIFY2(bendLines(bent) > bendLines(one), qPrintable(QStringLiteral("%1 against %2").arg(bendLines(bent)).arg(bendLines(one))));
+    QVERIFY(h.sink.errors.isEmpty());
+    QSettings().clear();
+}
+
+// The window saves one file per stock sheet for the cutting machine, only the CUT contours, as
+// vokrazv --sheet-files does; sheet files of an earlier job in the same series are named in a
+// question and removed only when the user agrees. Without a sheet it says where to choose one.
+void TstForm1::sheetFilesForTheMachine()
+{
+    QSettings().clear();
+    Harness h;
+    h.SetInputs({QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("800"),
+                 QStringLiteral("25"), QStringLiteral("100")});
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("job.dxf"));
+    h.KeyboardMenu(kSaveSheetFiles);
+    QCOMPARE(h.sink.infos, QStringList{QStringLiteral("Файлы листов для станка делаются по раскрою на листах металла: "
+                                                      "выберите лист металла в окне «Раскрой…».")});
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("job-01.dxf"))));
+
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1000 × 2000")));
+        dialog.Recalculate();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kLayout);
+    QVERIFY(h.form->CurrentFabrication().sheet.has_value());
+    h.KeyboardMenu(kSaveSheetFiles);
+    const QStringList written = QDir(h.Path(QString())).entryList({QStringLiteral("job-*.dxf")}, QDir::Files);
+    QVERIFY2(written.size() >= 2, qPrintable(written.join(QLatin1Char(' '))));
+    QCOMPARE(written.front(), QStringLiteral("job-01.dxf"));
+    for (const QString& name : written) {
+        const QByteArray dxf = FileBytes(h.Path(name));
+        QVERIFY2(dxf.contains("AcDbEntity\n8\nCUT\n100\nAcDbPolyline\n"), qPrintable(name));
+        for (const char* absent : {"\n8\nSHEET\n", "\n8\nBEND\n", "\n8\nMARK\n", "\n0\nTEXT\n", "\n0\nLINE\n"})
+            QVERIFY2(!dxf.contains(absent), qPrintable(name + QStringLiteral(": ") + QLatin1String(absent)));
+    }
+    QVERIFY(h.sink.errors.isEmpty());
+
+    // An earlier job's sheet: named in the question; No leaves everything as it was.
+    const QString stale = h.Path(QStringLiteral("job-97.dxf"));
+    {
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier job");
+    }
+    h.sink.answer = false;
+    h.KeyboardMenu(kSaveSheetFiles);
+    QCOMPARE(h.sink.questions.size(), 1);
+    QCOMPARE(h.sink.questions.front(),
+             QStringLiteral("Рядом лежат файлы листов прежнего задания той же серии: %1.\n"
+                            "Станочник может принять их за листы этого задания. Удалить их?")
+                 .arg(QDir::toNativeSeparators(stale)));
+    QCOMPARE(FileBytes(stale), QByteArray("earlier job"));
+    h.sink.answer = true;
+    h.KeyboardMenu(kSaveSheetFiles);
+    QVERIFY(!QFileInfo::exists(stale));
+    QCOMPARE(QDir(h.Path(QString())).entryList({QStringLiteral("job-*.dxf")}, QDir::Files), written);
+
+    // A mark layer set in the layout dialog: the marking in single strokes on it, still no TEXT.
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditMarkLayer"))->setText(QStringLiteral("ETCH"));
+        dialog.Recalculate();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kLayout);
+    h.KeyboardMenu(kSaveSheetFiles);
+    for (const QString& name : written) {
+        const QByteArray dxf = FileBytes(h.Path(name));
+        QVERIFY2(dxf.contains("AcDbEntity\n8\nETCH\n100\nAcDbLine\n"), qPrintable(name));
+        QVERIFY2(!dxf.contains("\n0\nTEXT\n"), qPrintable(name));
+    }
     QVERIFY(h.sink.errors.isEmpty());
     QSettings().clear();
 }

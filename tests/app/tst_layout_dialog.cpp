@@ -131,6 +131,7 @@ QStringList FiveMetreArguments() { return PieceArguments(5, 2500, 6000, 2000, 25
 class TstLayoutDialog : public QObject {
     Q_OBJECT
 private slots:
+    void markLayerNameIsCheckedAsALayers();
     void initTestCase();
     void changeOfASettingChangesThePlates();
     void typedChangeRecalculates();
@@ -403,22 +404,23 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     QVERIFY(f.nesting.has_value());
     QVERIFY(f.nesting->chosenForSteel);
 
-    // Eight around and one strake, the user's own choice: does not fit, and the dialog names
-    // the division that does.
+    // Eight around and one strake, the user's own choice: its plates fit no turn on the sheet.
+    // Refused like any setting the piece cannot take: the reason in red (which plate, by how
+    // much, what fits), no plates, no buy list, OK off.
     Combo(dialog, "ComboPlates")->setCurrentIndex(8);
     Combo(dialog, "ComboStrakes")->setCurrentIndex(1);
     dialog.Recalculate();
-    QVERIFY(dialog.Result().has_value());
-    QVERIFY(!dialog.Result()->allFit);
-    const QStringList warnings = dialog.Warnings().filter(kDoesNotFit);
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY(dialog.Result()->smallestFitting.has_value());
-    const zem::Division fitting = *dialog.Result()->smallestFitting;
-    QVERIFY2(fitting.strakes > 1, "no plate of eight around fits 1500 x 3000");
-    QVERIFY2(warnings[0].contains(QStringLiteral("Помещается деление %1 × %2")
-                                      .arg(fitting.joints)
-                                      .arg(fitting.strakes)),
-             qPrintable(warnings[0]));
+    QVERIFY(!dialog.Result().has_value());
+    QVERIFY(!OkEnabled(dialog));
+    QVERIFY2(dialog.Problem() ==
+             QStringLiteral("Настройки не приняты: деталь 4 из 8 не помещается на лист металла 1500 × 3000 мм ни при "
+                            "каком повороте: ее наименьшая заготовка 3925.1 × 2274.4 мм длиннее на 945.1 мм и шире на "
+                            "794.4 мм, чем место 2980 × 1480 мм за отступом 10 мм от края (не помещается ни одна из 8 "
+                            "деталей); на этот лист помещается деление 7 × 4."), qPrintable(dialog.Problem()));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(), dialog.Problem());
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->styleSheet().contains(QStringLiteral("color")));
+    QVERIFY(dialog.Warnings().isEmpty());
+    QCOMPARE(TableTexts(dialog).size(), 0);
 
     // The picture for the README, when asked for (run under a real X server for its fonts).
     const QString shot = qEnvironmentVariable("ZEM_LAYOUT_SCREENSHOT");
@@ -466,13 +468,14 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
          },
          {"--plates", "4", "--strakes", "2", "--allowance-lower", "5", "--allowance-upper", "-2",
           "--allowance-joint", "0,3", "--kerf", "2", "--seam-angle", "170"}},
-        {"3 m piece, own joint angles on 1250 x 2500 with a 15 mm gap", ThreeMetrePiece(), ThreeMetreArguments(),
+        // (On 1250 x 2500 a plate of these joints does not fit: refused, see fiveMetrePieceNeedsStrakes.)
+        {"3 m piece, own joint angles on 2000 x 6000 with a 15 mm gap", ThreeMetrePiece(), ThreeMetreArguments(),
          [](LayoutDialog& d) {
              Edit(d, "EditJoints")->setText(QStringLiteral("90, 200"));
-             ChooseSheet(d, "1250 × 2500");
+             ChooseSheet(d, "2000 × 6000");
              Edit(d, "EditSheetGap")->setText(QStringLiteral("15"));
          },
-         {"--joints", "90,200", "--sheet", "1250x2500", "--sheet-gap", "15"}},
+         {"--joints", "90,200", "--sheet", "2000x6000", "--sheet-gap", "15"}},
         {"3 m piece, 1500 x 3000, 10 mm lap, at most 5 degrees a hit", ThreeMetrePiece(), ThreeMetreArguments(),
          [](LayoutDialog& d) {
              ChooseSheet(d, "1500 × 3000");
@@ -705,7 +708,7 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     s.kerf = 1e-7;
     s.seamAngleDegrees = 179.99999999999997;
     s.jointAnglesDegrees = {0.1 + 0.2, 275.00000000000006};
-    s.sheet = zem::StockSheet{1250.125, 2499.9999999999995};
+    s.sheet = zem::StockSheet{2000.125, 5999.9999999999995};  // one that takes these plates
     s.sheetGap = 12.345678901234567;
     QVERIFY(!zem::CheckSettings(s));
     {
@@ -734,7 +737,7 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
     // Written as the shortest texts that read back so, in any locale.
     QCOMPARE(store.value(QStringLiteral("fabrication/allowanceUpper")).toString(), QStringLiteral("0.1"));
     QCOMPARE(store.value(QStringLiteral("fabrication/kerf")).toString(), QStringLiteral("1e-07"));
-    QCOMPARE(store.value(QStringLiteral("fabrication/sheet")).toString(), QStringLiteral("1250.125x2499.9999999999995"));
+    QCOMPARE(store.value(QStringLiteral("fabrication/sheet")).toString(), QStringLiteral("2000.125x5999.999999999999"));
 
     // The boxes show them so, and accepting the dialog unchanged keeps them.
     zem::FabricationSettings opened = back;
@@ -784,6 +787,35 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     QVERIFY(!dialog.Result()->nesting->chosenForSteel);
     QVERIFY(!table->isVisibleTo(&dialog));
     QCOMPARE(dialog.Result()->nesting->cutList.sheets, candidates[1].sheets);
+}
+
+// The sheet files' mark layer: empty for none, a name a DXF layer may have, never CUT; a refused
+// name is said in red and keeps OK off, as a refused number does.
+void TstLayoutDialog::markLayerNameIsCheckedAsALayers()
+{
+    struct Case {
+        const char* name;
+        const char* problem;  // empty: taken
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ETCH", ""},
+        {"Разметка", ""},
+        {"cut", "Слой разметки «cut»: это слой контуров резки."},
+        {"a/b", "Слой разметки «a/b»: в имени слоя не может быть знака /."},
+        {" ETCH", "Слой разметки « ETCH»: имя начинается или кончается пробелом."},
+        {"abcdefghijklmnopqrstuvwxyz012345", "Слой разметки «abcdefghijklmnopqrstuvwxyz012345»: имя длиннее 31 знака."},
+    };
+    for (const Case& c : cases) {
+        LayoutDialog dialog(ThreeMetrePiece(), {});
+        QVERIFY(Settled(dialog));
+        Edit(dialog, "EditMarkLayer")->setText(QString::fromUtf8(c.name));
+        dialog.Recalculate();
+        QCOMPARE(dialog.Problem(), QString::fromUtf8(c.problem));
+        QCOMPARE(OkEnabled(dialog), QString::fromUtf8(c.problem).isEmpty());
+        if (dialog.Problem().isEmpty())
+            QCOMPARE(dialog.MarkLayer(), QString::fromUtf8(c.name));
+    }
 }
 
 QTEST_MAIN(TstLayoutDialog)
