@@ -73,8 +73,8 @@ QString OpenGlProblem()
 std::array<float, 3> PlateColour(std::size_t index)
 {
     // Steel blue, ochre, green, brick, violet, teal, olive, grey, rose: told apart in daylight.
-    // Nine, in turn round each strake and on into the next: the two beside a plate never share
-    // its colour, and with the strakes' joints staggered a plate above seldom does.
+    // Nine, in turn round each strake and on into the next: neighbours in a strake differ,
+    // but where a strake has ten or nineteen plates its last and first share a colour.
     static constexpr std::array<std::array<float, 3>, 9> kColours{{
         {0.30f, 0.50f, 0.80f}, {0.85f, 0.65f, 0.20f}, {0.35f, 0.70f, 0.35f}, {0.80f, 0.35f, 0.30f},
         {0.60f, 0.40f, 0.75f}, {0.25f, 0.70f, 0.70f}, {0.65f, 0.65f, 0.25f}, {0.60f, 0.60f, 0.60f},
