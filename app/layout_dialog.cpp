@@ -781,6 +781,9 @@ void LayoutDialog::Changed()
         unreadablePause_->start();
         return;
     }
+    // The default gap follows the kerf typed.
+    editPlateGap_->setPlaceholderText(QStringLiteral("%1 (рез + %2)").arg(
+        BoxText(zem::DefaultPlateGap(read->settings.kerf)), BoxText(zem::kPlateWebMm)));
     ShowCalculating();
     if (running_) {
         // The running calculation is for older boxes now: it stops at its next division.

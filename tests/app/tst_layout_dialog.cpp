@@ -761,6 +761,15 @@ void TstLayoutDialog::settingsReadBackToTheLastBit()
 // double click on a runner-up takes it as the user's own division, and the plates then are those.
 void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
 {
+    {
+        // The plate gap's default follows the kerf as it is typed.
+        LayoutDialog dialog(ThreeMetrePiece(), {});
+        QVERIFY(Settled(dialog));
+        QCOMPARE(Edit(dialog, "EditPlateGap")->placeholderText(), QStringLiteral("5 (рез + 5)"));
+        QTest::keyClicks(Edit(dialog, "EditKerf"), QStringLiteral("2.5"));
+        QVERIFY(Settled(dialog));
+        QCOMPARE(Edit(dialog, "EditPlateGap")->placeholderText(), QStringLiteral("7.5 (рез + 5)"));
+    }
     zem::FabricationSettings s;
     s.sheet = zem::StockSheet{1000, 2000};
     LayoutDialog dialog(ThreeMetrePiece(), s);
