@@ -93,11 +93,26 @@ FabricationSettings RandomSettings(std::mt19937_64& rng) {
     s.allowanceJointEnd = RandomAllowance(rng);
     s.kerf = rng() % 2 ? 0 : Uniform(rng, 0, 10);
     s.seamAngleDegrees = rng() % 3 ? Uniform(rng, -360, 360) : 180;
-    if (rng() % 3) {
-        s.joints = Between(rng, 1, kMaxJoints);
-    } else {
-        const int angles = Between(rng, 1, kMaxJoints - 1);
-        for (int k = 0; k < angles; ++k) s.jointAnglesDegrees.push_back(Uniform(rng, -360, 360));
+    switch (rng() % 4) {
+        case 0:
+        case 1: s.joints = Between(rng, 1, kMaxJoints); break;
+        case 2: {
+            const int angles = Between(rng, 1, kMaxJoints - 1);
+            for (int k = 0; k < angles; ++k) s.jointAnglesDegrees.push_back(Uniform(rng, -360, 360));
+            // The same joints in every strake line up: allowed only without an offset.
+            s.jointOffset = 0;
+            break;
+        }
+        default: {
+            // Each strake its own count, staggered, at heights of its own half the time.
+            const int strakes = Between(rng, 1, 4);
+            for (int r = 0; r < strakes; ++r) s.platesPerStrake.push_back(Between(rng, 1, 12));
+            if (strakes > 1 && rng() % 2) {
+                double h = 0;
+                for (int r = 1; r < strakes; ++r) s.strakeHeightsMm.push_back(h += Uniform(rng, 20, 400));
+            }
+            return s;
+        }
     }
     s.strakes = Between(rng, 1, kMaxStrakes);
     return s;
@@ -109,6 +124,8 @@ std::string Describe(const FabricationSettings& s) {
                   s.allowanceLower, s.allowanceUpper, s.allowanceJointStart, s.allowanceJointEnd, s.kerf,
                   s.seamAngleDegrees, s.joints.value_or(0), s.strakes.value_or(0), s.jointAnglesDegrees.size());
     std::string out = text;
+    for (const int n : s.platesPerStrake) out += " around " + std::to_string(n);
+    for (const double h : s.strakeHeightsMm) out += " height " + std::to_string(h);
     for (const double a : s.jointAnglesDegrees) out += " " + std::to_string(a);
     return out;
 }
