@@ -220,7 +220,7 @@ double BareArea(const CalcState& st, const Pattern& pattern) {
         bare.allowanceLower = bare.allowanceUpper = bare.allowanceJointStart = bare.allowanceJointEnd = 0;
         bare.kerf = 0;
         bare.sheet.reset();
-        if (bare.jointAnglesDegrees.empty()) bare.joints = pattern.division.joints;
+        if (!JointsGiven(bare)) bare.joints = pattern.division.joints;
         bare.strakes = pattern.division.strakes;
     }
     const Pattern cut = MakePattern(st, bare);
@@ -325,6 +325,15 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"DefaultPieceIsOneSolid", [] { return test::Calculated(0.5, 200, 400, 300, 15, 20); }, {}, 1},
         ModelCase{"ThreeAroundTwoHighNamedInRussian", [] { return test::Calculated(0.5, 200, 400, 300, 15, 20); },
                   Divided(3, 2), 6},
+        // Each strake its own count, staggered, the strake seam at a height of its own.
+        ModelCase{"FourThenThreeStaggeredAtTheirOwnHeight", [] { return test::Calculated(3, 1000, 2000, 800, 25, 100); },
+                  [] {
+                      FabricationSettings s;
+                      s.platesPerStrake = {4, 3};
+                      s.strakeHeightsMm = {300};
+                      return s;
+                  }(),
+                  7},
         ModelCase{"SeamElsewhereWithOwnJoints", [] { return test::Calculated(3, 1000, 2000, 800, 25, 100); },
                   [] {
                       FabricationSettings s;
