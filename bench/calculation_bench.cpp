@@ -171,8 +171,8 @@ BENCHMARK_CAPTURE(BM_Nesting, S3on1000x2000, Calculated("3", "1000", "2000", "80
                   zem::StockSheet{1000, 2000})
     ->Unit(benchmark::kMillisecond);
 
-// The division chosen for the steel: every division that fits is nested (but those whose area
-// alone needs as many sheets as the best found), fewest sheets then fewest plates kept.
+// The division chosen by cost: every division that fits is nested (but those that cannot be
+// among the three cheapest even on the sheets their area needs), the cheapest kept.
 void BM_DivisionForSteel(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet) {
     zem::FabricationSettings settings;
     settings.allowanceJointStart = 10;
@@ -188,6 +188,7 @@ void BM_DivisionForSteel(benchmark::State& state, zem::CalcState st, zem::StockS
     state.counters["strakes"] = chosen.fabrication.division.strakes;
     state.counters["nested"] = chosen.nesting.sheets;
     state.counters["divisionsNested"] = chosen.divisionsNested;
+    if (!chosen.candidates.empty()) state.counters["cost"] = chosen.candidates.front().cost;
 }
 BENCHMARK_CAPTURE(BM_DivisionForSteel, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
                   zem::StockSheet{1500, 3000})
@@ -195,6 +196,14 @@ BENCHMARK_CAPTURE(BM_DivisionForSteel, FiveMetre1500x3000, Calculated("5", "2500
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_DivisionForSteel, S3on1000x2000, Calculated("3", "1000", "2000", "800", "25", "100"),
                   zem::StockSheet{1000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DivisionForSteel, FourMetre1500x3000, Calculated("4", "2000", "4000", "1500", "20", "300"),
+                  zem::StockSheet{1500, 3000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DivisionForSteel, Steep1500x3000, Calculated("3", "1000", "2000", "1000", "90", "200"),
+                  zem::StockSheet{1500, 3000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
