@@ -73,14 +73,23 @@ QString OpenGlProblem()
 std::array<float, 3> PlateColour(std::size_t index)
 {
     // Steel blue, ochre, green, brick, violet, teal, olive, grey, rose: told apart in daylight.
-    // Nine, in turn round each strake and on into the next: neighbours in a strake differ,
-    // but where a strake has ten or nineteen plates its last and first share a colour.
+    // Nine: three for each of three strakes in turn (PlateColourIndex).
     static constexpr std::array<std::array<float, 3>, 9> kColours{{
         {0.30f, 0.50f, 0.80f}, {0.85f, 0.65f, 0.20f}, {0.35f, 0.70f, 0.35f}, {0.80f, 0.35f, 0.30f},
         {0.60f, 0.40f, 0.75f}, {0.25f, 0.70f, 0.70f}, {0.65f, 0.65f, 0.25f}, {0.60f, 0.60f, 0.60f},
         {0.85f, 0.45f, 0.65f},
     }};
     return kColours[index % kColours.size()];
+}
+
+std::size_t PlateColourIndex(int ring, int column, int around)
+{
+    // Of three in turn, a last plate that would take the first's colour takes the middle one,
+    // which neither the first nor the one before it (the third) has.
+    int k = column % 3;
+    if (around > 1 && column == around - 1 && k == 0)
+        k = 1;
+    return static_cast<std::size_t>(3 * (ring % 3) + k);
 }
 
 // The GL part of ModelView: one vertex buffer of all plates' triangles, an orbit camera about
@@ -96,13 +105,13 @@ public:
         doneCurrent();
     }
 
-    void SetPlates(const std::vector<zem::PlateMesh>& plates)
+    void SetPlates(const std::vector<zem::PlateMesh>& plates, const std::vector<std::size_t>& colours)
     {
         vertices_.clear();
         float low[3] = {INFINITY, INFINITY, INFINITY};
         float high[3] = {-INFINITY, -INFINITY, -INFINITY};
         for (std::size_t p = 0; p < plates.size(); ++p) {
-            const auto colour = PlateColour(p);
+            const auto colour = PlateColour(p < colours.size() ? colours[p] : p);
             const auto& mesh = plates[p];
             for (const auto& t : mesh.triangles) {
                 const QVector3D a(mesh.vertices[t[0]][0], mesh.vertices[t[0]][1], mesh.vertices[t[0]][2]);
@@ -249,7 +258,7 @@ ModelView::ModelView(QWidget* parent) : QWidget(parent)
     ShowMessage(QString());
 }
 
-void ModelView::ShowPlates(std::vector<zem::PlateMesh> plates)
+void ModelView::ShowPlates(std::vector<zem::PlateMesh> plates, std::vector<std::size_t> colours)
 {
     triangles_ = 0;
     for (const auto& p : plates)
@@ -258,7 +267,7 @@ void ModelView::ShowPlates(std::vector<zem::PlateMesh> plates)
         ShowMessage(OpenGlProblem());
         return;
     }
-    gl_->SetPlates(plates);
+    gl_->SetPlates(plates, colours);
     stack_->setCurrentWidget(gl_);
 }
 
@@ -306,6 +315,10 @@ ModelDialog::ModelDialog(const zem::Pattern& pattern, Mesher mesher, QWidget* pa
     layout->addWidget(buttons);
 
     const std::size_t plates = pattern.plates.size();
+    for (const zem::Plate& plate : pattern.plates)
+        colours_.push_back(pattern.divided ? PlateColourIndex(plate.facts.ring, plate.facts.column,
+                                                              pattern.division.Around(plate.facts.ring))
+                                           : 0);
     summary_->setText(plates > 1 ? QStringLiteral("Листов: %1, каждый своим цветом, по порядку от шва.").arg(plates)
                                  : QStringLiteral("Развертка одним листом."));
     if (!OpenGlProblem().isEmpty()) {
@@ -335,7 +348,7 @@ void ModelDialog::Computed()
     if (!result.problem.isEmpty())
         view_->ShowMessage(result.problem);
     else
-        view_->ShowPlates(std::move(result.plates));
+        view_->ShowPlates(std::move(result.plates), colours_);
 }
 
 QImage ModelView::Picture() { return Drawing() ? gl_->grabFramebuffer() : QImage(); }

@@ -26,9 +26,12 @@ class ModelGlWidget;
 // Why OpenGL cannot be used here; empty when a context can be made current. Tried once.
 QString OpenGlProblem();
 
-// The colour a plate is drawn in (plates numbered ring by ring from the seam): no two plates
-// that meet, beside or above each other, share one.
+// One of nine colours a plate is drawn in.
 std::array<float, 3> PlateColour(std::size_t index);
+// The colour of plate `column` of `around` in strake `ring`: three colours a strake, taken in
+// turn round it (its last plate never the first's), the next strake three others, so that no
+// two plates that meet, beside or above each other, share one, whatever the counts and stagger.
+std::size_t PlateColourIndex(int ring, int column, int around);
 
 class ModelView : public QWidget {
     Q_OBJECT
@@ -36,7 +39,7 @@ public:
     explicit ModelView(QWidget* parent = nullptr);
 
     // The plates to draw; the view turns to its starting angle and fits them in.
-    void ShowPlates(std::vector<zem::PlateMesh> plates);
+    void ShowPlates(std::vector<zem::PlateMesh> plates, std::vector<std::size_t> colours = {});
     // A text in place of the plates ("считается…", or why there is no model).
     void ShowMessage(const QString& text);
 
@@ -78,4 +81,5 @@ private:
     ModelView* view_ = nullptr;
     QLabel* summary_ = nullptr;
     QFutureWatcher<PlateMeshes>* computation_ = nullptr;
+    std::vector<std::size_t> colours_;  // PlateColourIndex of each plate, in the pattern's order
 };

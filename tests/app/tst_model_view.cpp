@@ -95,6 +95,19 @@ void TstModelView::drawsEveryPlateInItsColour()
     QVERIFY2(PixelsOfHue(picture, PlateColour(0)) > 500, "plate 1 not drawn");
     QVERIFY2(PixelsOfHue(picture, PlateColour(1)) > 500, "plate 2 not drawn");
     QVERIFY(PlateColour(0) != PlateColour(1));
+    // Colours by strake and place: no two neighbours alike, beside (the last and the first
+    // included) or across a strake seam, whatever the counts.
+    for (const int around : {1, 2, 3, 4, 7, 10, 19, 24})
+        for (int ring = 0; ring < 8; ++ring)
+            for (int column = 0; column < around; ++column) {
+                const std::size_t here = PlateColourIndex(ring, column, around);
+                QVERIFY(here < 9);
+                if (around > 1)
+                    QVERIFY2(here != PlateColourIndex(ring, (column + 1) % around, around),
+                             qPrintable(QStringLiteral("%1 around, plate %2").arg(around).arg(column)));
+                for (int other = 0; other < 24; ++other)
+                    QVERIFY(here != PlateColourIndex(ring + 1, other, 24));
+            }
 }
 
 void TstModelView::aFailedModelIsNamed()
