@@ -177,9 +177,12 @@ std::vector<std::string> AccuracyLines(const Pattern& pattern) {
         EdgeLine("Верхняя кромка", report.upper),
         "Наибольшее отклонение точки 12 делений от точной развертки: " + Mm(report.largestShift) +
             " мм (точка " + report.shiftPoint + ")",
+        // Once divided, the extent of the plates as laid out is no blank to order: each plate's
+        // blank stands in its own line below.
         "Габарит по 12 делениям (B1 × B2): " + SizeText(pattern.divisionSize) +
-            "; габарит вырезаемой развертки: " + SizeText(pattern.cutSize) +
-            "; заготовка для заказа: " + SizeText(pattern.blankSize),
+            (pattern.divided ? std::string("; развертка разделена на детали: заготовка каждой — в ее строке ниже")
+                             : "; габарит вырезаемой развертки: " + SizeText(pattern.cutSize) +
+                                   "; заготовка для заказа: " + SizeText(pattern.blankSize)),
     };
     for (std::string& line : DevelopableLines(pattern.developable)) lines.push_back(std::move(line));
     if (pattern.divided)

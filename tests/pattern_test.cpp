@@ -357,6 +357,11 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_TRUE(lines[16].starts_with("Остаток последнего листа: свободная площадь ")) << lines[16];
     EXPECT_EQ(lines[17], "Длина реза (все контуры): " + FormatFixed(c.cutLength / 1e3, 9, 3) +
                              " м; длина сварных швов (стыки и швы поясов): " + FormatFixed(c.weldLength / 1e3, 9, 3) + " м");
+    // No overall blank for divided plates: the drawing's extent is not a blank to order.
+    const auto size = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("Габарит по 12 делениям"); });
+    ASSERT_NE(size, lines.end());
+    EXPECT_TRUE(size->ends_with("; развертка разделена на детали: заготовка каждой — в ее строке ниже")) << *size;
     // What the choice weighed at the default prices for 3 mm, and the divisions side by side,
     // the chosen first.
     EXPECT_EQ(lines[18], "Цены выбора деления: металл 90.00 руб./кг, сварка 300.00 руб./м шва, резка 30.00 руб./м реза "
