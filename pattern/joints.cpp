@@ -50,18 +50,6 @@ std::vector<SpaceLine> LinesThrough(const LineDeveloper& develop, const std::vec
 
 }  // namespace
 
-std::vector<double> JointAngles(const FabricationSettings& settings, int joints, double seam) {
-    std::vector<double> angles;
-    // The user's own joints only for the division they make; any other count is at equal angles.
-    if (!settings.jointAnglesDegrees.empty() &&
-        joints == static_cast<int>(settings.jointAnglesDegrees.size()) + 1) {
-        for (const double degrees : settings.jointAnglesDegrees) angles.push_back(degrees * kDegree);
-    } else {
-        for (int k = 1; k < joints; ++k) angles.push_back(seam + 2 * kPi * k / joints);
-    }
-    return angles;
-}
-
 LineDeveloper EqualAngleDeveloper(const PieceCircles& piece) {
     return [piece](double from, double to, int count) { return EqualAngleLines(piece, from, to, count); };
 }

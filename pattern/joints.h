@@ -11,7 +11,6 @@
 
 namespace zem {
 
-struct FabricationSettings;
 
 // Lines of the surface from the lower-circle angle `from` to `to` (radians), count + 1 of them
 // with the first at `from` and the last at `to`: the equal-angle lines or the developable ones.
@@ -72,9 +71,5 @@ double HeightOfShare(const PieceCircles& piece, double share);
 // straight edge. Throws FabricationError when a plane does not cut every line between its ends.
 std::vector<double> StrakeFractions(const FlatStrip& strip, const PieceCircles& piece, int seam, int strakes);
 
-// The lower-circle angles (radians) of the joints of a division into `joints` plates around
-// from the seam at `seam`: the user's own angles when they make that many plates, else equal
-// angles from the seam.
-std::vector<double> JointAngles(const FabricationSettings& settings, int joints, double seam);
 
 }  // namespace zem
