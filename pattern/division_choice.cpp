@@ -54,13 +54,14 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         trial.platesPerStrake.clear();
         trial.jointAnglesByStrake.clear();
         trial.strakes = division.strakes;
-        Fabrication fabrication;
+        std::optional<Fabrication> fitting;
         try {
-            fabrication = MakeFabrication(st, develop, halfCount, trial);
+            fitting = FittingFabrication(st, develop, halfCount, trial);
         } catch (const FabricationError&) {
             continue;  // a division the piece cannot take
         }
-        if (!fabrication.allFit) continue;
+        if (!fitting) continue;  // a plate that no sheet takes
+        Fabrication& fabrication = *fitting;
         const SeamLengths lengths = LengthsOf(fabrication);
         double area = 0;
         for (const CutPlate& plate : fabrication.plates) area += plate.area;

@@ -207,7 +207,8 @@ std::vector<CutPlate> MakePlates(const CalcState& st, const std::vector<JointedS
 
             plate.outline = CutContour(plate.bare, edges, settings.kerf, below + c + 1);
             plate.area = geo::bg::area(geo::ToPolygon(plate.outline));
-            plate.blank = BlankRectangle(plate.outline);
+            plate.hull = ConvexHullOf(plate.outline);
+            plate.blank = BlankRectangleOfHull(plate.hull);
 
             if (total > 1) {
                 // Ruling joints are numbered strake by strake going round from each strake's
@@ -494,8 +495,12 @@ double JointDistanceAtSeam(const JointedStrip& below, const JointedStrip& above,
 
 }  // namespace
 
-Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                            const FabricationSettings& settings) {
+namespace {
+
+enum class GivenDivision { FindFitting, OnlyIfFitting };
+
+std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                     const FabricationSettings& settings, GivenDivision mode) {
     if (const auto problem = CheckSettings(settings)) throw FabricationError(*problem);
     const PieceCircles piece(st);
     const double seam = settings.seamAngleDegrees * kDegree;
@@ -563,7 +568,7 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
             }
         f.plates = MakePlates(st, f.rings, piece, division, shares, settings, [&](CutPlate& plate) {
             if (!settings.sheet) return true;
-            plate.fit = FitOnSheet(plate.outline, *settings.sheet, settings.sheetGap);
+            plate.fit = FitHullOnSheet(plate.hull, *settings.sheet, settings.sheetGap);
             return plate.fit->fits || !search;
         });
         if (f.rings.size() == 1) f.rings.assign(static_cast<std::size_t>(division.strakes), f.developed);
@@ -623,6 +628,13 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
         return std::nullopt;
     };
 
+    if (mode == GivenDivision::OnlyIfFitting) {
+        if (!settings.sheet || !jointsGiven || !strakesGiven)
+            throw std::invalid_argument("only a division given whole fits a sheet or not");
+        Fabrication f = build(givenDivision, true);
+        if (!f.allFit) return std::nullopt;
+        return f;
+    }
     if (!settings.sheet || (jointsGiven && strakesGiven)) {
         Fabrication f = build(givenDivision, false);
         if (!f.allFit) {
@@ -642,6 +654,18 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
     std::optional<Fabrication> chosen = firstFitting(list);
     if (!chosen) return build(list.back(), false);  // throws the piece's own problem
     return *chosen;
+}
+
+}  // namespace
+
+Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                            const FabricationSettings& settings) {
+    return *Fabricate(st, develop, halfCount, settings, GivenDivision::FindFitting);
+}
+
+std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                              const FabricationSettings& settings) {
+    return Fabricate(st, develop, halfCount, settings, GivenDivision::OnlyIfFitting);
 }
 
 std::string PieceName(const CalcState& st) {

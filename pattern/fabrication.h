@@ -145,6 +145,7 @@ struct CutPlate {
     Polyline outline;
     std::vector<MatchMark> marks;
     double area = 0;                 // of the outline, mm^2
+    Polyline hull;                   // the outline's convex hull (ConvexHullOf)
     TurnedRectangle blank;           // the smallest rectangle holding the outline
     std::optional<SheetFit> fit;     // with a sheet: the fit at the best angle
     RolledPlate rolled;              // the bare plate in space
@@ -205,6 +206,11 @@ struct Fabrication {
 // joints before more strakes; if none fits, the largest division is returned with allFit false.
 Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
                             const FabricationSettings& settings);
+// The given division (joints and strakes given, with a sheet) only if every plate fits the
+// sheet; nothing as soon as one does not, without the search for the smallest that would: a
+// search over divisions asks no more. Throws as MakeFabrication.
+std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                                              const FabricationSettings& settings);
 
 // What is welded and cut for the plates of a fabrication, mm: every cut contour once round; every
 // joint (the seam included) and strake seam once, on the bare plates.

@@ -361,14 +361,12 @@ Layout Merged(Layout best, const std::vector<Plate>& plates, std::size_t count, 
 }
 
 // The plate's poses: its outline and its grown shape turned.
-std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, StockSheet sheet, double edgeGap,
-                        AngleSteps turns) {
-    const TurnedRectangle blank = BlankRectangle(outline);
+std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, const TurnedRectangle& blank,
+                        const SheetFit& fit, AngleSteps turns) {
     std::vector<Pose> poses;
     // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
     // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
     std::vector<double> bases{-blank.angle};
-    const SheetFit fit = FitOnSheet(outline, sheet, edgeGap);
     if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > turns.step / 2)
         bases.push_back(-fit.rectangle.angle);
     for (const double base : bases) {
@@ -392,8 +390,9 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, StockShe
 // The nesting, or nothing when it would take `fewerThan` sheets or more: a layout that can no
 // longer beat that is given up as soon as it shows, which spares most of the work of nesting
 // a division that cannot beat the best found.
-std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap,
-                                   double plateGap, int fewerThan, std::stop_token stop) {
+std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
+                                   StockSheet sheet, double edgeGap, double plateGap, int fewerThan,
+                                   std::stop_token stop) {
     if (!(edgeGap >= 0) || !(plateGap >= 0) || !std::isfinite(edgeGap) || !std::isfinite(plateGap))
         throw std::invalid_argument("nesting gaps must be finite and not negative");
     if (!(2 * edgeGap < std::min(sheet.width, sheet.height)))
@@ -407,11 +406,14 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
     const double reach = (half + kThinning) / std::cos(kPi / kCirclePoints) + 1e-3;
     std::vector<Plate> plates;
     std::vector<Polyline> shapes;
+    std::vector<TurnedRectangle> blanks;
+    std::vector<SheetFit> fits;
     double area = 0;
     for (std::size_t i = 0; i < outlines.size(); ++i) {
         const Polyline& outline = outlines[i];
         shapes.push_back(GrownShape(outline, half));
-        const TurnedRectangle blank = BlankRectangle(outline);
+        const TurnedRectangle& blank = blanks.emplace_back(BlankRectangleOfHull(hulls[i]));
+        fits.push_back(FitHullOnSheet(hulls[i], sheet, edgeGap));
         plates.push_back({i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shapes[i]))),
                           std::min(blank.width, blank.height), {}});
         area += plates.back().area;
@@ -449,7 +451,8 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
         }
         std::vector<Plate> order = plates;
         for (Plate& plate : order)
-            plate.poses = Poses(outlines[plate.index], shapes[plate.index], sheet, edgeGap, trial.turns);
+            plate.poses = Poses(outlines[plate.index], shapes[plate.index], blanks[plate.index], fits[plate.index],
+                                trial.turns);
         if (trial.widestFirst)
             std::stable_sort(order.begin(), order.end(),
                              [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
@@ -480,15 +483,20 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, StockS
 
 Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, double edgeGap, double plateGap,
                      std::stop_token stop) {
-    return *NestIfFewer(outlines, sheet, edgeGap, plateGap, kAnySheets, stop);
+    std::vector<Polyline> hulls;
+    for (const Polyline& outline : outlines) hulls.push_back(ConvexHullOf(outline));
+    return *NestIfFewer(outlines, hulls, sheet, edgeGap, plateGap, kAnySheets, stop);
 }
 
 std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double plateGap, int fewerThan,
                                          std::stop_token stop) {
     if (!fabrication.settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
-    std::vector<Polyline> outlines;
-    for (const CutPlate& plate : fabrication.plates) outlines.push_back(plate.outline);
-    return NestIfFewer(outlines, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan,
+    std::vector<Polyline> outlines, hulls;
+    for (const CutPlate& plate : fabrication.plates) {
+        outlines.push_back(plate.outline);
+        hulls.push_back(plate.hull.empty() ? ConvexHullOf(plate.outline) : plate.hull);
+    }
+    return NestIfFewer(outlines, hulls, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan,
                        stop);
 }
 

@@ -100,7 +100,7 @@ SheetMisfit MisfitOf(const Fabrication& fabrication, bool divisionChosen) {
     for (const StockSheet& bigger : standard) {
         if (!(bigger.width * bigger.height > sheet.width * sheet.height)) continue;
         const bool all = std::all_of(fabrication.plates.begin(), fabrication.plates.end(), [&](const CutPlate& plate) {
-            return FitOnSheet(plate.outline, bigger, s.sheetGap).fits;
+            return FitHullOnSheet(plate.hull, bigger, s.sheetGap).fits;
         });
         if (all) {
             m.biggerWidth = bigger.width;

@@ -18,12 +18,6 @@ std::optional<double> ParseLength(std::string_view text) {
     return value;
 }
 
-Polyline ConvexHull(const Polyline& outline) {
-    geo::Polygon hull;
-    geo::bg::convex_hull(geo::ToPolygon(outline), hull);
-    return geo::ToPolyline(hull);
-}
-
 // The hull's extents seen in a frame turned by the angle of cosine c and sine s.
 struct Extents {
     double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
@@ -31,25 +25,83 @@ struct Extents {
     double Height() const { return top - bottom; }
 };
 
-Extents ExtentsAt(const Polyline& hull, double c, double s) {
-    Extents e;
-    for (const PlanePoint& p : hull) {
-        const double x = p.x * c + p.y * s;
-        const double y = -p.x * s + p.y * c;
-        e.left = std::min(e.left, x);
-        e.right = std::max(e.right, x);
-        e.bottom = std::min(e.bottom, y);
-        e.top = std::max(e.top, y);
+// The hull vertex of largest projection x c + y s, computed as the full scan over every vertex
+// would compute it: the same value, and of equal values the lowest index. Found by walking from
+// `hint` (the answer for a nearby direction), which makes a sweep of directions in turn linear
+// in the hull's size instead of quadratic.
+//
+// On a convex polygon the exact projections rise and then fall once round it. The computed ones
+// differ from exact by a few ulps (about 1e-11 mm here), so a climb can stop a few ulps short of
+// the top on a run of nearly collinear vertices; the walk therefore goes on both ways for as
+// long as the values stay within kPlateau of the best seen, far more than any rounding and far
+// less than the sag between two vertices of an outline. Past that the exact values only fall,
+// so no vertex beyond can hold the computed largest value.
+struct Extreme {
+    std::size_t index = 0;
+    double value = 0;
+};
+
+Extreme Farthest(const Polyline& hull, double c, double s, std::size_t hint) {
+    constexpr double kPlateau = 1e-6;  // mm
+    const std::size_t n = hull.size();
+    const auto value = [&](std::size_t i) { return hull[i].x * c + hull[i].y * s; };
+    const auto next = [&](std::size_t i) { return i + 1 == n ? 0 : i + 1; };
+    const auto previous = [&](std::size_t i) { return i == 0 ? n - 1 : i - 1; };
+    Extreme best{hint % n, value(hint % n)};
+    // Climb while a neighbour is larger; every step rises, so it ends within n steps.
+    for (;;) {
+        if (value(next(best.index)) > best.value) best = {next(best.index), value(next(best.index))};
+        else if (value(previous(best.index)) > best.value) best = {previous(best.index), value(previous(best.index))};
+        else break;
     }
+    const auto consider = [&](std::size_t i, double v) {
+        if (v > best.value || (v == best.value && i < best.index)) best = {i, v};
+    };
+    const std::size_t top = best.index;
+    std::size_t forward = top, backward = top;
+    for (std::size_t steps = 1; steps < n; ++steps) {
+        forward = next(forward);
+        const double v = value(forward);
+        if (v < best.value - kPlateau) break;
+        consider(forward, v);
+    }
+    for (std::size_t steps = 1; steps < n && backward != forward; ++steps) {
+        backward = previous(backward);
+        const double v = value(backward);
+        if (v < best.value - kPlateau) break;
+        consider(backward, v);
+    }
+    return best;
+}
+
+// Where the four extremes of ExtentsAt were last found: the starts for the next direction.
+struct ExtremeHints {
+    std::size_t right = 0, left = 0, top = 0, bottom = 0;
+};
+
+Extents ExtentsAt(const Polyline& hull, double c, double s, ExtremeHints& hints) {
+    // x = p.x c + p.y s and y = -p.x s + p.y c as a plain loop computes them: a projection on
+    // the opposite direction is exactly the negated one, so each least value is the negated
+    // largest one of the opposite direction.
+    const Extreme right = Farthest(hull, c, s, hints.right);
+    const Extreme left = Farthest(hull, -c, -s, hints.left);
+    const Extreme top = Farthest(hull, -s, c, hints.top);
+    const Extreme bottom = Farthest(hull, s, -c, hints.bottom);
+    hints = {right.index, left.index, top.index, bottom.index};
+    Extents e;
+    e.left = -left.value;
+    e.right = right.value;
+    e.bottom = -bottom.value;
+    e.top = top.value;
     return e;
 }
 
 // The enclosing rectangle of the hull turned by `angle`: its points seen in a frame turned by
 // angle, boxed there, and the box's corners turned back.
-TurnedRectangle RectangleAt(const Polyline& hull, double angle) {
+TurnedRectangle RectangleAt(const Polyline& hull, double angle, ExtremeHints& hints) {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
-    const Extents e = ExtentsAt(hull, c, s);
+    const Extents e = ExtentsAt(hull, c, s, hints);
     TurnedRectangle rectangle{angle, e.Width(), e.Height(), {}};
     for (const PlanePoint q : {PlanePoint{e.left, e.bottom}, PlanePoint{e.right, e.bottom}, PlanePoint{e.right, e.top},
                                PlanePoint{e.left, e.top}})
@@ -64,11 +116,12 @@ TurnedRectangle LeastRectangle(const Polyline& hull, double* leastWidth = nullpt
     double bestArea = INFINITY;
     double narrowest = INFINITY;
     std::size_t best = 0;
+    ExtremeHints hints;  // the edges turn one way round: each extreme moves on a little
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const PlanePoint a = hull[i], b = hull[(i + 1) % hull.size()];
         const double length = Distance(a, b);
         if (length == 0) continue;
-        const Extents e = ExtentsAt(hull, (b.x - a.x) / length, (b.y - a.y) / length);
+        const Extents e = ExtentsAt(hull, (b.x - a.x) / length, (b.y - a.y) / length, hints);
         const double area = e.Width() * e.Height();
         narrowest = std::min(narrowest, e.Height());
         if (area < bestArea) {
@@ -77,8 +130,8 @@ TurnedRectangle LeastRectangle(const Polyline& hull, double* leastWidth = nullpt
         }
     }
     const PlanePoint a = hull[best], b = hull[(best + 1) % hull.size()];
-    const TurnedRectangle alongEdge = RectangleAt(hull, std::atan2(b.y - a.y, b.x - a.x));
-    const TurnedRectangle upright = RectangleAt(hull, 0);
+    const TurnedRectangle alongEdge = RectangleAt(hull, std::atan2(b.y - a.y, b.x - a.x), hints);
+    const TurnedRectangle upright = RectangleAt(hull, 0, hints);
     if (leastWidth) *leastWidth = narrowest;
     return upright.Area() <= alongEdge.Area() ? upright : alongEdge;
 }
@@ -105,16 +158,13 @@ std::vector<ExtentPiece> ExtentPieces(const Polyline& hull) {
     }
     std::sort(breaks.begin(), breaks.end());
     std::vector<ExtentPiece> pieces;
+    std::size_t hi = 0, lo = 0;  // the directions turn one way: each walk starts at the last
     for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
         if (!(breaks[k + 1] > breaks[k])) continue;
         const double mid = (breaks[k] + breaks[k + 1]) / 2;
         const PlanePoint u{std::cos(mid), std::sin(mid)};
-        std::size_t hi = 0, lo = 0;
-        for (std::size_t i = 1; i < hull.size(); ++i) {
-            const double along = hull[i].x * u.x + hull[i].y * u.y;
-            if (along > hull[hi].x * u.x + hull[hi].y * u.y) hi = i;
-            if (along < hull[lo].x * u.x + hull[lo].y * u.y) lo = i;
-        }
+        hi = Farthest(hull, u.x, u.y, hi).index;
+        lo = Farthest(hull, -u.x, -u.y, lo).index;
         pieces.push_back({breaks[k], breaks[k + 1], {hull[hi].x - hull[lo].x, hull[hi].y - hull[lo].y}});
     }
     return pieces;
@@ -186,23 +236,35 @@ std::optional<StockSheet> ParseStockSheet(std::string_view text) {
     return std::nullopt;
 }
 
-TurnedRectangle BlankRectangle(const Polyline& outline) { return LeastRectangle(ConvexHull(outline)); }
+Polyline ConvexHullOf(const Polyline& outline) {
+    geo::Polygon hull;
+    geo::bg::convex_hull(geo::ToPolygon(outline), hull);
+    return geo::ToPolyline(hull);
+}
+
+TurnedRectangle BlankRectangleOfHull(const Polyline& hull) { return LeastRectangle(hull); }
+
+TurnedRectangle BlankRectangle(const Polyline& outline) { return LeastRectangle(ConvexHullOf(outline)); }
 
 SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool turning) {
+    return FitHullOnSheet(ConvexHullOf(outline), sheet, gap, turning);
+}
+
+SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool turning) {
     const double usableWidth = sheet.width - 2 * gap;
     const double usableHeight = sheet.height - 2 * gap;
-    const Polyline hull = ConvexHull(outline);
     // A rectangle found at the edge of the angles that fit touches the sheet's usable edge up to
     // the rounding of the angle (a few 1e-13 mm on a 3 m plate): it fits.
     constexpr double kTouchMm = 1e-7;
     const auto slackOf = [&](const TurnedRectangle& r) {
         return std::min(usableWidth - r.width, usableHeight - r.height);
     };
+    ExtremeHints hints;
     if (!turning) {
-        SheetFit best{false, RectangleAt(hull, 0)};
+        SheetFit best{false, RectangleAt(hull, 0, hints)};
         double bestSlack = -INFINITY;
         for (const double turn : {0.0, std::numbers::pi / 2}) {
-            const TurnedRectangle r = RectangleAt(hull, turn);
+            const TurnedRectangle r = RectangleAt(hull, turn, hints);
             const double slack = slackOf(r);
             if (slack > bestSlack) best = {slack >= 0, r};
             bestSlack = std::max(bestSlack, slack);
@@ -213,7 +275,7 @@ SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool 
     // angle can waste less.
     double leastWidth = 0;
     const TurnedRectangle least = LeastRectangle(hull, &leastWidth);
-    const TurnedRectangle across = RectangleAt(hull, least.angle + std::numbers::pi / 2);
+    const TurnedRectangle across = RectangleAt(hull, least.angle + std::numbers::pi / 2, hints);
     if (slackOf(least) >= 0) return {true, least};
     if (slackOf(across) >= 0) return {true, across};
     // Every enclosing rectangle is at least the least width each way.
@@ -243,7 +305,7 @@ SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool 
     }
     SheetFit best{false, least};
     for (const double angle : candidates) {
-        const TurnedRectangle r = RectangleAt(hull, angle);
+        const TurnedRectangle r = RectangleAt(hull, angle, hints);
         if (slackOf(r) < -2 * kTouchMm) continue;
         if (!best.fits || r.Area() < best.rectangle.Area()) best = {true, r};
     }

@@ -39,6 +39,12 @@ struct TurnedRectangle {
 // plate is cut from. One of its sides lies along an edge of the convex hull.
 TurnedRectangle BlankRectangle(const Polyline& outline);
 
+// The convex hull of a closed outline, counterclockwise, not repeating its first point: all the
+// questions here look at. A plate's hull is found once (it is most of their cost on a plate of
+// thousands of points) and handed to the forms below, which answer as the ones above do.
+Polyline ConvexHullOf(const Polyline& outline);
+TurnedRectangle BlankRectangleOfHull(const Polyline& hull);
+
 // Whether the outline fits a stock sheet less `gap` on every side, and how. rectangle is the
 // outline's enclosing rectangle at the chosen angle, its width along the sheet's width (the
 // sheet may lie either way round: that is part of turning). Without turning only the outline's
@@ -48,5 +54,6 @@ struct SheetFit {
     TurnedRectangle rectangle;
 };
 SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool turning = true);
+SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool turning = true);
 
 }  // namespace zem

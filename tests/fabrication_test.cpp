@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -470,6 +471,63 @@ TEST(StockSheet, FitsAPlateThatOnlyFitsWhenTurned) {
     EXPECT_NEAR(blank.Area(), 2900 * 300, 1e-6);
     ASSERT_EQ(blank.corners.size(), 4u);
     for (const PlanePoint& corner : blank.corners) EXPECT_NEAR(DistanceToPolyline(corner, Closed(band)), 0, 1e-6);
+}
+
+// The smallest blank found by walking each extreme on from the last edge's is the one a plain
+// scan of every hull vertex for every edge finds, bit for bit: on a dense arc, on long runs of
+// nearly collinear points (a straight joint sampled finely, with noise of a few ulps that can
+// stop a climb short of the top), and on a plate as the program cuts it.
+TEST(StockSheet, BlankOfTheHullIsThePlainScansBitForBit) {
+    const auto plainLeast = [](const Polyline& hull) {
+        double bestArea = INFINITY;
+        std::size_t best = 0;
+        const auto extents = [&](double c, double s) {
+            double l = INFINITY, r = -INFINITY, b = INFINITY, t = -INFINITY;
+            for (const PlanePoint& p : hull) {
+                const double x = p.x * c + p.y * s, y = -p.x * s + p.y * c;
+                l = std::min(l, x), r = std::max(r, x), b = std::min(b, y), t = std::max(t, y);
+            }
+            return std::array<double, 2>{r - l, t - b};
+        };
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            const PlanePoint a = hull[i], e = hull[(i + 1) % hull.size()];
+            const double length = Distance(a, e);
+            if (length == 0) continue;
+            const auto wh = extents((e.x - a.x) / length, (e.y - a.y) / length);
+            if (wh[0] * wh[1] < bestArea) bestArea = wh[0] * wh[1], best = i;
+        }
+        const PlanePoint a = hull[best], e = hull[(best + 1) % hull.size()];
+        const double angle = std::atan2(e.y - a.y, e.x - a.x);
+        const auto along = extents(std::cos(angle), std::sin(angle));
+        const auto upright = extents(1, 0);
+        return upright[0] * upright[1] <= along[0] * along[1] ? std::array<double, 3>{0, upright[0], upright[1]}
+                                                              : std::array<double, 3>{angle, along[0], along[1]};
+    };
+    std::vector<std::pair<std::string, Polyline>> hulls;
+    Polyline arc;  // 2000 points on 3 m of a 2.5 m radius, and a straight chord back
+    for (int k = 0; k < 2000; ++k) arc.push_back({2500 * std::cos(k * 1.2 / 2000), 2500 * std::sin(k * 1.2 / 2000)});
+    hulls.push_back({"DenseArc", ConvexHullOf(arc)});
+    // Two straight sides of 1500 points each, slanted, every point off its line by up to 3e-12
+    // mm: seen across a side, the projections are level but for that noise and their own
+    // rounding, so a climb along them stops wherever the noise dips.
+    Polyline flat;
+    for (int k = 0; k <= 1500; ++k) flat.push_back({k * 2.0 + 1e-12 * (k % 3), k * 0.6 - 1e-12 * (k % 4)});
+    for (int k = 1500; k >= 0; --k) flat.push_back({k * 2.0 - 40 + 1e-12 * (k % 4), k * 0.6 + 300 + 1e-12 * (k % 3)});
+    hulls.push_back({"NearlyStraightSides", flat});
+    FabricationSettings settings;
+    settings.joints = 3;
+    settings.strakes = 2;
+    settings.allowanceJointStart = 10;
+    const Fabrication f = Make(FiveMetre(), settings);
+    hulls.push_back({"FirstPlateOf3x2", ConvexHullOf(f.plates.front().outline)});
+    for (const auto& [name, hull] : hulls) {
+        ASSERT_GT(hull.size(), 40u) << name;
+        const TurnedRectangle blank = BlankRectangleOfHull(hull);
+        const auto expected = plainLeast(hull);
+        EXPECT_EQ(blank.angle, expected[0]) << name;
+        EXPECT_EQ(blank.width, expected[1]) << name;
+        EXPECT_EQ(blank.height, expected[2]) << name;
+    }
 }
 
 // Plates that fit only turned off every hull edge's direction: a band longer than the sheet
