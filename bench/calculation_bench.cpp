@@ -1,6 +1,8 @@
 // Timings of one whole calculation, of the four result texts and of the 50 script lines.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "calc/calculation.h"
 #include "calc/developable.h"
 #include "calc/inputs.h"
@@ -206,6 +208,48 @@ BENCHMARK_CAPTURE(BM_DivisionForSteel, Steep1500x3000, Calculated("3", "1000", "
                   zem::StockSheet{1500, 3000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The choice over a sweep of pieces, steep, flat, offset, small and 0.5 to 6 m, each on the four
+// standard sheets: the slowest of these is the figure the choice is held to. The two slender
+// steep pieces took 20 s and over a minute before each plate's hull was found once.
+struct SweepPiece {
+    const char* name;
+    const char* S;
+    const char* Dv;
+    const char* Dn;
+    const char* H;
+    const char* Alfa;
+    const char* E;
+};
+const SweepPiece kSweep[] = {
+    {"Default", "0.5", "200", "400", "300", "15", "20"},
+    {"SlenderSteepH3000", "0.5", "200", "400", "3000", "90", "200"},
+    {"SlenderSteepH4257", "0.5", "200", "400", "4257", "90", "200"},
+    {"Duct", "1", "300", "500", "400", "30", "50"},
+    {"Upright", "2", "250", "500", "500", "0", "0"},
+    {"Medium", "3", "1000", "2000", "800", "25", "100"},
+    {"Steep", "3", "1000", "2000", "1000", "90", "200"},
+    {"Flat", "3", "1500", "2000", "300", "5", "0"},
+    {"FourMetre", "4", "2000", "4000", "1500", "20", "300"},
+    {"TallOffset", "4", "1000", "3000", "2500", "45", "400"},
+    {"FiveMetre", "5", "2500", "6000", "2000", "25", "500"},
+    {"FlatOffsetSixMetre", "5", "3000", "6000", "500", "10", "800"},
+    {"SixMetre", "6", "4000", "6000", "1000", "30", "0"},
+    {"TallSteepOffset", "2", "1500", "3000", "3000", "60", "500"},
+};
+const bool kSweepRegistered = [] {
+    for (const SweepPiece& piece : kSweep) {
+        for (const zem::StockSheet sheet : zem::StandardSheets()) {
+            const std::string name = std::string("BM_DivisionSweep/") + piece.name + "/" +
+                                     std::to_string(static_cast<int>(sheet.width)) + "x" +
+                                     std::to_string(static_cast<int>(sheet.height));
+            benchmark::RegisterBenchmark(name.c_str(), [piece, sheet](benchmark::State& state) {
+                BM_DivisionForSteel(state, Calculated(piece.S, piece.Dv, piece.Dn, piece.H, piece.Alfa, piece.E), sheet);
+            })->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
+    }
+    return true;
+}();
 
 // The whole pattern as vokrazv and the layout dialog make it with a sheet and no division:
 // the division chosen for the steel, its plates placed on their sheets, the cut list.

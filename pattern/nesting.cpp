@@ -39,6 +39,11 @@ struct Pose {
     PlaneBox outlineBox;
     Polyline shape;  // closed: the first point repeated
     PlaneBox shapeBox;
+    // The shape's points sorted across each motion (SortAcross), made once: shifted, a sorted
+    // run stays sorted, since rounding a sum never reverses the order of two terms, and the
+    // room found does not depend on the order of points of equal place across.
+    std::vector<PlanePoint> acrossDown, acrossLeft;
+    std::vector<PlaneBox> runs;  // RunBoxes(shape)
 };
 
 // The points of a ring as (across, along) the direction of motion, sorted across: the points
@@ -54,6 +59,7 @@ struct Placed {
     Polyline shape;
     PlaneBox box;
     Sorted acrossDown, acrossLeft;  // the shape's points sorted across each motion
+    std::vector<PlaneBox> runs;     // RunBoxes(shape)
 };
 
 PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right + d.x, box.bottom + d.y, box.top + d.y}; }
@@ -65,33 +71,69 @@ PlaneBox Shifted(PlaneBox box, PlanePoint d) { return {box.left + d.x, box.right
 // other, in the direction of the motion.
 // `room` is the room already found among other shapes: an edge too far ahead to come closer
 // than that is passed over.
-double Room(const Polyline& moving, const Sorted& movingSorted, const Polyline& fixed, const Sorted& fixedSorted,
-            bool down, double room = kInfinity) {
+// The edges of a ring are looked at in runs of kRunEdges, each with the box of its points: a
+// run whose box is passed by, or too far ahead, is passed over whole, as each of its edges
+// would be (the tests below on an edge's ends hold for the box's sides a fortiori, rounding
+// being monotone). The boxes of a shifted ring are its own boxes shifted, for the same reason.
+constexpr std::size_t kRunEdges = 16;
+
+std::vector<PlaneBox> RunBoxes(const Polyline& ring) {
+    std::vector<PlaneBox> boxes;
+    for (std::size_t j = 0; j + 1 < ring.size(); j += kRunEdges) {
+        const std::size_t end = std::min(j + kRunEdges, ring.size() - 1);
+        boxes.push_back(BoundingBox(Polyline(ring.begin() + static_cast<std::ptrdiff_t>(j),
+                                             ring.begin() + static_cast<std::ptrdiff_t>(end) + 1)));
+    }
+    return boxes;
+}
+
+// A ring as Room looks at it: its points (already where they are), its points sorted across
+// the motion, the box of its points where they are, and its run boxes, which are to be
+// shifted by `shift` first.
+struct RoomRing {
+    const Polyline& points;
+    const Sorted& sorted;
+    PlaneBox box;
+    const std::vector<PlaneBox>& runs;
+    PlanePoint shift;
+};
+
+double Room(const RoomRing& moving, const RoomRing& fixed, bool down, double room = kInfinity) {
     const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
     const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
-    const auto rays = [&](const Sorted& from, const Polyline& to, double sign) {
+    const auto rays = [&](const RoomRing& source, const RoomRing& ring, double sign) {
+        const Sorted& from = source.sorted;
         if (from.empty()) return;
+        const Polyline& to = ring.points;
         const double first = from.front().x, last = from.back().x;
-        // Every ray starts at least this far along (sign +1) or at most (sign -1).
-        double nearest = sign > 0 ? kInfinity : -kInfinity;
-        for (const PlanePoint& p : from) nearest = sign > 0 ? std::min(nearest, p.y) : std::max(nearest, p.y);
-        for (std::size_t j = 0; j + 1 < to.size(); ++j) {
-            const double a0 = across(to[j]), a1 = across(to[j + 1]);
-            if (a0 == a1) continue;  // an edge along the motion is met at its ends
-            const double lo = std::min(a0, a1), hi = std::max(a0, a1);
-            if (hi < first || lo > last) continue;  // no point of the other shape across from it
-            const double e0 = along(to[j]), e1 = along(to[j + 1]);
-            if ((sign > 0 ? nearest - std::max(e0, e1) : std::min(e0, e1) - nearest) >= room) continue;
-            const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
-            auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
-            for (; p != from.end() && p->x <= hi; ++p) {
-                const double gap = sign * (p->y - (along(to[j]) + (p->x - a0) * slope));
-                if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
+        // Every ray starts at least this far along (sign +1) or at most (sign -1): the side of
+        // the source's box, the least (greatest) of the same values.
+        const double nearest = sign > 0 ? (down ? source.box.bottom : source.box.left)
+                                        : (down ? source.box.top : source.box.right);
+        for (std::size_t run = 0; run < ring.runs.size(); ++run) {
+            const PlaneBox box = Shifted(ring.runs[run], ring.shift);
+            if ((down ? box.right : box.top) < first || (down ? box.left : box.bottom) > last) continue;
+            if ((sign > 0 ? nearest - (down ? box.top : box.right) : (down ? box.bottom : box.left) - nearest) >= room)
+                continue;
+            const std::size_t end = std::min((run + 1) * kRunEdges, to.size() - 1);
+            for (std::size_t j = run * kRunEdges; j < end; ++j) {
+                const double a0 = across(to[j]), a1 = across(to[j + 1]);
+                if (a0 == a1) continue;  // an edge along the motion is met at its ends
+                const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+                if (hi < first || lo > last) continue;  // no point of the other shape across from it
+                const double e0 = along(to[j]), e1 = along(to[j + 1]);
+                if ((sign > 0 ? nearest - std::max(e0, e1) : std::min(e0, e1) - nearest) >= room) continue;
+                const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
+                auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
+                for (; p != from.end() && p->x <= hi; ++p) {
+                    const double gap = sign * (p->y - (along(to[j]) + (p->x - a0) * slope));
+                    if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
+                }
             }
         }
     };
-    rays(movingSorted, fixed, 1);
-    rays(fixedSorted, moving, -1);
+    rays(moving, fixed, 1);
+    rays(fixed, moving, -1);
     return room;
 }
 
@@ -198,10 +240,15 @@ private:
                 moving_.resize(pose.shape.size());
                 for (std::size_t i = 0; i < pose.shape.size(); ++i)
                     moving_[i] = {pose.shape[i].x + d.x, pose.shape[i].y + d.y};
-                SortAcross(moving_, down, movingSorted_);
+                const std::vector<PlanePoint>& sorted = down ? pose.acrossDown : pose.acrossLeft;
+                const PlanePoint shift = down ? d : PlanePoint{d.y, d.x};
+                movingSorted_.resize(sorted.size());
+                for (std::size_t i = 0; i < sorted.size(); ++i)
+                    movingSorted_[i] = {sorted[i].x + shift.x, sorted[i].y + shift.y};
                 shifted = true;
             }
-            room = Room(moving_, movingSorted_, p.shape, down ? p.acrossDown : p.acrossLeft, down, room);
+            room = Room({moving_, movingSorted_, box, pose.runs, d},
+                        {p.shape, down ? p.acrossDown : p.acrossLeft, p.box, p.runs, {0, 0}}, down, room);
         }
         return room;
     }
@@ -317,6 +364,7 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
             placed.box = Shifted(bestPose->shapeBox, *best);
             SortAcross(placed.shape, true, placed.acrossDown);
             SortAcross(placed.shape, false, placed.acrossLeft);
+            placed.runs = RunBoxes(placed.shape);
             on.placed.push_back(std::move(placed));
             on.shapeArea += plate.shapeArea;
             if (on.placed.size() == 1) ++alone;
@@ -380,6 +428,9 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, const Tu
                 pose.outlineBox = BoundingBox(turned);
                 for (const PlanePoint& p : shape) pose.shape.push_back(Turn(p, c, s));
                 pose.shapeBox = BoundingBox(pose.shape);
+                SortAcross(pose.shape, true, pose.acrossDown);
+                SortAcross(pose.shape, false, pose.acrossLeft);
+                pose.runs = RunBoxes(pose.shape);
                 poses.push_back(std::move(pose));
             }
         }
