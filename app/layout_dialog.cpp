@@ -37,6 +37,10 @@ const QString kGroup = QStringLiteral("fabrication/");
 
 // Keys typed closer together than this are one word being typed.
 constexpr int kTypingPauseMs = 400;
+// The last plates, shown faded while those of the boxes as they are now are calculated: what
+// was, for orientation, never to be taken for the result.
+constexpr double kStaleOpacity = 0.3;
+
 // How often a long calculation's progress is shown: as often as a pattern takes at most where
 // no division has to be chosen.
 constexpr int kProgressMs = 100;
@@ -306,6 +310,7 @@ void LayoutPreview::paintEvent(QPaintEvent*)
     // A plate left off every sheet is shown as the cells show it, red on its own sheet.
     if (zem::DrawnOnSheets(pattern)) {
         QPainter painter(this);
+        painter.setOpacity(isEnabled() ? 1.0 : kStaleOpacity);
         painter.setRenderHint(QPainter::Antialiasing);
         PaintSheets(painter);
         return;
@@ -328,6 +333,7 @@ void LayoutPreview::paintEvent(QPaintEvent*)
         return;
 
     QPainter painter(this);
+    painter.setOpacity(isEnabled() ? 1.0 : kStaleOpacity);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont small = font();
     small.setPixelSize(11);
@@ -892,6 +898,7 @@ void LayoutDialog::Apply(const Choice& settings, Outcome outcome)
     }
     settings_ = settings;
     pattern_ = std::move(outcome.pattern);
+    ShowStale(false);
     labelProblem_->clear();
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(true);
     buttonView_->setEnabled(true);
@@ -920,10 +927,17 @@ void LayoutDialog::ClearPlates()
     labelWarnings_->clear();
 }
 
+void LayoutDialog::ShowStale(bool stale)
+{
+    for (QWidget* shown : std::initializer_list<QWidget*>{preview_, table_, tableDivisions_, labelWarnings_})
+        shown->setEnabled(!stale);
+}
+
 void LayoutDialog::ShowRefusal(const QString& problem)
 {
     unreadablePause_->stop();
     ClearPlates();
+    ShowStale(false);
     labelProblem_->setText(problem);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
     buttonView_->setEnabled(false);
@@ -933,7 +947,10 @@ void LayoutDialog::ShowRefusal(const QString& problem)
 void LayoutDialog::ShowCalculating()
 {
     unreadablePause_->stop();
-    ClearPlates();
+    // The last plates stay in sight, faded and not to be accepted, until the new ones come: the
+    // pattern is no longer the result, the preview and the tables only its picture.
+    pattern_.reset();
+    ShowStale(true);
     labelProblem_->clear();
     labelSummary_->setText(QStringLiteral("считается…"));
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);

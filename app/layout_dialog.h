@@ -132,6 +132,7 @@ private:
     void Apply(const Choice& choice, Outcome outcome);
     void ShowRefusal(const QString& problem);
     void ShowCalculating();
+    void ShowStale(bool stale);  // the plates shown faded, as those of older settings
     void ShowPattern();
     void ShowModel();   // the 3D view of the pattern shown, beside the dialog
     void CloseModel();

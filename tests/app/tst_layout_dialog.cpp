@@ -141,7 +141,7 @@ private slots:
     void refusedStoredSettingsGiveDefaults();
     void fiveMetrePieceNeedsStrakes();
     void samePlatesAsVokrazvAndMakePattern();
-    void noStalePlatesWhileCalculating();
+    void lastPlatesFadedWhileCalculating();
     void cancelledCalculationShowsNothing();
     void settingsReadBackToTheLastBit();
     void divisionsSideBySideAndTakenWithADoubleClick();
@@ -598,10 +598,11 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
     }
 }
 
-// A change of a box takes away the plates of the settings before it at once: until the new
-// pattern comes the dialog says it is calculating, shows no plates and cannot be accepted. A
-// result of settings changed meanwhile is dropped.
-void TstLayoutDialog::noStalePlatesWhileCalculating()
+// A change of a box makes the plates of the settings before it stale at once: until the new
+// pattern comes the dialog says it is calculating, shows the last plates faded (the preview and
+// the tables disabled) and has no result to accept. A result of settings changed meanwhile is
+// dropped.
+void TstLayoutDialog::lastPlatesFadedWhileCalculating()
 {
     zem::FabricationSettings s;
     s.sheet = zem::StockSheet{1500, 3000};
@@ -617,14 +618,25 @@ void TstLayoutDialog::noStalePlatesWhileCalculating()
     lower->selectAll();
     QElapsedTimer clock;
     clock.start();
+    const QStringList before = TableTexts(dialog);
+    QVERIFY(!before.isEmpty());
+    auto* preview = dialog.findChild<LayoutPreview*>();
+    auto* plates = dialog.findChild<QTableWidget*>(QStringLiteral("TablePlates"));
+    QVERIFY(plates);
+    QVERIFY(preview->isEnabled());
+    QVERIFY(plates->isEnabled());
     QTest::keyClick(lower, Qt::Key_1);
     QVERIFY(dialog.Calculating());
     QVERIFY(!dialog.Result().has_value());
-    QVERIFY(TableTexts(dialog).isEmpty());
     QCOMPARE(Summary(dialog), QStringLiteral("считается…"));
     QVERIFY(!OkEnabled(dialog));
-    QVERIFY(!dialog.findChild<LayoutPreview*>()->Shown().has_value());
+    QVERIFY(preview->Shown().has_value());
+    QCOMPARE(TableTexts(dialog), before);
+    QVERIFY(!preview->isEnabled());
+    QVERIFY(!plates->isEnabled());
     QVERIFY(Settled(dialog));
+    QVERIFY(preview->isEnabled());
+    QVERIFY(plates->isEnabled());
     qInfo("5 m piece: a key to its plates %lld ms (the pattern itself %.0f ms)",
           static_cast<long long>(clock.elapsed()), dialog.LastCalculationMs());
     QCOMPARE(dialog.Settings().allowanceLower, 1.0);
