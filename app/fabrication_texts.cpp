@@ -92,6 +92,9 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
             .arg(Limit(p.value), Limit(p.limit));
     case ProblemKind::PriceRange:
         return QStringLiteral("цена должна быть от 0 до %1").arg(QString::number(p.limit, 'f', 0));
+    case ProblemKind::ChoiceTimeRange:
+        return QStringLiteral("время подбора деления должно быть больше 0 и не больше %1 с")
+            .arg(QString::number(p.limit, 'f', 0));
     case ProblemKind::JointOffsetRange:
         return QStringLiteral("смещение стыков поясов должно быть от 0 до %1 мм").arg(limit);
     case ProblemKind::StrakeHeightRange:

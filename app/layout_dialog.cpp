@@ -41,6 +41,7 @@ constexpr int kTypingPauseMs = 400;
 // was, for orientation, never to be taken for the result.
 constexpr double kStaleOpacity = 0.3;
 
+
 // How often a long calculation's progress is shown: as often as a pattern takes at most where
 // no division has to be chosen.
 constexpr int kProgressMs = 100;
@@ -751,6 +752,7 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
     }
     if (!problem.isEmpty())
         return std::nullopt;
+    s.choiceSeconds = choiceSeconds_;
     return Choice{s, options, markLayer};
 }
 
@@ -1047,6 +1049,12 @@ void LayoutDialog::ShowPattern()
             text += QStringLiteral(" Не помещается ни одно деление.");
         warnings_ << text;
     }
+    if (p.nesting && p.nesting->choiceCutShort)
+        warnings_ << QStringLiteral("Подбор деления остановлен через %1 с: просмотрено %2 из %3 делений, "
+                                    "выбрано лучшее из просмотренных.")
+                         .arg(BoxText(p.nesting->choiceSeconds))
+                         .arg(p.nesting->divisionsLookedAt)
+                         .arg(p.nesting->divisionsInChoice);
     if (p.equalAngleFallback)
         warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: листы построены по линиям равных углов.");
     // The same count the window asks about before it writes the template of these plates.

@@ -72,6 +72,10 @@ private:
     std::optional<zem::Pattern> pattern_;
 };
 
+// The window looks for the division that costs least for this long at most, then takes the
+// best found and says so: the boxes answer within about a second whatever the piece.
+inline constexpr double kWindowChoiceSeconds = 1;
+
 class LayoutDialog : public QDialog {
     Q_OBJECT
 public:
@@ -90,6 +94,9 @@ public:
     // The pattern of the settings in the boxes, as MakePattern made it; empty while they are
     // refused or still being calculated.
     const std::optional<zem::Pattern>& Result() const { return pattern_; }
+    // How long the choice of a division may look (kWindowChoiceSeconds; none: to the end). Takes
+    // effect with the next change of a box.
+    void SetChoiceSeconds(std::optional<double> seconds) { choiceSeconds_ = seconds; }
     // A calculation of the boxes' settings is under way.
     bool Calculating() const;
     // Stops the calculation under way ("Отменить"): nothing is shown until the boxes change.
@@ -140,6 +147,7 @@ private:
 
     zem::CalcState state_;
     Choice settings_;
+    std::optional<double> choiceSeconds_ = kWindowChoiceSeconds;
     std::optional<zem::Pattern> pattern_;
     QStringList warnings_;
     double lastMs_ = 0;

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "calc/convergence.h"
+#include "calc/number_text.h"
 #include "output/format.h"
 #include "output/plural.h"
 
@@ -98,6 +99,10 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
         lines.push_back("Цены выбора деления: металл " + Mm(p.steelPerKg) + " руб./кг, сварка " + Mm(p.weldPerMetre) +
                         " руб./м шва, резка " + Mm(p.cutPerMetre) + " руб./м реза" +
                         (p.defaults ? " (по умолчанию)" : ""));
+        if (n.choiceCutShort)
+            lines.push_back("Подбор деления остановлен по времени (" + ShortestText(n.choiceSeconds) +
+                            " с): просмотрено " + std::to_string(n.divisionsLookedAt) + " из " +
+                            std::to_string(n.divisionsInChoice) + ", выбрано лучшее из просмотренных");
         lines.push_back("Варианты деления, дешевле первым:");
         for (const DivisionCandidate& d : n.candidates)
             lines.push_back("  " + AroundText(d.division) + " по окружности × " + std::to_string(d.division.strakes) +

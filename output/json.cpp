@@ -301,6 +301,9 @@ std::string JsonText(const JsonReport& report) {
                 prices.Number("CutPerMetre", n.prices.cutPerMetre);
                 prices.Bool("Defaults", n.prices.defaults);
                 nesting.Object("Prices", prices);
+                nesting.Bool("ChoiceCutShort", n.choiceCutShort);
+                nesting.Integer("DivisionsLookedAt", n.divisionsLookedAt);
+                nesting.Integer("DivisionsInChoice", n.divisionsInChoice);
                 std::vector<JsonObject> candidates;
                 for (const DivisionCandidate& d : n.candidates) {
                     JsonObject row;

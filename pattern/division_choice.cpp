@@ -1,6 +1,7 @@
 #include "pattern/division_choice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -45,8 +46,16 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     };
     int nested = 0;
     if (progress) progress->total = static_cast<int>(divisions.size());
+    chosen.divisionsInChoice = static_cast<int>(divisions.size());
+    const auto started = std::chrono::steady_clock::now();
     for (const Division& division : divisions) {
         if (stop.stop_requested()) throw NestingCancelled();
+        if (settings.choiceSeconds && first &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *settings.choiceSeconds) {
+            chosen.cutShort = true;
+            break;
+        }
+        ++chosen.divisionsLookedAt;
         if (progress) ++progress->done;
         FabricationSettings trial = settings;
         trial.joints = division.joints;

@@ -41,6 +41,11 @@ struct NestedFabrication {
     Prices prices;            // what the choice weighed
     // The cheapest divisions found, the chosen first, at most kShownDivisions; empty when none fits.
     std::vector<DivisionCandidate> candidates;
+    // The settings' time ran out before every division was looked at: the chosen is the best of
+    // the first divisionsLookedAt of divisionsInChoice.
+    bool cutShort = false;
+    int divisionsLookedAt = 0;
+    int divisionsInChoice = 0;
 };
 
 // The cost of a division's plates nested on `sheets` sheets.
@@ -52,7 +57,9 @@ double DivisionCost(const Prices& prices, const StockSheet& sheet, double S, int
 // strakes). When no division fits, MakeFabrication's own choice, its plates that do not fit on
 // no sheet; its FabricationError when the piece takes no division at all. Throws
 // NestingCancelled when `stop` is requested; it is looked at before each division and before
-// each plate is placed, and `progress`, when given, counts the divisions looked at.
+// each plate is placed, and `progress`, when given, counts the divisions looked at. With
+// settings.choiceSeconds, once that time has passed and a division that fits was found, the
+// divisions not yet looked at are left (looked at before each division).
 NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                  const FabricationSettings& settings, double plateGap, std::stop_token stop = {},
                                  NestingProgress* progress = nullptr);

@@ -388,6 +388,9 @@ std::optional<FabricationProblem> CheckSettings(const FabricationSettings& s) {
     for (const std::optional<double>& price : {s.steelPrice, s.weldPrice, s.cutPrice})
         if (price && (!std::isfinite(*price) || *price < 0 || *price > kMaxPrice))
             return problem(K::PriceRange, *price, kMaxPrice);
+    if (s.choiceSeconds && (!std::isfinite(*s.choiceSeconds) || *s.choiceSeconds <= 0 ||
+                            *s.choiceSeconds > kMaxChoiceSeconds))
+        return problem(K::ChoiceTimeRange, *s.choiceSeconds, kMaxChoiceSeconds);
     if (s.jointOffset && (!std::isfinite(*s.jointOffset) || *s.jointOffset < 0 || *s.jointOffset > kMaxJointOffsetMm))
         return problem(K::JointOffsetRange, *s.jointOffset, kMaxJointOffsetMm);
     if (s.sheet) {

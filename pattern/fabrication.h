@@ -83,11 +83,17 @@ struct FabricationSettings {
     std::optional<double> steelPrice;  // per kg of the sheets bought
     std::optional<double> weldPrice;   // per metre of weld seam
     std::optional<double> cutPrice;    // per metre of cut contour
+    // How long the choice of a division may look, seconds; none: as long as it takes. When the
+    // time runs out the best division found so far is taken, and the pattern says so.
+    std::optional<double> choiceSeconds;
     std::optional<StockSheet> sheet;
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
     // Between the cut contours of two plates nested on one sheet, mm; none: DefaultPlateGap.
     std::optional<double> plateGap;
 };
+
+// The longest a choice of a division may be given, s.
+inline constexpr double kMaxChoiceSeconds = 3600;
 
 // Five plate thicknesses, at least kMinDefaultJointOffsetMm.
 double DefaultJointOffset(double S);

@@ -137,6 +137,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         Fabrication fabrication;
         std::optional<Nesting> nesting;
         int divisionsNested = 0;
+        bool cutShort = false;
+        int lookedAt = 0, inChoice = 0;
         std::vector<DivisionCandidate> candidates;
         Prices prices = PricesOf(settings, st.S);
         if (chooseForSteel) {
@@ -147,6 +149,9 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             fabrication = std::move(chosen.fabrication);
             nesting = std::move(chosen.nesting);
             divisionsNested = chosen.divisionsNested;
+            cutShort = chosen.cutShort;
+            lookedAt = chosen.divisionsLookedAt;
+            inChoice = chosen.divisionsInChoice;
         } else {
             fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
             if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings), stop);
@@ -169,6 +174,10 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             pattern.nesting = NestedPattern(fabrication, developed, *nesting, st.S);
             pattern.nesting->chosenForSteel = chooseForSteel;
             pattern.nesting->divisionsNested = divisionsNested;
+            pattern.nesting->choiceCutShort = cutShort;
+            pattern.nesting->choiceSeconds = settings.choiceSeconds.value_or(0);
+            pattern.nesting->divisionsLookedAt = lookedAt;
+            pattern.nesting->divisionsInChoice = inChoice;
             pattern.nesting->candidates = std::move(candidates);
             pattern.nesting->prices = prices;
         }

@@ -241,6 +241,12 @@ struct PatternNesting {
     std::vector<NestedSheet> sheets;
     bool chosenForSteel = false;  // the division is the one that costs least (ChooseDivision)
     int divisionsNested = 0;      // how many divisions were nested to choose it
+    // The choice's time ran out: the division is the best of the first divisionsLookedAt of
+    // divisionsInChoice (NestedFabrication).
+    bool choiceCutShort = false;
+    double choiceSeconds = 0;  // the time the choice was given, s
+    int divisionsLookedAt = 0;
+    int divisionsInChoice = 0;
     Prices prices;                // what the choice weighed
     std::vector<DivisionCandidate> candidates;  // the cheapest found, the chosen first
     CutList cutList;

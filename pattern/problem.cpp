@@ -61,6 +61,9 @@ std::string Describe(const FabricationProblem& p) {
             return "each strake height must be above the one before (and above 0): " + ShortestText(p.value) +
                    " mm is not above " + ShortestText(p.limit) + " mm";
         case ProblemKind::PriceRange: return "a price must be from 0 to " + FixedText(p.limit, 0);
+        case ProblemKind::ChoiceTimeRange:
+            return "the time for the choice of a division must be more than 0 and at most " + FixedText(p.limit, 0) +
+                   " s";
         case ProblemKind::JointOffsetRange:
             return "the offset between joints of neighbouring strakes must be from 0 to " + limit + " mm";
         case ProblemKind::StrakeHeightRange:

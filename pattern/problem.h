@@ -29,6 +29,7 @@ enum class ProblemKind {
     StrakeHeightsOrder,   // value: a height not above the one before (limit), mm
     JointOffsetRange,     // limit: the largest offset between joints of neighbouring strakes, mm
     PriceRange,           // limit: the largest price
+    ChoiceTimeRange,      // limit: the longest time for the choice of a division, s
     // The settings with this piece.
     PlateTooNarrow,     // count: plates around; value: the plate's width; limit: joint allowances and kerf, mm
     PlateTooLow,        // count: strakes; value: the plate's height; limit: edge allowances and kerf, mm

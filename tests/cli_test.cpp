@@ -201,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "vokrazv: joints must lie at least 1 degree apart and from the seam.\n"},
         RejectCase{"NineStrakes", "--strakes 9", 2, "vokrazv: the number of strakes must be from 1 to 8.\n"},
         RejectCase{"NegativeSteelPrice", "--price-steel -1", 2, "vokrazv: a price must be from 0 to 1000000.\n"},
+        RejectCase{"NoTimeForTheChoice", "--sheet 1000x2000 --choice-seconds 0", 2,
+                   "vokrazv: the time for the choice of a division must be more than 0 and at most 3600 s.\n"},
         RejectCase{"WeldPriceNotANumber", "--price-weld cheap", 2,
                    "vokrazv: --price-weld takes a number (point as the decimal mark), not 'cheap'\n"},
         RejectCase{"JointsInLineAcrossStrakes", "--joints 120,240 --strakes 2 --dxf p.dxf", 2,

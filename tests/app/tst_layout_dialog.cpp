@@ -145,6 +145,7 @@ private slots:
     void cancelledCalculationShowsNothing();
     void settingsReadBackToTheLastBit();
     void divisionsSideBySideAndTakenWithADoubleClick();
+    void choiceCutShortTakesTheBestFoundAndSaysSo();
 
 private:
     QTemporaryDir settingsDir_;
@@ -487,6 +488,7 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
     for (const Case& c : cases) {
         LayoutDialog dialog(c.piece, {});
         QVERIFY(Settled(dialog));
+        dialog.SetChoiceSeconds(std::nullopt);  // vokrazv looks at every division
         c.change(dialog);
         QElapsedTimer clock;
         clock.start();
@@ -786,7 +788,10 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     s.sheet = zem::StockSheet{1000, 2000};
     LayoutDialog dialog(ThreeMetrePiece(), s);
     QVERIFY(Settled(dialog));
+    dialog.SetChoiceSeconds(std::nullopt);  // every division looked at, on a slow machine too
+    dialog.Recalculate();
     QVERIFY(dialog.Result().has_value());
+    QVERIFY(!dialog.Result()->nesting->choiceCutShort);
     const auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("TableDivisions"));
     QVERIFY(table != nullptr);
     QVERIFY(table->isVisibleTo(&dialog));
@@ -808,6 +813,32 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     QVERIFY(!dialog.Result()->nesting->chosenForSteel);
     QVERIFY(!table->isVisibleTo(&dialog));
     QCOMPARE(dialog.Result()->nesting->cutList.sheets, candidates[1].sheets);
+}
+
+// The window gives the choice a second; when that runs out it takes the best division found so
+// far and says so, and that pattern is the result, whole.
+void TstLayoutDialog::choiceCutShortTakesTheBestFoundAndSaysSo()
+{
+    zem::FabricationSettings s;
+    s.sheet = zem::StockSheet{1500, 3000};
+    LayoutDialog dialog(FiveMetrePiece(), s);
+    QVERIFY(Settled(dialog));
+    QCOMPARE(dialog.Settings().choiceSeconds, std::optional<double>(kWindowChoiceSeconds));
+    dialog.SetChoiceSeconds(1e-3);
+    dialog.Recalculate();
+    QVERIFY(dialog.Result().has_value());
+    const zem::PatternNesting& n = *dialog.Result()->nesting;
+    QVERIFY(n.choiceCutShort);
+    QVERIFY(n.divisionsLookedAt >= 1);
+    QVERIFY(n.divisionsLookedAt < n.divisionsInChoice);
+    QCOMPARE(n.divisionsInChoice, 32);
+    QVERIFY(!n.candidates.empty());
+    QVERIFY(n.allPlaced);
+    QCOMPARE(dialog.Warnings().filter(QStringLiteral("Подбор деления")),
+             QStringList{QStringLiteral("Подбор деления остановлен через 0.001 с: просмотрено %1 из 32 делений, "
+                                        "выбрано лучшее из просмотренных.")
+                             .arg(n.divisionsLookedAt)});
+    QVERIFY(OkEnabled(dialog));
 }
 
 // The sheet files' mark layer: empty for none, a name a DXF layer may have, never CUT; a refused
