@@ -968,6 +968,23 @@ TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(entries, 4);  // Vok_ini.txt, the folder, out.txt, err.txt
 }
 
+// Open CASCADE is loaded only for a model: a run with the default inputs maps none of it, one
+// that writes a model does. The dynamic loader's own record (LD_DEBUG) names every library it
+// opens, whether linked or loaded later.
+TEST_F(CliTest, ModellingKernelLoadedOnlyForAModel) {
+    WriteSettings("15359\r\n");
+    RunResult r = Run("", "LD_DEBUG=libs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.err.find("calling init: "), std::string::npos) << "no record of the loader: " << r.err;
+    EXPECT_EQ(r.err.find("libTK"), std::string::npos) << r.err;
+#ifdef ZEM_HAVE_MODEL
+    r = Run("--step m.step", "LD_DEBUG=libs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("libTKernel"), std::string::npos);
+    EXPECT_NE(r.err.find("libvok-trovelunk-model.so"), std::string::npos);
+#endif
+}
+
 #ifdef ZEM_HAVE_MODEL
 // The size a binary STL must have by the count in its header, or 0 when it is no binary STL.
 std::size_t StlTriangles(const std::string& bytes) {
