@@ -3,17 +3,13 @@
 // call that needs them, so that Open CASCADE is mapped only in a process that makes a model.
 #include "model/solid_model.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
+#include "loader/module_loader.h"
 #include "model/model_loader.h"
 #include "model/model_module.h"
 
@@ -34,75 +30,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder of the running program, from the kernel's own link to its file: not argv[0], the
-// current directory or the environment, which whoever starts the program chooses.
-fs::path ProgramFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self.parent_path();
-}
-
-// The places the module may lie, in turn, every one fixed when the program was built or by
-// where the program itself lies: beside the program; where the package installs it, found
-// from the program's folder (the same install whatever the prefix) and by its full path; and
-// for a program in the build tree, the tree's own model folder.
-std::vector<fs::path> ModuleFiles() {
-    std::vector<fs::path> files;
-    const fs::path program = ProgramFolder();
-    if (!program.empty()) {
-        files.push_back(program / model_module::kFileName);
-        files.push_back((program / ZEM_MODEL_INSTALL_FROM_BIN / model_module::kFileName).lexically_normal());
-    }
-    files.push_back(fs::path(ZEM_MODEL_INSTALL_DIR) / model_module::kFileName);
-    // A program that lies in the build tree; an installed one never looks there, as the tree
-    // may be gone or belong to someone else.
-    const fs::path root = fs::path(ZEM_BUILD_ROOT).lexically_normal();
-    const auto [inRoot, inProgram] = std::mismatch(root.begin(), root.end(), program.begin(), program.end());
-    if (!program.empty() && inRoot == root.end())
-        files.push_back(fs::path(ZEM_MODEL_BUILD_DIR) / model_module::kFileName);
-    // Two of them may name one file (a program installed under the prefix it was built for).
-    std::vector<fs::path> distinct;
-    for (const fs::path& file : files)
-        if (std::find(distinct.begin(), distinct.end(), file) == distinct.end()) distinct.push_back(file);
-    return distinct;
-}
+const ModuleName kModule{"3D-модуль", model_module::kFileName, model_module::kEntryName,
+                         "Без него не строятся 3D-модель и 3D-вид; всё остальное работает"};
 
 struct Loaded {
     const model_module::Table* table = nullptr;
     std::string error;  // why there is no table
 };
 
-std::string Joined(const std::vector<fs::path>& files) {
-    std::string list;
-    for (const fs::path& file : files) list += (list.empty() ? "" : ", ") + file.string();
-    return list;
-}
-
-// The first of the files that exists is the module: one that exists but does not load is
-// reported as it is, not passed over for another, which would hide what is wrong with it.
 Loaded LoadFrom(const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) {
-        std::error_code ec;
-        if (!fs::exists(file, ec)) continue;
-        // Every symbol bound now, so that a missing Open CASCADE library shows here and not as
-        // a crash in the middle of a model; local, so that the kernel's names stay its own.
-        void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            return {nullptr, "3D-модуль " + file.string() + " не загружается: " + (why ? why : "причина неизвестна")};
-        }
-        // Never closed: the kernel registers handlers that must outlive every model it made.
-        const auto entry = reinterpret_cast<model_module::Entry>(dlsym(handle, model_module::kEntryName));
-        const model_module::Table* table = entry ? entry() : nullptr;
-        if (!table) return {nullptr, "3D-модуль " + file.string() + " не годится: в нём нет входа " + model_module::kEntryName};
-        if (table->version != model_module::kVersion || table->layout != model_module::kLayout)
-            return {nullptr, "3D-модуль " + file.string() + " от другой сборки программы (версия " +
-                                 std::to_string(table->version) + ", нужна " + std::to_string(model_module::kVersion) +
-                                 "); установите программу заново"};
-        return {table, {}};
-    }
-    return {nullptr, "3D-модуль не найден: нет файла " + std::string(model_module::kFileName) + " (искали: " +
-                         Joined(files) + "). Без него не строятся 3D-модель и 3D-вид; всё остальное работает"};
+    const LoadedModule module = LoadModule(kModule, files);
+    if (!module.entry) return {nullptr, module.error};
+    const model_module::Table* table = reinterpret_cast<model_module::Entry>(module.entry)();
+    if (!table || table->version != model_module::kVersion || table->layout != model_module::kLayout)
+        return {nullptr, ModuleOfOtherBuild(kModule, module.file)};
+    return {table, {}};
 }
 
 std::atomic<bool> moduleLoaded{false};
@@ -113,7 +55,7 @@ const model_module::Table& Module() {
     static std::once_flag once;
     static Loaded loaded;
     std::call_once(once, [] {
-        loaded = LoadFrom(ModuleFiles());
+        loaded = LoadFrom(ModuleFiles(kModule, ZEM_MODEL_BUILD_DIR));
         moduleLoaded = loaded.table != nullptr;
     });
     if (!loaded.table) throw ModelError(loaded.error);
