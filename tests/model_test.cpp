@@ -434,7 +434,7 @@ TEST(RolledPlates, NeighboursShareTheirEdges) {
     EXPECT_FALSE(same(pattern.plates[0].rolled.upper.front(), pattern.plates[3].rolled.lower.front()));
 }
 
-// The lines of this process's memory map that name the given file.
+// Whether this process has the given file mapped.
 bool Mapped(const std::string& fileName) {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);)

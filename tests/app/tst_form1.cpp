@@ -60,15 +60,17 @@ public:
 
 enum class Settings { Delivered, Missing, Unreadable };
 
-// The lines of this process's memory map that name a file of Open CASCADE (its toolkits are
-// all libTK*), so that a failure shows which were loaded.
+// The files of Open CASCADE (its toolkits are all libTK*) this process has mapped, so that a
+// failure shows which were loaded.
 QStringList MappedKernelFiles()
 {
     QStringList files;
     std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find("/libTK") != std::string::npos && !files.contains(QString::fromStdString(line.substr(line.rfind(' ') + 1))))
-            files << QString::fromStdString(line.substr(line.rfind(' ') + 1));
+    for (std::string line; std::getline(maps, line);) {
+        const QString file = QString::fromStdString(line.substr(line.rfind(' ') + 1));
+        if (file.contains(QLatin1String("/libTK")) && !files.contains(file))
+            files << file;
+    }
     return files;
 }
 
