@@ -86,11 +86,12 @@ bench: build
 install: build-run
 	cmake --install $(BUILD)
 
-# The .deb in $(PKG_BUILD), built without tests or benchmarks.
+# The .deb in $(PKG_BUILD), built without tests or benchmarks. Configured for /usr, where the
+# package installs, as the programs find their 3D module by the path they were built for.
 package:
 	@tools/install-deps.sh run package
 	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_WERROR=$(WERROR) \
-	  -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF
+	  -DCMAKE_INSTALL_PREFIX=/usr -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF
 	cmake --build $(PKG_BUILD) -j$(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
 

@@ -47,10 +47,7 @@
 #include "sheet/tiling.h"
 
 #ifdef ZEM_HAVE_PDF
-#include <QGuiApplication>
-#include <QtGlobal>
-
-#include "sheet/template.h"
+#include "sheet/pdf_template.h"
 #endif
 
 namespace {
@@ -775,15 +772,6 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
 #endif
 #ifdef ZEM_HAVE_PDF
             if (!opt.pdf.empty()) {
-                // The template is drawn without a window: the offscreen platform needs no
-                // display, and Qt's own notices (such as a missing XDG_RUNTIME_DIR) are not
-                // this program's messages.
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-                qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-                int qtArgc = 1;
-                char qtName[] = "vokrazv";
-                char* qtArgv[] = {qtName, nullptr};
-                QGuiApplication app(qtArgc, qtArgv);
                 const std::string paperName = opt.paper.value_or("A4");
                 const Paper paper = *PaperFromName(paperName);
                 // Counted before anything is drawn. Past the limit the count is the whole
@@ -798,9 +786,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                 // free for it is a plain run; JSON or an output on '-' own it, so it goes to
                 // standard error there.
                 if (TemplateOfManySheets(sheets)) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
-                const QByteArray pdf = TemplatePdfBytes(*pattern, paper);
-                outputs.push_back({"PDF template", opt.pdf,
-                                   std::string(pdf.constData(), static_cast<std::size_t>(pdf.size()))});
+                // Drawn by the template module, on Qt's offscreen platform.
+                outputs.push_back({"PDF template", opt.pdf, TemplatePdfFile(*pattern, paper)});
             }
 #endif
         } catch (const OutputError& e) {

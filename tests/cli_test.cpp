@@ -970,6 +970,34 @@ TEST_F(CliTest, ScriptThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(entries, 4);  // Vok_ini.txt, the folder, out.txt, err.txt
 }
 
+// Open CASCADE and Qt are loaded only for what needs them: a run with the default inputs maps
+// neither, one that writes a model loads the 3D module and the kernel, one that writes the
+// template the template module and Qt Gui. The dynamic loader's own record (LD_DEBUG) names
+// every library it opens, whether linked or loaded later.
+TEST_F(CliTest, ModulesLoadedOnlyForWhatNeedsThem) {
+    WriteSettings("15359\r\n");
+    RunResult r = Run("", "LD_DEBUG=libs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.err.find("calling init: "), std::string::npos) << "no record of the loader: " << r.err;
+    EXPECT_EQ(r.err.find("libTK"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("libQt6"), std::string::npos) << r.err;
+#ifdef ZEM_HAVE_MODEL
+    r = Run("--step m.step", "LD_DEBUG=libs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("libvok-trovelunk-model.so"), std::string::npos);
+    EXPECT_NE(r.err.find("libTKernel"), std::string::npos);
+    EXPECT_EQ(r.err.find("libQt6"), std::string::npos);
+#endif
+#ifdef ZEM_HAVE_PDF
+    r = Run("--pdf t.pdf", "LD_DEBUG=libs");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("libvok-trovelunk-pdf.so"), std::string::npos);
+    EXPECT_NE(r.err.find("libQt6Gui"), std::string::npos);
+    EXPECT_EQ(r.err.find("libTK"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir_ / "t.pdf").substr(0, 5), "%PDF-");
+#endif
+}
+
 #ifdef ZEM_HAVE_MODEL
 // The size a binary STL must have by the count in its header, or 0 when it is no binary STL.
 std::size_t StlTriangles(const std::string& bytes) {

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model_loader.h"
 #include "model/solid_model.h"
 #include "pattern/pattern.h"
 #include "test_support.h"
@@ -431,6 +432,60 @@ TEST(RolledPlates, NeighboursShareTheirEdges) {
     for (const SpacePoint& p : above)
         EXPECT_TRUE(std::any_of(below.begin(), below.end(), [&](const SpacePoint& q) { return same(p, q); }));
     EXPECT_FALSE(same(pattern.plates[0].rolled.upper.front(), pattern.plates[3].rolled.lower.front()));
+}
+
+// Whether this process has the given file mapped.
+bool Mapped(const std::string& fileName) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.ends_with("/" + fileName)) return true;
+    return false;
+}
+
+// The solids above came from the 3D module, loaded on the first model asked for.
+TEST(ModelModule, ModelsComeFromTheModule) {
+    const Pattern pattern = MakePattern(test::Calculated(0.5, 200, 400, 300, 15, 20), {});
+    EXPECT_EQ(MeshOf(pattern).size(), 1u);
+    EXPECT_TRUE(ModelModuleLoaded());
+    EXPECT_TRUE(Mapped("libvok-trovelunk-model.so"));
+}
+
+// What the user reads when the module cannot be used: where it was looked for when it is not
+// there; the file and why when one is there but does not load or is no module. The first file
+// that is there is the one: a broken one is not passed over for another.
+TEST(ModelModule, MissingOrBrokenModuleIsNamed) {
+    const auto message = [](const std::vector<std::string>& files) {
+        try {
+            LoadModelModuleFrom(files);
+        } catch (const ModelError& e) {
+            return std::string(e.what());
+        }
+        return std::string("loaded");
+    };
+    const fs::path dir = fs::temp_directory_path() / ("model-module-test-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    const std::string nowhere = (dir / "a" / "libvok-trovelunk-model.so").string();
+    const std::string elsewhere = (dir / "b" / "libvok-trovelunk-model.so").string();
+    EXPECT_EQ(message({nowhere, elsewhere}),
+              "3D-модуль не найден: нет файла libvok-trovelunk-model.so (искали: " + nowhere + ", " + elsewhere +
+                  "). Без него не строятся 3D-модель и 3D-вид; всё остальное работает");
+
+    const std::string text = (dir / "libvok-trovelunk-model.so").string();
+    std::ofstream(text) << "not a library\n";
+    const std::string broken = message({nowhere, text, ZEM_MODEL_MODULE});
+    EXPECT_EQ(broken.rfind("3D-модуль " + text + " не загружается: ", 0), 0u) << broken;
+
+    // A shared library this process has already, without the entry point.
+    std::string other;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line) && other.empty();)
+        if (const std::size_t at = line.find('/'); at != std::string::npos && line.find("libstdc++") != std::string::npos)
+            other = line.substr(at);
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(message({other}), "3D-модуль " + other + " не годится: в нём нет входа zem_model_module");
+
+    EXPECT_EQ(message({nowhere, ZEM_MODEL_MODULE}), "loaded");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Checks the Debian package on this Debian 12 as a user would meet it:
 #   tools/check-package.sh build-package/vok-trovelunk_1.0.0_amd64.deb
 # lintian reports no errors; the package depends on what the programs load at run time rather
-# than link; apt-get installs it with what it needs; vokrazv runs, and every program has its
+# than link, Open CASCADE among it; apt-get installs it with what it needs; vokrazv runs and
+# makes a 3D model and a template through its installed modules, and every program has its
 # manual page; the menu entry validates; the program its menu entry starts comes up offscreen
 # (and under Xvfb when available) as a fresh user, in a working folder of the user's own with
 # the delivered Vok_ini.txt. The package is removed again at the end (KEEP=1 keeps it).
@@ -40,13 +41,21 @@ for needed in qt6-qpa-plugins qt6-translations-l10n; do
     fail "the package does not depend on $needed"
 done
 
+step "depends on Open CASCADE, which only the 3D module links"
+printf '%s\n' "$depends" | tr ',' '\n' | grep -q '^ *libocct-' || fail "the package does not depend on Open CASCADE"
+
 step "apt-get install $deb"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" || fail "apt-get install"
 
-step "vokrazv runs; every program has its manual page"
+step "vokrazv runs and makes a 3D model and a template; every program has its manual page"
 (cd "$work" && vokrazv >"$work/vokrazv.out") || fail "vokrazv exit $?"
 [ -s "$work/vokrazv.out" ] || fail "vokrazv printed nothing"
 head -n 3 "$work/vokrazv.out"
+# The 3D model and the 1:1 template from the installed modules, found where the package puts them.
+(cd "$work" && vokrazv --stl "$work/piece.stl" >/dev/null) || fail "vokrazv --stl exit $?"
+[ -s "$work/piece.stl" ] || fail "vokrazv --stl wrote nothing"
+(cd "$work" && vokrazv --pdf "$work/piece.pdf" >/dev/null) || fail "vokrazv --pdf exit $?"
+[ "$(head -c 5 "$work/piece.pdf")" = "%PDF-" ] || fail "vokrazv --pdf wrote no PDF"
 for program in vokrazv Vok_Trovelunk vok-trovelunk; do
   page=/usr/share/man/man1/$program.1.gz
   [ -f "$page" ] || fail "no manual page for $program"

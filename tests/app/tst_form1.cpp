@@ -21,8 +21,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -33,6 +35,7 @@
 #include "app/program_texts.h"
 #include "app/svg_picture.h"
 #include "calc/refined.h"
+#include "model/model_loader.h"
 #include "pattern/pattern.h"
 #include "output/csv.h"
 #include "output/dxf.h"
@@ -56,6 +59,20 @@ public:
 };
 
 enum class Settings { Delivered, Missing, Unreadable };
+
+// The files of Open CASCADE (its toolkits are all libTK*) this process has mapped, so that a
+// failure shows which were loaded.
+QStringList MappedKernelFiles()
+{
+    QStringList files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const QString file = QString::fromStdString(line.substr(line.rfind(' ') + 1));
+        if (file.contains(QLatin1String("/libTK")) && !files.contains(file))
+            files << file;
+    }
+    return files;
+}
 
 const QString kInitialScriptCaption = QStringLiteral("Файл развертки \"по точкам\"");
 
@@ -229,6 +246,7 @@ class TstForm1 : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void startAndCalculationLoadNoModellingKernel();
     void windowAsDesigned();
     void controls_data();
     void controls();
@@ -303,6 +321,19 @@ void TstForm1::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("ZemmeratTest"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+}
+
+// Open CASCADE is loaded only for a model: the window's start and a calculation map none of
+// it. First of the slots, as the later ones open the 3D view.
+void TstForm1::startAndCalculationLoadNoModellingKernel()
+{
+    QVERIFY2(!zem::ModelModuleLoaded(), "an earlier slot made a model");
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
+    QVERIFY(h.Shown("LabelSpravka1"));
+    QCOMPARE(MappedKernelFiles(), QStringList());
+    QVERIFY(!zem::ModelModuleLoaded());
 }
 
 void TstForm1::windowAsDesigned()
@@ -1032,6 +1063,12 @@ void TstForm1::saveItem()
     QVERIFY(h.sink.questions.isEmpty());
     const QByteArray bytes = FileBytes(h.Path(QStringLiteral("shop/piece") + extension));
     QVERIFY2(bytes.startsWith(start), bytes.left(40).constData());
+    // The model came from the module, which brought the kernel with it: what the start's check
+    // of the memory map looks for is there once a model is made.
+    if (item == kSaveModel) {
+        QVERIFY(zem::ModelModuleLoaded());
+        QVERIFY(!MappedKernelFiles().isEmpty());
+    }
     QCOMPARE(QDir(h.Path(QStringLiteral("shop"))).entryList(QDir::Files),
              QStringList{QStringLiteral("piece") + extension});
     // The window stays as it was.
