@@ -429,26 +429,28 @@ void LayoutDialog::CreateControls()
         e->setMaximumWidth(110);
         return e;
     };
+    // A box for a list of numbers: wider, with what an empty box means and how to write one.
+    const auto list = [&](const char* name, const QString& empty, const QString& tip) {
+        QLineEdit* e = edit(name);
+        e->setMaximumWidth(200);
+        e->setPlaceholderText(empty);
+        e->setToolTip(tip);
+        return e;
+    };
     editAllowanceLower_ = edit("EditAllowanceLower");
     editAllowanceUpper_ = edit("EditAllowanceUpper");
     editAllowanceJointStart_ = edit("EditAllowanceJointStart");
     editAllowanceJointEnd_ = edit("EditAllowanceJointEnd");
     editKerf_ = edit("EditKerf");
     editSeamAngle_ = edit("EditSeamAngle");
-    editJoints_ = edit("EditJoints");
-    editJoints_->setMaximumWidth(200);
-    editJoints_->setPlaceholderText(QStringLiteral("равные доли"));
-    editJoints_->setToolTip(QStringLiteral("Углы стыков на нижней окружности, через запятую; у каждого пояса свои "
-                                           "— через «/», снизу вверх, все стыки пояса."));
-    editPlatesPerStrake_ = edit("EditPlatesPerStrake");
-    editPlatesPerStrake_->setMaximumWidth(200);
-    editPlatesPerStrake_->setPlaceholderText(QStringLiteral("поровну"));
-    editPlatesPerStrake_->setToolTip(QStringLiteral("Число листов в каждом поясе, снизу вверх, через запятую: 10, 8, 6."));
-    editStrakeHeights_ = edit("EditStrakeHeights");
-    editStrakeHeights_->setMaximumWidth(200);
-    editStrakeHeights_->setPlaceholderText(QStringLiteral("равные доли"));
-    editStrakeHeights_->setToolTip(QStringLiteral("Высоты швов между поясами, мм по линии шва от нижней кромки, "
-                                                  "снизу вверх, через запятую."));
+    editJoints_ = list("EditJoints", QStringLiteral("равные доли"),
+                       QStringLiteral("Углы стыков на нижней окружности, через запятую; у каждого пояса свои "
+                                      "— через «/», снизу вверх, все стыки пояса."));
+    editPlatesPerStrake_ = list("EditPlatesPerStrake", QStringLiteral("поровну"),
+                                QStringLiteral("Число листов в каждом поясе, снизу вверх, через запятую: 10, 8, 6."));
+    editStrakeHeights_ = list("EditStrakeHeights", QStringLiteral("равные доли"),
+                              QStringLiteral("Высоты швов между поясами, мм по линии шва от нижней кромки, "
+                                             "снизу вверх, через запятую."));
     editJointOffset_ = edit("EditJointOffset");
     editJointOffset_->setPlaceholderText(QStringLiteral("5 × S, не меньше 100"));
     editSteelPrice_ = edit("EditSteelPrice");
