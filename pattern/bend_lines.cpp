@@ -147,8 +147,9 @@ std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopmen
     if (!dev.developable) {
         const auto lowerNames = LowerDivisionNames();
         const auto upperNames = UpperDivisionNames();
-        for (std::size_t k = 0; k <= 12; ++k) {
-            if (k == 6 || k == 12) continue;
+        // 6-A6 too: the window's seam is a cut edge of the one-piece pattern, but a plate that
+        // spans it (a seam elsewhere, a strake turned against the one below) is bent there.
+        for (std::size_t k = 0; k < 12; ++k) {
             const double a = (k <= 6 ? 30.0 * static_cast<double>(k) : -30.0 * static_cast<double>(k - 6)) * kPi / 180;
             const PieceCircles piece(st);
             lines.push_back({MarkKind::Generator, std::string(lowerNames[k]) + "-" + upperNames[k], a, a,
@@ -165,6 +166,12 @@ std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopmen
         lines.push_back({MarkKind::BendLine, BendLineLabel(static_cast<int>(j + 1)), sign * t, sign * s,
                          piece.Lower(sign * t), piece.Upper(sign * s)});
     }
+    // The line through 6 and A6, last: the one-piece pattern has none there (its ends are cut
+    // edges), but a plate that spans the window's seam (a seam elsewhere, a strake turned
+    // against the one below) is bent along it like along any named line. On a joint it falls
+    // on the plates' edges and is dropped as every line along a joint is.
+    lines.push_back({MarkKind::BendLine, BendLineLabel(static_cast<int>(angles.size() + 1)), kPi,
+                     UpperAngleOfRuling(piece, kPi), piece.Lower(kPi), piece.Upper(UpperAngleOfRuling(piece, kPi))});
     return lines;
 }
 

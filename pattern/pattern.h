@@ -366,7 +366,8 @@ struct SurfacePoint {
 
 // The lines marked on the one-piece pattern, as lines of the surface: the bend lines of
 // BendLinesOf (same labels, same order) for a developable development, else the generators
-// k-Ak of the equal-angle fallback.
+// k-Ak of the equal-angle fallback; and after them the line 6-A6 at the window's seam, which
+// the one-piece pattern has as its cut ends but a plate spanning the seam is bent along.
 std::vector<SurfaceLine> SurfaceLinesOf(const CalcState& st, const CutDevelopment& dev, double bendStepDeg,
                                         double bendAngleDeg = 0);
 // The 26 named points 0..12 and A..A12.

@@ -783,11 +783,13 @@ TEST_P(DividedPattern, PlatesCarryTheirBendLinesAndPoints) {
     ASSERT_TRUE(divided.divided);
     const std::vector<SurfaceLine> lines = SurfaceLinesOf(st, DevelopPattern(st), c.bendStep);
     const Plate& one = whole.plates.front();
-    ASSERT_EQ(lines.size(), one.marks.size());
+    // The one-piece pattern's lines, and the line 6-A6 at its cut ends after them.
+    ASSERT_EQ(lines.size(), one.marks.size() + 1);
     const int topRing = divided.division.strakes - 1;
 
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        const Mark& full = one.marks[j];
+        const bool atSeam = j == one.marks.size();
+        const Mark full = atSeam ? Mark{MarkKind::BendLine, lines[j].label, {}, {}} : one.marks[j];
         ASSERT_EQ(lines[j].label, full.label);
         const double deg = lines[j].lowerAngle * 180 / std::numbers::pi;
         const bool onJoint = std::any_of(c.onJointsDeg.begin(), c.onJointsDeg.end(),
@@ -795,7 +797,7 @@ TEST_P(DividedPattern, PlatesCarryTheirBendLinesAndPoints) {
         // The named lower point the line starts from, if any.
         const NamedPoint* from = nullptr;
         for (const NamedPoint& p : one.points)
-            if (Distance(p.at, full.from) < 1e-6) from = &p;
+            if (!atSeam && Distance(p.at, full.from) < 1e-6) from = &p;
         double length = 0;
         for (const Plate& plate : divided.plates) {
             Polyline closed = plate.outline;
@@ -817,7 +819,8 @@ TEST_P(DividedPattern, PlatesCarryTheirBendLinesAndPoints) {
         // The strip the plates are cut from has half the lines of the one-piece development
         // between which the bend line is interpolated; both lie within the stopping rule's
         // 0.05 mm of the surface.
-        EXPECT_NEAR(length, onJoint ? 0.0 : Distance(full.from, full.to), 0.2) << full.label;
+        const double expected = atSeam ? Distance(lines[j].lower, lines[j].upper) : Distance(full.from, full.to);
+        EXPECT_NEAR(length, onJoint ? 0.0 : expected, 0.2) << full.label;
     }
     for (const NamedPoint& p : one.points) {
         int found = 0;
