@@ -37,8 +37,8 @@ QString AllowanceEdge(zem::ProblemEdge edge)
     switch (edge) {
     case zem::ProblemEdge::Lower: return QStringLiteral("по нижней кромке");
     case zem::ProblemEdge::Upper: return QStringLiteral("по верхней кромке");
-    case zem::ProblemEdge::JointStart: return QStringLiteral("у стыка в начале листа");
-    case zem::ProblemEdge::JointEnd: return QStringLiteral("у стыка в конце листа");
+    case zem::ProblemEdge::JointStart: return QStringLiteral("у стыка в начале детали");
+    case zem::ProblemEdge::JointEnd: return QStringLiteral("у стыка в конце детали");
     case zem::ProblemEdge::Joints: return QStringLiteral("у стыков");
     case zem::ProblemEdge::StrakeSeams: return QStringLiteral("у швов между поясами");
     case zem::ProblemEdge::None: break;
@@ -60,9 +60,9 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
     case ProblemKind::SeamAngleRange:
         return QStringLiteral("положение шва должно быть от -%1 до %2").arg(limit, Degrees(p.limit));
     case ProblemKind::JointsAndAngles:
-        return QStringLiteral("задайте либо число листов по окружности, либо углы стыков, но не то и другое");
+        return QStringLiteral("задайте либо число деталей по окружности, либо углы стыков, но не то и другое");
     case ProblemKind::JointsRange:
-        return QStringLiteral("листов по окружности может быть от 1 до %1").arg(limit);
+        return QStringLiteral("деталей по окружности может быть от 1 до %1").arg(limit);
     case ProblemKind::TooManyJointAngles:
         return QStringLiteral("углов стыков, кроме шва, может быть не больше %1").arg(limit);
     case ProblemKind::JointAngleRange:
@@ -80,7 +80,7 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
     case ProblemKind::PlateGapRange:
         return QStringLiteral("зазор между деталями должен быть от 0 до %1 мм").arg(limit);
     case ProblemKind::StrakeCountMismatch:
-        return QStringLiteral("листы заданы для %1 %2, а поясов по высоте %3")
+        return QStringLiteral("детали заданы для %1 %2, а поясов по высоте %3")
             .arg(Limit(p.value), Noun(static_cast<int>(p.value), "пояса", "поясов", "поясов"), QString::number(p.count));
     case ProblemKind::StrakeHeightsCount:
         return QStringLiteral("для %1 %2 нужно высот швов между поясами: %3, а задано %4")
@@ -92,6 +92,10 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
             .arg(Limit(p.value), Limit(p.limit));
     case ProblemKind::PriceRange:
         return QStringLiteral("цена должна быть от 0 до %1").arg(QString::number(p.limit, 'f', 0));
+    case ProblemKind::QuantityRange:
+        return QStringLiteral("количество должно быть целым числом от 1 до %1").arg(QString::number(p.limit, 'f', 0));
+    case ProblemKind::QuantityWithoutSheet:
+        return QStringLiteral("несколько изделий раскраиваются на листах металла: выберите лист");
     case ProblemKind::ChoiceTimeRange:
         return QStringLiteral("время подбора деления должно быть больше 0 и не больше %1 с")
             .arg(QString::number(p.limit, 'f', 0));
@@ -102,15 +106,15 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
             .arg(Length(p.value), Length(p.limit));
     case ProblemKind::CrossJoints:
         return QStringLiteral("стыки поясов %1 и %2 отстоят друг от друга по их шву на %3 мм, меньше смещения "
-                              "стыков поясов %4 мм (измените число листов в одном из поясов или задайте "
+                              "стыков поясов %4 мм (измените число деталей в одном из поясов или задайте "
                               "смещение 0, чтобы допустить крестовые швы)")
             .arg(QString::number(p.count), QString::number(p.count + 1), Length(p.value), Length(p.limit));
     case ProblemKind::PlateTooNarrow:
-        return QStringLiteral("при делении на %1 %2 по окружности лист шириной %3 мм не шире припусков у стыков "
+        return QStringLiteral("при делении на %1 %2 по окружности деталь шириной %3 мм не шире припусков у стыков "
                               "вместе с резом (%4 мм)")
-            .arg(QString::number(p.count), Noun(p.count, "лист", "листа", "листов"), Length(p.value), Length(p.limit));
+            .arg(QString::number(p.count), Noun(p.count, "деталь", "детали", "деталей"), Length(p.value), Length(p.limit));
     case ProblemKind::PlateTooLow:
-        return QStringLiteral("при делении на %1 %2 по высоте лист высотой %3 мм не выше припусков по кромкам "
+        return QStringLiteral("при делении на %1 %2 по высоте деталь высотой %3 мм не выше припусков по кромкам "
                               "вместе с резом (%4 мм)")
             .arg(QString::number(p.count), Noun(p.count, "пояс", "пояса", "поясов"), Length(p.value), Length(p.limit));
     case ProblemKind::EdgeCrossesItself:
@@ -122,15 +126,15 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
                               "не по одному разу: плоскости двух окружностей сходятся слишком близко к детали")
             .arg(QString::number(p.count), Noun(p.count, "пояс", "пояса", "поясов"));
     case ProblemKind::NothingLeft:
-        return QStringLiteral("припуски не оставляют ничего от листа");
+        return QStringLiteral("припуски не оставляют ничего от детали");
     case ProblemKind::PlatesOffTheSheet:
         return QStringLiteral("деталь не помещается на лист металла");
     case ProblemKind::NoCleanContour:
-        return QStringLiteral("с такими припусками у листа %1 нет чистого контура реза: контур пересекал бы "
+        return QStringLiteral("с такими припусками у детали %1 нет чистого контура реза: контур пересекал бы "
                               "или повторял сам себя")
             .arg(p.count);
     }
-    return QStringLiteral("настройки листов не подходят к этой детали");
+    return QStringLiteral("настройки деталей не подходят к этому изделию");
 }
 
 QString SheetMisfitText(const zem::SheetMisfit& m)
@@ -178,12 +182,12 @@ QString PlatesRefusalText(const std::exception& error)
     if (const auto* refused = dynamic_cast<const zem::FabricationError*>(&error))
         return QStringLiteral("Настройки не приняты: %1.").arg(FabricationProblemText(refused->Problem()));
     if (dynamic_cast<const zem::FloatingPointError*>(&error))
-        return QStringLiteral("Листы не построены: при расчете с этими настройками получились недопустимые "
+        return QStringLiteral("Детали не построены: при расчете с этими настройками получились недопустимые "
                               "числа (переполнение или деление на ноль).");
     return PlatesRefusalText();
 }
 
 QString PlatesRefusalText()
 {
-    return QStringLiteral("Листы не построены: расчет с этими настройками не удался.");
+    return QStringLiteral("Детали не построены: расчет с этими настройками не удался.");
 }

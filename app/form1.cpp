@@ -932,7 +932,7 @@ void TForm1::ItemSaveTemplateClick()
     // More than kManySheets is asked about before it is written: printing and taping together
     // that many sheets is an afternoon's work, and a mistyped size shows itself here.
     if (zem::TemplateOfManySheets(pages)
-        && !sink_->Question(QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+        && !sink_->Question(QStringLiteral("Шаблон займет много страниц: %1 (%2).\nСохранить его?")
                                 .arg(pages)
                                 .arg(paper.name)))
         return;

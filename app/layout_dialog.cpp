@@ -108,8 +108,15 @@ QString SheetText(zem::StockSheet sheet)
     return SizeText(sheet.width, sheet.height);
 }
 
-// "1 лист", "3 листа", "8 листов".
+// "1 деталь", "3 детали", "8 деталей".
 QString PlatesText(int count)
+{
+    return QString::number(count) + QLatin1Char(' ')
+           + QString::fromUtf8(zem::RussianPlural(count, "деталь", "детали", "деталей"));
+}
+
+// "1 лист", "3 листа", "8 листов": stock sheets.
+QString SheetsText(int count)
 {
     return QString::number(count) + QLatin1Char(' ')
            + QString::fromUtf8(zem::RussianPlural(count, "лист", "листа", "листов"));
@@ -147,6 +154,12 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
     number("kerf", s.kerf);
     number("seamAngle", s.seamAngleDegrees);
     number("sheetGap", s.sheetGap);
+    {
+        double pieces = 1;
+        number("quantity", pieces);
+        // A count stored by hand as "2.5" or "1e9" is no count: refused below with the rest.
+        s.quantity = pieces == std::floor(pieces) && std::abs(pieces) <= 1e6 ? static_cast<int>(pieces) : 0;
+    }
     // Empty or missing: the default gap for the kerf.
     if (const auto gap = ReadNumber(store.value(kGroup + QStringLiteral("plateGap")).toString()))
         s.plateGap = *gap;
@@ -216,6 +229,7 @@ void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s
     store.setValue(kGroup + QStringLiteral("kerf"), Exact(s.kerf));
     store.setValue(kGroup + QStringLiteral("seamAngle"), Exact(s.seamAngleDegrees));
     store.setValue(kGroup + QStringLiteral("sheetGap"), Exact(s.sheetGap));
+    store.setValue(kGroup + QStringLiteral("quantity"), s.quantity);
     store.setValue(kGroup + QStringLiteral("plateGap"), s.plateGap ? Exact(*s.plateGap) : QString());
     store.setValue(kGroup + QStringLiteral("joints"), s.joints.value_or(0));
     store.setValue(kGroup + QStringLiteral("strakes"), s.strakes.value_or(0));
@@ -447,7 +461,7 @@ void LayoutDialog::CreateControls()
                        QStringLiteral("Углы стыков на нижней окружности, через запятую; у каждого пояса свои "
                                       "— через «/», снизу вверх, все стыки пояса."));
     editPlatesPerStrake_ = list("EditPlatesPerStrake", QStringLiteral("поровну"),
-                                QStringLiteral("Число листов в каждом поясе, снизу вверх, через запятую: 10, 8, 6."));
+                                QStringLiteral("Число деталей в каждом поясе, снизу вверх, через запятую: 10, 8, 6."));
     editStrakeHeights_ = list("EditStrakeHeights", QStringLiteral("равные доли"),
                               QStringLiteral("Высоты швов между поясами, мм по линии шва от нижней кромки, "
                                              "снизу вверх, через запятую."));
@@ -462,6 +476,9 @@ void LayoutDialog::CreateControls()
     editSheetWidth_ = edit("EditSheetWidth");
     editSheetHeight_ = edit("EditSheetHeight");
     editSheetGap_ = edit("EditSheetGap");
+    editQuantity_ = edit("EditQuantity");
+    editQuantity_->setToolTip(QStringLiteral("Сколько изделий раскроить вместе: детали всех изделий ложатся на "
+                                             "общие листы, каждая подписана своим изделием."));
     editPlateGap_ = edit("EditPlateGap");
     editBendAngle_ = edit("EditBendAngle");
     editBendAngle_->setPlaceholderText(QStringLiteral("нет"));
@@ -489,20 +506,21 @@ void LayoutDialog::CreateControls()
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Припуск по нижней кромке, мм"), editAllowanceLower_);
     form->addRow(QStringLiteral("Припуск по верхней кромке, мм"), editAllowanceUpper_);
-    form->addRow(QStringLiteral("Припуск у стыка, начало листа, мм"), editAllowanceJointStart_);
-    form->addRow(QStringLiteral("Припуск у стыка, конец листа, мм"), editAllowanceJointEnd_);
+    form->addRow(QStringLiteral("Припуск у стыка, начало детали, мм"), editAllowanceJointStart_);
+    form->addRow(QStringLiteral("Припуск у стыка, конец детали, мм"), editAllowanceJointEnd_);
     form->addRow(QStringLiteral("Ширина реза, мм"), editKerf_);
     form->addRow(QStringLiteral("Положение шва, градусы"), editSeamAngle_);
-    form->addRow(QStringLiteral("Листов по окружности"), comboPlates_);
+    form->addRow(QStringLiteral("Деталей по окружности"), comboPlates_);
     form->addRow(QStringLiteral("Углы стыков, градусы"), editJoints_);
     form->addRow(QStringLiteral("Поясов по высоте"), comboStrakes_);
-    form->addRow(QStringLiteral("Листов по поясам, снизу вверх"), editPlatesPerStrake_);
+    form->addRow(QStringLiteral("Деталей по поясам, снизу вверх"), editPlatesPerStrake_);
     form->addRow(QStringLiteral("Высоты швов поясов, мм"), editStrakeHeights_);
     form->addRow(QStringLiteral("Смещение стыков поясов, мм"), editJointOffset_);
     form->addRow(QStringLiteral("Лист металла, мм"), comboSheet_);
     form->addRow(QStringLiteral("Ширина листа, мм"), editSheetWidth_);
     form->addRow(QStringLiteral("Длина листа, мм"), editSheetHeight_);
     form->addRow(QStringLiteral("Отступ от краев листа, мм"), editSheetGap_);
+    form->addRow(QStringLiteral("Количество, шт"), editQuantity_);
     form->addRow(QStringLiteral("Зазор между деталями, мм"), editPlateGap_);
     form->addRow(QStringLiteral("Наибольший угол гиба за удар, градусы"), editBendAngle_);
     form->addRow(QStringLiteral("Цена металла, руб./кг"), editSteelPrice_);
@@ -515,7 +533,7 @@ void LayoutDialog::CreateControls()
 
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("TablePlates"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Лист"), QStringLiteral("Размер, мм"),
+    table_->setHorizontalHeaderLabels({QStringLiteral("Деталь"), QStringLiteral("Размер, мм"),
                                        QStringLiteral("Заготовка, мм"), QStringLiteral("На листе")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
@@ -654,6 +672,7 @@ void LayoutDialog::ShowSettings(const Choice& choice)
     editSheetWidth_->setText(BoxText(shown.width));
     editSheetHeight_->setText(BoxText(shown.height));
     editSheetGap_->setText(BoxText(s.sheetGap));
+    editQuantity_->setText(QString::number(s.quantity));
     editPlateGap_->setPlaceholderText(QStringLiteral("%1 (рез + %2)").arg(BoxText(zem::DefaultPlateGap(s.kerf)),
                                                                         BoxText(zem::kPlateWebMm)));
     editPlateGap_->setText(s.plateGap ? BoxText(*s.plateGap) : QString());
@@ -678,6 +697,14 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
     read(editKerf_, QStringLiteral("Ширина реза"), s.kerf);
     read(editSeamAngle_, QStringLiteral("Положение шва"), s.seamAngleDegrees);
     read(editSheetGap_, QStringLiteral("Отступ от краев листа"), s.sheetGap);
+    {
+        double pieces = 1;
+        read(editQuantity_, QStringLiteral("Количество"), pieces);
+        if (problem.isEmpty() && (pieces != std::floor(pieces) || std::abs(pieces) > 1e6))
+            problem = QStringLiteral("Количество: не целое число «%1».").arg(editQuantity_->text());
+        else if (problem.isEmpty())
+            s.quantity = static_cast<int>(pieces);
+    }
     // Empty: the default gap for the kerf.
     if (!editPlateGap_->text().trimmed().isEmpty())
         read(editPlateGap_, QStringLiteral("Зазор между деталями"), s.plateGap.emplace());
@@ -699,10 +726,10 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
     } else {
         s.jointAnglesDegrees = numbers(editJoints_->text(), QStringLiteral("Углы стыков"));
     }
-    for (const double n : numbers(editPlatesPerStrake_->text(), QStringLiteral("Листов по поясам"))) {
+    for (const double n : numbers(editPlatesPerStrake_->text(), QStringLiteral("Деталей по поясам"))) {
         if (n != std::floor(n) || std::abs(n) > 1000) {
             if (problem.isEmpty())
-                problem = QStringLiteral("Листов по поясам: не целое число «%1».").arg(BoxText(n));
+                problem = QStringLiteral("Деталей по поясам: не целое число «%1».").arg(BoxText(n));
             break;
         }
         s.platesPerStrake.push_back(static_cast<int>(n));
@@ -1019,7 +1046,7 @@ void LayoutDialog::ShowPattern()
                           .arg(d.strakes)
                           .arg(PlatesText(d.Plates()));
     if (p.divided) {
-        summary += QStringLiteral("\nМеталл: площадь листов к площади заготовок %1 %").arg(Number(100 * p.blankUse, 1));
+        summary += QStringLiteral("\nМеталл: площадь деталей к площади заготовок %1 %").arg(Number(100 * p.blankUse, 1));
         if (p.settings.sheet)
             summary += QStringLiteral("; к площади купленных листов металла (по листу на деталь) %1 %")
                            .arg(Number(100 * p.steelUse, 1));
@@ -1027,7 +1054,7 @@ void LayoutDialog::ShowPattern()
     if (p.nesting) {
         const zem::CutList& c = p.nesting->cutList;
         summary += QStringLiteral("\nРаскрой: %1 (нижняя граница по площади %2, по листу на деталь %3), использование металла %4 %")
-                       .arg(PlatesText(c.sheets), PlatesText(c.sheetsByArea), PlatesText(c.onePerSheet),
+                       .arg(SheetsText(c.sheets), SheetsText(c.sheetsByArea), SheetsText(c.onePerSheet),
                             Number(100 * c.steelUse, 1));
         if (p.nesting->chosenForSteel) {
             const zem::Prices& prices = p.nesting->prices;
@@ -1040,7 +1067,7 @@ void LayoutDialog::ShowPattern()
     labelSummary_->setText(summary);
 
     if (p.settings.sheet && !p.allFit) {
-        QString text = QStringLiteral("Не все листы помещаются на лист металла %1 мм с отступом %2 мм.")
+        QString text = QStringLiteral("Не все детали помещаются на лист металла %1 мм с отступом %2 мм.")
                            .arg(SheetText(*p.settings.sheet), BoxText(p.settings.sheetGap));
         if (p.smallestFitting)
             text += QStringLiteral(" Помещается деление %1 × %2 (%3).")
@@ -1058,7 +1085,7 @@ void LayoutDialog::ShowPattern()
                          .arg(p.nesting->divisionsLookedAt)
                          .arg(p.nesting->divisionsInChoice);
     if (p.equalAngleFallback)
-        warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: листы построены по линиям равных углов.");
+        warnings_ << QStringLiteral("Гладкой развертываемой поверхности между сечениями нет: детали построены по линиям равных углов.");
     // The same count the window asks about before it writes the template of these plates.
     try {
         const zem::Paper paper = zem::Paper::A4;
@@ -1066,13 +1093,13 @@ void LayoutDialog::ShowPattern()
         const QString paperName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
         const int pages = zem::TemplatePageCount(p, paper);
         if (zem::TemplateRefused(pages))
-            warnings_ << QStringLiteral("Шаблон 1:1 на листах %1 сделан не будет: нужно больше %2 листов.")
+            warnings_ << QStringLiteral("Шаблон 1:1 на страницах %1 сделан не будет: нужно больше %2 страниц.")
                              .arg(paperName)
                              .arg(zem::kMaxTemplateSheets);
         else if (zem::TemplateOfManySheets(pages))
-            warnings_ << QStringLiteral("Шаблон 1:1 займет много листов %1: %2.").arg(paperName).arg(pages);
+            warnings_ << QStringLiteral("Шаблон 1:1 займет много страниц %1: %2.").arg(paperName).arg(pages);
     } catch (const std::exception&) {
-        warnings_ << QStringLiteral("Шаблон 1:1 этих листов сделан не будет.");
+        warnings_ << QStringLiteral("Шаблон 1:1 этих деталей сделан не будет.");
     }
     labelWarnings_->setText(warnings_.join(QLatin1Char('\n')));
 }

@@ -184,6 +184,7 @@ private:
     QLineEdit* editSheetWidth_;
     QLineEdit* editSheetHeight_;
     QLineEdit* editSheetGap_;
+    QLineEdit* editQuantity_;
     QLineEdit* editPlateGap_;
     QLineEdit* editBendAngle_;
     QLineEdit* editMarkLayer_;

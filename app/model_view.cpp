@@ -319,8 +319,8 @@ ModelDialog::ModelDialog(const zem::Pattern& pattern, Mesher mesher, QWidget* pa
         colours_.push_back(pattern.divided ? PlateColourIndex(plate.facts.ring, plate.facts.column,
                                                               pattern.division.Around(plate.facts.ring))
                                            : 0);
-    summary_->setText(plates > 1 ? QStringLiteral("Листов: %1, каждый своим цветом, по порядку от шва.").arg(plates)
-                                 : QStringLiteral("Развертка одним листом."));
+    summary_->setText(plates > 1 ? QStringLiteral("Деталей: %1, каждая своим цветом, по порядку от шва.").arg(plates)
+                                 : QStringLiteral("Развертка одной деталью."));
     if (!OpenGlProblem().isEmpty()) {
         view_->ShowMessage(OpenGlProblem());
         return;

@@ -179,7 +179,7 @@ QString FoldOverNoteText()
 
 QString FallbackNoteText()
 {
-    return QStringLiteral("Гладко лист не раскатать: файлы для цеха — равноугольная развертка.");
+    return QStringLiteral("Гладко деталь не раскатать: файлы для цеха — равноугольная развертка.");
 }
 
 namespace {
@@ -206,10 +206,10 @@ QString FallbackSavedText(double rollMissMm, bool bendLinesCross)
 {
     const QString lead = QStringLiteral(
         "Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
-        "равноугольная развертка. Лист по ней без усилия не раскатать: ");
+        "равноугольная развертка. Деталь по ней без усилия не раскатать: ");
     // Crossing bend lines leave no rolled shape whose distance could be told.
     if (bendLinesCross)
-        return lead + QStringLiteral("линии гиба листа пересекаются.");
+        return lead + QStringLiteral("линии гиба пересекаются.");
     return lead + QStringLiteral("при раскатке верхняя кромка отходит от верхней окружности на %1 мм.")
                       .arg(DisplayText(zem::FormatFixed(rollMissMm, 9, 2)));
 }

@@ -277,4 +277,48 @@ BENCHMARK_CAPTURE(BM_NestedPattern, S3on1000x2000, Calculated("3", "1000", "2000
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// An order of pieces alike, as `vokrazv --quantity N` makes it: every piece's plates nested on
+// shared sheets; with no division given (joints 0), the division chosen for the whole order.
+void BM_Order(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet, int quantity, int joints,
+              int strakes) {
+    zem::FabricationSettings settings;
+    settings.sheet = sheet;
+    settings.quantity = quantity;
+    if (joints > 0) {
+        settings.joints = joints;
+        settings.strakes = strakes;
+    }
+    zem::Pattern pattern;
+    for (auto _ : state) {
+        pattern = zem::MakePattern(st, settings);
+        benchmark::DoNotOptimize(pattern);
+    }
+    state.counters["plates"] = static_cast<double>(pattern.plates.size());
+    state.counters["nested"] = pattern.nesting->cutList.sheets;
+    state.counters["byArea"] = pattern.nesting->cutList.sheetsByArea;
+    state.counters["steelUse"] = pattern.nesting->cutList.steelUse;
+}
+// The duct fitting of 0.15 m2: twelve on one 1250 x 2500 sheet, twenty on two.
+BENCHMARK_CAPTURE(BM_Order, Duct12on1250x2500, Calculated("1", "150", "250", "200", "30", "20"),
+                  zem::StockSheet{1250, 2500}, 12, 0, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Order, Duct20on1250x2500, Calculated("1", "150", "250", "200", "30", "20"),
+                  zem::StockSheet{1250, 2500}, 20, 0, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Order, FiveMetreTwiceOn1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
+                  zem::StockSheet{1500, 3000}, 2, 0, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// 200 plates: ten 3 m pieces in 5 x 4 plates, the division given, and chosen.
+BENCHMARK_CAPTURE(BM_Order, S3TenTimes5x4On1500x3000, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1500, 3000}, 10, 5, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Order, S3TenTimesChosenOn1500x3000, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1500, 3000}, 10, 0, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

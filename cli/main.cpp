@@ -73,7 +73,7 @@ const std::string kUsage = std::string(
     "               [--strakes M] [--strake-heights MM,...] [--joint-offset MM]\n"
     "               [--sheet WxH] [--sheet-gap MM]\n"
     "               [--price-steel RUB] [--price-weld RUB] [--price-cut RUB]\n"
-    "               [--choice-seconds SEC]\n"
+    "               [--choice-seconds SEC] [--quantity N]\n"
     "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
     "               [--replace-sheet-files]] [--cut-list FILE]\n"
     "\n"
@@ -170,6 +170,10 @@ const std::string kUsage = std::string(
     "  --choice-seconds SEC   look at divisions for at most about SEC seconds (the one being\n"
     "                         nested is finished), then take the best found so far and say\n"
     "                         so; without it every division is looked at\n"
+    "  --quantity N           1.." + std::to_string(kMaxQuantity) + " pieces alike, their plates nested together on the\n"
+    "                         sheets (each plate named by its piece, \"изделие 3 из 20\", and\n"
+    "                         its match marks numbered so, \"3-5\"); the division is chosen\n"
+    "                         for the whole order\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
     "                         cut-01.dxf, cut-02.dxf, ...) for the cutting machine: only\n"
     "                         the CUT contours of that sheet, at the origin, in mm\n"
@@ -302,7 +306,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--price-steel" ||
-                 a == "--price-weld" || a == "--price-cut" || a == "--choice-seconds" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
+                 a == "--price-weld" || a == "--price-cut" || a == "--choice-seconds" || a == "--quantity" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
@@ -532,6 +536,11 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
         else if (name == "--price-weld") problem = number(value, s.weldPrice.emplace());
         else if (name == "--price-cut") problem = number(value, s.cutPrice.emplace());
         else if (name == "--choice-seconds") problem = number(value, s.choiceSeconds.emplace());
+        else if (name == "--quantity") {
+            std::optional<int> pieces;
+            problem = count(pieces);
+            if (!problem) s.quantity = *pieces;
+        }
         else if (name == "--strake-heights") {
             s.strakeHeightsMm.clear();
             for (const std::string_view part : CommaList(value)) {

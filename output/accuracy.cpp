@@ -36,7 +36,7 @@ std::string DistanceText(const DistanceFromDevelopable& d) {
 // Where the sheet's own bend lines cross, no rolled shape exists, so a distance of its upper
 // edge would be a number without meaning: the crossing is said instead.
 std::string RollText(const RollFigure& roll) {
-    if (roll.bendLinesCross) return "линии гиба листа пересекаются: без усилия лист не раскатать";
+    if (roll.bendLinesCross) return "линии гиба пересекаются: без усилия деталь не раскатать";
     return Mm(roll.upperMiss) + " мм";
 }
 
@@ -44,7 +44,7 @@ std::vector<std::string> DevelopableLines(const DevelopableReport& d) {
     if (!d.smooth)
         return {
             "Гладкой развертываемой поверхности между окружностями нет: вырезается равноугольная "
-            "точная развертка, и лист по ней без усилия не раскатать",
+            "точная развертка, и деталь по ней без усилия не раскатать",
             "Проверка раскаткой (верхняя кромка от верхней окружности): " + RollText(d.cutRoll),
         };
     return {
@@ -132,13 +132,14 @@ std::vector<std::string> FabricationLines(const Pattern& pattern) {
     if (s.sheet)
         settings += "; лист " + Mm(s.sheet->width) + " × " + Mm(s.sheet->height) + " мм, отступ от края " +
                     Mm(s.sheetGap) + " мм";
+    if (s.quantity > 1) settings += "; изделий " + std::to_string(s.quantity) + " шт., раскроены вместе";
     const Division& d = pattern.division;
     std::vector<std::string> lines{
         settings,
         "Деление: " + AroundText(d) + " по окружности × " + Count(d.strakes) + " по высоте = " +
             Count(d.Plates()) + " (линии " + (pattern.equalAngleFallback ? "равных углов" : "развертывающейся поверхности") +
             ")" + StrakesText(pattern),
-        "Металл: площадь листов к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) + " %" +
+        "Металл: площадь деталей к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) + " %" +
             (s.sheet ? "; к площади купленных листов металла (по листу на деталь) " +
                            FormatFixed(100 * pattern.steelUse, 9, 1) + " %"
                      : std::string()),
@@ -146,7 +147,7 @@ std::vector<std::string> FabricationLines(const Pattern& pattern) {
     for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
         const Plate& plate = pattern.plates[k];
         const PlateFacts& f = plate.facts;
-        std::string row = "Лист " + std::to_string(k + 1) + " (" + plate.name + "): " +
+        std::string row = "Деталь " + std::to_string(k + 1) + " (" + plate.name + "): " +
                           SizeText({plate.bounds.Width(), plate.bounds.Height()}) + ", заготовка " +
                           SizeText(f.blank) + ", площадь " + FormatFixed(f.area / 1e6, 9, 3) + " м²";
         if (f.fits) row += *f.fits ? ", помещается на лист" : ", НЕ помещается на лист";
@@ -201,7 +202,7 @@ std::vector<std::string> FormingLines(const Pattern& pattern) {
         const Plate& plate = pattern.plates[k];
         const FormingTable& f = plate.forming;
         if (f.lines.empty()) continue;
-        lines.push_back("Гибка листа " + std::to_string(k + 1) + " (" + plate.name + "): поворот всего " +
+        lines.push_back("Гибка детали " + std::to_string(k + 1) + " (" + plate.name + "): поворот всего " +
                         Mm(f.totalTurnDegrees) + "°, радиус от " + Mm(f.smallestRadius) + " до " +
                         Mm(f.largestRadius) + " мм");
         for (const FormingLine& l : f.lines)

@@ -523,7 +523,7 @@ std::string SizeLine(const Pattern& pattern) {
                FormatFixed(n.plateGap, 9, 2) + " мм, N = " + std::to_string(pattern.N);
     }
     if (pattern.divided)
-        return "Листов: " + std::to_string(pattern.plates.size()) + " (" + AroundText(pattern.division) +
+        return "Деталей: " + std::to_string(pattern.plates.size()) + " (" + AroundText(pattern.division) +
                " по окружности x " + std::to_string(pattern.division.strakes) + " по высоте), N = " +
                std::to_string(pattern.N) +
                (pattern.equalAngleFallback ? ", линии равных углов" : ", линии развертывающейся поверхности");

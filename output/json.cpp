@@ -218,6 +218,7 @@ std::string JsonText(const JsonReport& report) {
             fabrication.Number("SheetHeight", s.sheet->height);
             fabrication.Number("SheetGap", s.sheetGap);
         }
+        fabrication.Integer("Quantity", s.quantity);
         fabrication.String("Lines", pattern.equalAngleFallback ? "equal-angle" : "developable");
         fabrication.Integer("Joints", pattern.division.joints);
         fabrication.Integer("Strakes", pattern.division.strakes);
@@ -239,6 +240,7 @@ std::string JsonText(const JsonReport& report) {
         for (const Plate& plate : pattern.plates) {
             JsonObject row;
             row.String("Name", plate.name);
+            row.Integer("Piece", plate.facts.piece + 1);
             row.Integer("Column", plate.facts.column + 1);
             row.Integer("Ring", plate.facts.ring + 1);
             row.Number("Width", plate.bounds.Width());

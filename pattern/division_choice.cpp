@@ -71,9 +71,14 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         }
         if (!fitting) continue;  // a plate that no sheet takes
         Fabrication& fabrication = *fitting;
-        const SeamLengths lengths = LengthsOf(fabrication);
+        // The whole order is weighed: every piece's welds, cuts and plates.
+        const int pieces = std::max(1, settings.quantity);
+        SeamLengths lengths = LengthsOf(fabrication);
+        lengths.weld *= pieces;
+        lengths.cut *= pieces;
         double area = 0;
         for (const CutPlate& plate : fabrication.plates) area += plate.area;
+        area *= pieces;
         // No nesting takes fewer sheets than the area needs: a division that costs too much even
         // so is passed over unnested. Equal cost is not enough: it would rank after the one of
         // that cost found first.
@@ -91,7 +96,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         if (!nesting || !nesting->allPlaced) continue;
         DivisionCandidate candidate;
         candidate.division = fabrication.division;
-        candidate.plates = static_cast<int>(fabrication.plates.size());
+        candidate.plates = static_cast<int>(fabrication.plates.size()) * pieces;
         candidate.sheets = nesting->sheets;
         candidate.steelMass = nesting->sheets * sheet.width * sheet.height * st.S * kDensitySteel / 1000;
         candidate.steelUse = area / (nesting->sheets * sheet.width * sheet.height);

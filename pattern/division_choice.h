@@ -25,12 +25,12 @@ inline constexpr int kShownDivisions = 3;
 // One division weighed: its plates, its nesting and its cost at the prices of the choice.
 struct DivisionCandidate {
     Division division;
-    int plates = 0;
+    int plates = 0;  // of every piece of the order
     int sheets = 0;
     double steelUse = 0;    // plate areas over the sheets bought
     double steelMass = 0;   // of the sheets bought, kg
-    double weldLength = 0;  // mm
-    double cutLength = 0;   // mm
+    double weldLength = 0;  // of every piece, mm
+    double cutLength = 0;   // of every piece, mm
     double cost = 0;        // roubles: sheets, welds and cuts
 };
 

@@ -85,9 +85,18 @@ std::pair<std::size_t, double> SegmentAlong(const Polyline& chain, double fracti
     return {0, 0};
 }
 
-std::string PlateName(const CalcState& st, int number, int count) {
-    return PieceName(st) + " лист " + std::to_string(number) + " из " + std::to_string(count);
+}  // namespace
+
+std::string PlateName(const CalcState& st, int number, int count, int piece, int pieces) {
+    return PieceName(st) + (pieces > 1 ? " изделие " + std::to_string(piece) + " из " + std::to_string(pieces) : "") +
+           " деталь " + std::to_string(number) + " из " + std::to_string(count);
 }
+
+std::string PieceMarkLabel(const std::string& label, int piece, int pieces) {
+    return pieces > 1 ? std::to_string(piece) + "-" + label : label;
+}
+
+namespace {
 
 // The point at `fraction` of the way along a line of the surface in space; the ends exactly, so
 // that plates meeting at a circle or a strake seam share their points there bit for bit.
@@ -404,6 +413,8 @@ std::optional<FabricationProblem> CheckSettings(const FabricationSettings& s) {
     }
     if (s.plateGap && (!std::isfinite(*s.plateGap) || *s.plateGap < 0 || *s.plateGap > kMaxPlateGapMm))
         return problem(K::PlateGapRange, *s.plateGap, kMaxPlateGapMm);
+    if (s.quantity < 1 || s.quantity > kMaxQuantity) return problem(K::QuantityRange, s.quantity, kMaxQuantity);
+    if (s.quantity > 1 && !s.sheet) return problem(K::QuantityWithoutSheet, s.quantity, 0);
     return std::nullopt;
 }
 

@@ -48,6 +48,8 @@ inline constexpr double kMaxKerfMm = 10;
 inline constexpr double kMaxAngleDegrees = 360;
 // A gap between nested plates beyond this is no longer a web but wasted steel (mm).
 inline constexpr double kMaxPlateGapMm = 200;
+// Pieces of one order nested together; more is a series, planned otherwise.
+inline constexpr int kMaxQuantity = 999;
 
 // How the shop cuts the piece. The defaults give the one-piece outline of today's development.
 struct FabricationSettings {
@@ -90,6 +92,9 @@ struct FabricationSettings {
     double sheetGap = 10;  // kept free along every edge of the sheet, mm
     // Between the cut contours of two plates nested on one sheet, mm; none: DefaultPlateGap.
     std::optional<double> plateGap;
+    // Pieces made alike: the plates of all of them are nested together, and the choice of a
+    // division weighs the whole order. More than one needs a sheet.
+    int quantity = 1;
 };
 
 // The longest a choice of a division may be given, s.
@@ -141,8 +146,16 @@ struct RolledPlate {
 // named: "Dn400 Dv200 H300".
 std::string PieceName(const CalcState& st);
 
+// The name of plate `number` of `count` of a piece: "Dn2000 Dv1000 H800 деталь 2 из 4"; of
+// an order of more than one piece, also which piece (1-based) it is of:
+// "Dn2000 Dv1000 H800 изделие 3 из 20 деталь 2 из 4".
+std::string PlateName(const CalcState& st, int number, int count, int piece = 1, int pieces = 1);
+// A match mark's label on a plate of piece `piece`: of an order of more than one piece, the
+// piece's number before the joint's ("3-5"), so that plates of two pieces never seem to meet.
+std::string PieceMarkLabel(const std::string& label, int piece, int pieces);
+
 struct CutPlate {
-    std::string name;  // "Dn2000 Dv1000 H800 лист 2 из 4"
+    std::string name;  // "Dn2000 Dv1000 H800 деталь 2 из 4"
     int column = 0;    // 0-based, going round from the seam
     int ring = 0;      // 0-based, from the lower circle up
     Polyline bare;     // the plate without allowances or kerf, counterclockwise

@@ -56,13 +56,17 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
         sheet.placed.push_back(std::move(placed));
     }
 
+    // Every piece of the order: the plates of one piece repeat piece after piece.
+    const std::size_t perPiece = std::max<std::size_t>(fabrication.plates.size(), 1);
+    const int pieces = std::max(1, fabrication.settings.quantity);
+    const auto areaOf = [&](std::size_t i) { return fabrication.plates[i % perPiece].area; };
     CutList& list = out.cutList;
     list.sheets = static_cast<int>(count);
-    list.onePerSheet = static_cast<int>(fabrication.plates.size());
-    for (const CutPlate& plate : fabrication.plates) list.plateArea += plate.area;
+    list.onePerSheet = static_cast<int>(fabrication.plates.size()) * pieces;
+    for (std::size_t i = 0; i < nesting.placements.size(); ++i) list.plateArea += areaOf(i);
     const SeamLengths lengths = LengthsOf(fabrication);
-    list.cutLength = lengths.cut;
-    list.weldLength = lengths.weld;
+    list.cutLength = lengths.cut * pieces;
+    list.weldLength = lengths.weld * pieces;
     list.sheetsByArea = SheetsByArea(list.plateArea, nesting.sheet, nesting.edgeGap);
     list.steelArea = static_cast<double>(count) * width * height;
     // Masses as the window's: area times the thickness S times the density of steel, g -> kg.
@@ -74,7 +78,7 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
         double used = 0, reach = 0;
         // The long side runs along y on a sheet higher than wide.
         const bool alongY = height > width;
-        for (const std::size_t i : last.plates) used += fabrication.plates[i].area;
+        for (const std::size_t i : last.plates) used += areaOf(i);
         for (const Plate& plate : last.placed) reach = std::max(reach, alongY ? plate.bounds.top : plate.bounds.right);
         list.remnantArea = width * height - used;
         list.remnantLength = std::max(0.0, (alongY ? height : width) - reach);

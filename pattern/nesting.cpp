@@ -299,10 +299,11 @@ namespace {
 
 struct Plate {
     std::size_t index;
+    std::size_t shape;  // which outline: the copies of one share it, and its poses
     double area;
     double shapeArea;
     double blankWidth;  // the shorter side of its smallest blank
-    std::vector<Pose> poses;
+    const std::vector<Pose>* poses = nullptr;
 };
 
 // Where each plate goes in the working frame, sheet by sheet.
@@ -331,6 +332,10 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
     layout.placements.resize(count);
     std::vector<Sheet> sheets;
     int shared = 0, alone = 0;  // sheets holding two plates or more, and one
+    // Sheets only fill up, so a sheet that had no room for one copy of an outline has none for
+    // the next: each copy is tried from the sheet that took the one before it.
+    std::vector<std::size_t> firstTried;
+    for (const Plate& plate : plates) firstTried.resize(std::max(firstTried.size(), plate.shape + 1), 0);
     for (const Plate& plate : plates) {
         if (stop.stop_requested()) throw NestingCancelled();
         if (SheetsAtLeast(shared, alone) >= fewerThan) {
@@ -338,14 +343,14 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
             break;
         }
         PlatePlacement& placement = layout.placements[plate.index];
-        for (std::size_t k = 0; k <= sheets.size(); ++k) {
+        for (std::size_t k = firstTried[plate.shape]; k <= sheets.size(); ++k) {
             if (k == sheets.size()) sheets.emplace_back();
             Sheet& on = sheets[k];
             if (!on.placed.empty() && on.shapeArea + plate.shapeArea > roomArea) continue;
             std::optional<PlanePoint> best;
             const Pose* bestPose = nullptr;
             nester.bestScore_ = Score{};
-            for (const Pose& pose : plate.poses) {
+            for (const Pose& pose : *plate.poses) {
                 if (const std::optional<PlanePoint> at = nester.BestPosition(pose, on)) {
                     best = at;
                     bestPose = &pose;
@@ -373,6 +378,7 @@ Layout Lay(const std::vector<Plate>& plates, std::size_t count, const Bin& bin, 
                 ++shared;
             }
             placement = {static_cast<int>(k), bestPose->angle, *best};
+            firstTried[plate.shape] = k;
             break;
         }
     }
@@ -440,10 +446,11 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, const Tu
 
 // The nesting, or nothing when it would take `fewerThan` sheets or more: a layout that can no
 // longer beat that is given up as soon as it shows, which spares most of the work of nesting
-// a division that cannot beat the best found.
+// a division that cannot beat the best found. Each outline is nested `copies` times; the
+// placements run copy by copy, each copy's outlines in their order.
 std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
                                    StockSheet sheet, double edgeGap, double plateGap, int fewerThan,
-                                   std::stop_token stop) {
+                                   std::stop_token stop, int copies = 1) {
     if (!(edgeGap >= 0) || !(plateGap >= 0) || !std::isfinite(edgeGap) || !std::isfinite(plateGap))
         throw std::invalid_argument("nesting gaps must be finite and not negative");
     if (!(2 * edgeGap < std::min(sheet.width, sheet.height)))
@@ -465,10 +472,18 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const 
         shapes.push_back(GrownShape(outline, half));
         const TurnedRectangle& blank = blanks.emplace_back(BlankRectangleOfHull(hulls[i]));
         fits.push_back(FitHullOnSheet(hulls[i], sheet, edgeGap));
-        plates.push_back({i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shapes[i]))),
-                          std::min(blank.width, blank.height), {}});
+        plates.push_back({i, i, geo::bg::area(geo::ToPolygon(outline)), std::abs(geo::bg::area(geo::ToPolygon(shapes[i]))),
+                          std::min(blank.width, blank.height)});
         area += plates.back().area;
     }
+    const std::size_t distinct = plates.size();
+    for (int copy = 1; copy < copies; ++copy)
+        for (std::size_t i = 0; i < distinct; ++i) {
+            plates.push_back(plates[i]);
+            plates.back().index = static_cast<std::size_t>(copy) * distinct + i;
+            area += plates[i].area;
+        }
+    const std::size_t count = plates.size();
     const int byArea = SheetsByArea(area, sheet, edgeGap);
 
     // The plates drop across the sheet onto its long edge and build rows along it. (Dropping
@@ -478,6 +493,13 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const 
     // the sheet.
     const bool turned = sheet.height > sheet.width;
     const Bin bin = turned ? Bin{sheet.height, sheet.width, edgeGap} : Bin{sheet.width, sheet.height, edgeGap};
+    // The grown shapes never overlap and lie within the usable rectangle grown by their reach:
+    // a tighter bound than the plates' own area when the gaps between many small plates add up.
+    double shapeArea = 0;
+    for (const Plate& plate : plates) shapeArea += plate.shapeArea;
+    const double roomArea = (bin.Right() - bin.Left() + 2 * reach) * (bin.Top() - bin.Bottom() + 2 * reach);
+    const int atLeast = std::max(byArea, static_cast<int>(std::ceil(shapeArea / roomArea - 1e-9)));
+    if (atLeast >= fewerThan) return std::nullopt;
 
     // Two trials, the layout of fewer sheets kept (the first on a tie). Largest first: the
     // plates hardest to place go on empty sheets, the small ones fill in, each a little off
@@ -493,28 +515,116 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const 
         AngleSteps turns;
     };
     const Trial trials[] = {{false, {1.5 * kPi / 180, 2}}, {true, {5 * kPi / 180, 2}}};
-    std::optional<Layout> best;
-    int giveUpAt = fewerThan;
-    for (const Trial& trial : trials) {
-        if (best && best->allPlaced) {
-            if (best->sheets <= byArea) break;
-            giveUpAt = std::min(giveUpAt, best->sheets);
+    // Each outline's poses for each trial, made when first asked for and shared by its copies.
+    std::vector<std::vector<std::vector<Pose>>> poses(std::size(trials));
+    const auto posesOf = [&](std::size_t t) -> const std::vector<std::vector<Pose>>& {
+        if (poses[t].empty())
+            for (std::size_t i = 0; i < distinct; ++i)
+                poses[t].push_back(Poses(outlines[i], shapes[i], blanks[i], fits[i], trials[t].turns));
+        return poses[t];
+    };
+    // The better layout of the trials for these plates; nothing when each gave up at giveUpAt.
+    const auto bestOf = [&](const std::vector<Plate>& some, int giveUpAt, int lowest) {
+        std::optional<Layout> best;
+        for (std::size_t t = 0; t < std::size(trials); ++t) {
+            if (best && best->allPlaced) {
+                if (best->sheets <= lowest) break;
+                giveUpAt = std::min(giveUpAt, best->sheets);
+            }
+            const std::vector<std::vector<Pose>>& shapePoses = posesOf(t);
+            std::vector<Plate> order = some;
+            for (Plate& plate : order) plate.poses = &shapePoses[plate.shape];
+            if (trials[t].widestFirst)
+                std::stable_sort(order.begin(), order.end(),
+                                 [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
+            else
+                std::stable_sort(order.begin(), order.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
+            Layout laid = Lay(order, count, bin, reach, giveUpAt, stop);
+            if (laid.gaveUp) continue;
+            Layout layout = Merged(std::move(laid), order, count, bin, reach);
+            if (!best || (layout.allPlaced && !best->allPlaced) ||
+                (layout.allPlaced == best->allPlaced && layout.sheets < best->sheets))
+                best = std::move(layout);
         }
-        std::vector<Plate> order = plates;
-        for (Plate& plate : order)
-            plate.poses = Poses(outlines[plate.index], shapes[plate.index], blanks[plate.index], fits[plate.index],
-                                trial.turns);
-        if (trial.widestFirst)
-            std::stable_sort(order.begin(), order.end(),
-                             [](const Plate& a, const Plate& b) { return a.blankWidth > b.blankWidth; });
-        else
-            std::stable_sort(order.begin(), order.end(), [](const Plate& a, const Plate& b) { return a.area > b.area; });
-        Layout laid = Lay(order, outlines.size(), bin, reach, giveUpAt, stop);
-        if (laid.gaveUp) continue;
-        Layout layout = Merged(std::move(laid), order, outlines.size(), bin, reach);
-        if (!best || (layout.allPlaced && !best->allPlaced) ||
-            (layout.allPlaced == best->allPlaced && layout.sheets < best->sheets))
-            best = std::move(layout);
+        return best;
+    };
+    std::optional<Layout> best = bestOf(plates, fewerThan, atLeast);
+    // Pieces of an order: the plates of all of them laid at once can end on more sheets than
+    // one piece's layout repeated (greedy placing is not monotone: 3 pieces of the 3 m piece in
+    // 3 x 2 plates took 7 sheets of 1500 x 3000 where one piece takes 2). So one piece is laid
+    // too; its well-filled sheets are repeated for every piece as they are, and the plates of
+    // its other sheets, of every piece, laid together, where two copies of a plate that had a
+    // sheet to itself may share one. The fewest sheets win.
+    if (copies > 1 && (!best || !best->allPlaced || best->sheets > atLeast)) {
+        const std::vector<Plate> first(plates.begin(), plates.begin() + static_cast<std::ptrdiff_t>(distinct));
+        const std::optional<Layout> one = bestOf(first, kAnySheets, 1);
+        if (one && one->allPlaced) {
+            const auto sheetsOfOne = static_cast<std::size_t>(one->sheets);
+            std::vector<double> use(sheetsOfOne, 0);
+            std::vector<int> held(sheetsOfOne, 0);
+            for (const Plate& plate : first) {
+                use[static_cast<std::size_t>(one->placements[plate.shape].sheet)] += plate.area;
+                ++held[static_cast<std::size_t>(one->placements[plate.shape].sheet)];
+            }
+            double mean = 0;
+            for (const double u : use) mean += u / static_cast<double>(sheetsOfOne);
+            // Which of one piece's sheets are laid again, all pieces together: its last sheet
+            // and those holding one plate; or also those filled less than the mean.
+            std::vector<std::vector<bool>> choices(2, std::vector<bool>(sheetsOfOne, false));
+            for (std::size_t k = 0; k < sheetsOfOne; ++k) {
+                choices[0][k] = k + 1 == sheetsOfOne || held[k] == 1;
+                choices[1][k] = choices[0][k] || use[k] < mean;
+            }
+            if (choices[1] == choices[0]) choices.pop_back();
+            for (const std::vector<bool>& again : choices) {
+                // The sheets kept, numbered anew; each piece's after the one before.
+                std::vector<int> keptAs(sheetsOfOne, -1);
+                int kept = 0;
+                for (std::size_t k = 0; k < sheetsOfOne; ++k)
+                    if (!again[k]) keptAs[k] = kept++;
+                std::vector<Plate> rest;
+                for (const Plate& plate : plates)
+                    if (again[static_cast<std::size_t>(one->placements[plate.shape].sheet)]) rest.push_back(plate);
+                const int repeated = copies * kept;
+                const int bar = (best && best->allPlaced ? best->sheets : fewerThan) - repeated;
+                if (bar <= 0 || rest.empty()) continue;
+                std::optional<Layout> tail = bestOf(rest, bar, 1);
+                // Laid together they may still take more sheets than they had piece by piece:
+                // then each piece's as they were.
+                const int apart = copies * (one->sheets - kept);
+                if ((!tail || !tail->allPlaced || tail->sheets > apart) && apart < bar) {
+                    std::vector<int> againAs(sheetsOfOne, -1);
+                    int n = 0;
+                    for (std::size_t k = 0; k < sheetsOfOne; ++k)
+                        if (again[k]) againAs[k] = n++;
+                    Layout own;
+                    own.sheets = apart;
+                    own.placements.resize(count);
+                    for (const Plate& plate : rest) {
+                        PlatePlacement at = one->placements[plate.shape];
+                        at.sheet = static_cast<int>(plate.index / distinct) * n + againAs[static_cast<std::size_t>(at.sheet)];
+                        own.placements[plate.index] = at;
+                    }
+                    tail = std::move(own);
+                }
+                if (!tail || !tail->allPlaced || tail->sheets >= bar) continue;
+                Layout joined;
+                joined.sheets = repeated + tail->sheets;
+                joined.placements.resize(count);
+                for (const Plate& plate : plates) {
+                    PlatePlacement at = one->placements[plate.shape];
+                    const int own = keptAs[static_cast<std::size_t>(at.sheet)];
+                    if (own < 0) {
+                        at = tail->placements[plate.index];
+                        at.sheet += repeated;
+                    } else {
+                        at.sheet = static_cast<int>(plate.index / distinct) * kept + own;
+                    }
+                    joined.placements[plate.index] = at;
+                }
+                best = std::move(joined);
+            }
+        }
     }
     if (!best || (best->allPlaced && best->sheets >= fewerThan)) return std::nullopt;
     nesting.sheets = best->sheets;
@@ -548,7 +658,7 @@ std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double 
         hulls.push_back(plate.hull.empty() ? ConvexHullOf(plate.outline) : plate.hull);
     }
     return NestIfFewer(outlines, hulls, *fabrication.settings.sheet, fabrication.settings.sheetGap, plateGap, fewerThan,
-                       stop);
+                       stop, std::max(1, fabrication.settings.quantity));
 }
 
 Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -14,6 +15,27 @@ namespace zem {
 
 namespace {
 
+// Pieces of an order modelled side by side: the gap between two, mm.
+constexpr double kPieceSpacingMm = 500;
+
+// What a set of laid-out plates takes in the drawing: their outlines and their sheets.
+PlaneBox LaidBox(const std::vector<Plate>& plates) {
+    PlaneBox box = plates.front().bounds;
+    for (const Plate& plate : plates) box = Union(Union(box, plate.bounds), plate.facts.sheet);
+    return box;
+}
+
+// How far the rolled plates reach along x in space, mm.
+double SpaceWidth(const std::vector<Plate>& plates) {
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (const Plate& plate : plates)
+        for (const std::vector<SpacePoint>* edge : {&plate.rolled.lower, &plate.rolled.upper})
+            for (const SpacePoint& p : *edge) {
+                low = std::min(low, p.x);
+                high = std::max(high, p.x);
+            }
+    return high > low ? high - low : 0;
+}
 
 }  // namespace
 
@@ -34,7 +56,7 @@ bool IsDefault(const FabricationSettings& s) {
     return s.allowanceLower == d.allowanceLower && s.allowanceUpper == d.allowanceUpper &&
            s.allowanceJointStart == d.allowanceJointStart && s.allowanceJointEnd == d.allowanceJointEnd &&
            s.kerf == d.kerf && s.seamAngleDegrees == d.seamAngleDegrees && !JointsGiven(s) && !StrakesOf(s) &&
-           !s.sheet;
+           !s.sheet && s.quantity == d.quantity;
 }
 
 LineDeveloper PlateDeveloper(const CalcState& st, bool* developable) {
@@ -163,7 +185,13 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         }
         const std::vector<Plate> developed = DevelopedPlates(
             fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg), NamedSurfacePoints());
-        pattern.plates = LaidOutPlates(fabrication, developed);
+        // An order of several pieces: every piece's plates, named by their piece; the laid-out
+        // copies one above the other, the pieces in space side by side.
+        const int pieces = std::max(1, settings.quantity);
+        std::vector<Plate> laid = LaidOutPlates(fabrication, developed);
+        pattern.plates = PieceCopies(st, laid, pieces, {0, -(LaidBox(laid).Height() + kPlateLayoutGapMm)},
+                                     {SpaceWidth(developed) + kPieceSpacingMm, 0, 0});
+        const std::vector<Plate> developedAll = PieceCopies(st, developed, pieces, {0, 0}, {0, 0, 0});
         pattern.divided = true;
         pattern.division = fabrication.division;
         pattern.allFit = fabrication.allFit;
@@ -171,7 +199,7 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         pattern.steelUse = fabrication.steelUse;
         pattern.smallestFitting = fabrication.smallestFitting;
         if (nesting) {
-            pattern.nesting = NestedPattern(fabrication, developed, *nesting, st.S);
+            pattern.nesting = NestedPattern(fabrication, developedAll, *nesting, st.S);
             pattern.nesting->chosenForSteel = chooseForSteel;
             pattern.nesting->divisionsNested = divisionsNested;
             pattern.nesting->choiceCutShort = cutShort;
@@ -187,6 +215,31 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
     pattern.cutSize = CutSize(pattern.plates);
     pattern.blankSize = BlankSize(pattern.cutSize);
     return pattern;
+}
+
+std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& plates, int pieces, PlanePoint step,
+                               SpacePoint spaceStep) {
+    if (pieces <= 1) return plates;
+    std::vector<Plate> out;
+    out.reserve(plates.size() * static_cast<std::size_t>(pieces));
+    const int count = static_cast<int>(plates.size());
+    for (int q = 0; q < pieces; ++q) {
+        const PlanePoint move{q * step.x, q * step.y};
+        for (int i = 0; i < count; ++i) {
+            Plate plate = Moved(plates[static_cast<std::size_t>(i)],
+                                [&](PlanePoint p) { return PlanePoint{p.x + move.x, p.y + move.y}; });
+            plate.facts.sheet = {plate.facts.sheet.left + move.x, plate.facts.sheet.right + move.x,
+                                 plate.facts.sheet.bottom + move.y, plate.facts.sheet.top + move.y};
+            plate.facts.piece = q;
+            plate.name = PlateName(st, i + 1, count, q + 1, pieces);
+            for (Mark& mark : plate.marks)
+                if (mark.kind == MarkKind::MatchMark) mark.label = PieceMarkLabel(mark.label, q + 1, pieces);
+            for (std::vector<SpacePoint>* edge : {&plate.rolled.lower, &plate.rolled.upper})
+                for (SpacePoint& p : *edge) p = {p.x + q * spaceStep.x, p.y + q * spaceStep.y, p.z + q * spaceStep.z};
+            out.push_back(std::move(plate));
+        }
+    }
+    return out;
 }
 
 bool DrawnOnSheets(const Pattern& pattern) {

@@ -59,6 +59,7 @@ struct PlaneSize {
 
 // What the plate table says of one plate of a divided pattern.
 struct PlateFacts {
+    int piece = 0;                  // 0-based, of the pieces of the order
     int column = 0;                 // 0-based, going round from the seam
     int ring = 0;                   // 0-based, from the lower circle up
     double area = 0;                // of the cut outline, mm^2
@@ -394,9 +395,16 @@ Plate Moved(const Plate& plate, const Motion& motion) {
 }
 // The developed plates (DevelopedPlates of the same fabrication) laid out as LaidOutPlates lays them.
 std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vector<Plate>& developed);
+// The plates of one piece (in the fabrication's order) for every piece of an order of `pieces`:
+// piece after piece, each plate named by its piece (PlateName) and its match marks labelled so
+// (PieceMarkLabel). Each copy after the first is moved by `step` in the plane and by `spaceStep`
+// in space, so that the pieces lie side by side, never on one another. One piece: the plates.
+std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& plates, int pieces, PlanePoint step,
+                               SpacePoint spaceStep);
 // The nesting step: the developed plates of the fabrication moved onto their sheets by the
 // nesting's placements, the sheets set side by side for the drawing, and the cut list (masses
-// at the thickness S).
+// at the thickness S). With a quantity, `developed` holds every piece's plates (PieceCopies),
+// as the nesting's placements do.
 PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<Plate>& developed,
                              const Nesting& nesting, double S);
 

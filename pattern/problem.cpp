@@ -61,6 +61,10 @@ std::string Describe(const FabricationProblem& p) {
             return "each strake height must be above the one before (and above 0): " + ShortestText(p.value) +
                    " mm is not above " + ShortestText(p.limit) + " mm";
         case ProblemKind::PriceRange: return "a price must be from 0 to " + FixedText(p.limit, 0);
+        case ProblemKind::QuantityRange:
+            return "the quantity must be a whole number from 1 to " + FixedText(p.limit, 0);
+        case ProblemKind::QuantityWithoutSheet:
+            return "a quantity above 1 is nested on stock sheets: give a sheet";
         case ProblemKind::ChoiceTimeRange:
             return "the time for the choice of a division must be more than 0 and at most " + FixedText(p.limit, 0) +
                    " s";

@@ -30,6 +30,8 @@ enum class ProblemKind {
     JointOffsetRange,     // limit: the largest offset between joints of neighbouring strakes, mm
     PriceRange,           // limit: the largest price
     ChoiceTimeRange,      // limit: the longest time for the choice of a division, s
+    QuantityRange,        // value: the quantity given; limit: the most pieces
+    QuantityWithoutSheet, // value: the quantity: pieces are counted out on stock sheets only
     // The settings with this piece.
     PlateTooNarrow,     // count: plates around; value: the plate's width; limit: joint allowances and kerf, mm
     PlateTooLow,        // count: strakes; value: the plate's height; limit: edge allowances and kerf, mm

@@ -224,7 +224,7 @@ double DrawMap(Sheet& sheet, const TemplateLayout& layout, TileIndex here, QPoin
 }
 
 QString PageLabel(int page, int pages) {
-    return QStringLiteral("Лист %1 из %2").arg(page).arg(pages);
+    return QStringLiteral("Страница %1 из %2").arg(page).arg(pages);
 }
 
 // The table of bend angles in the box: column after column, as large as lets all rows fit
@@ -292,7 +292,7 @@ void DrawAllPlates(Sheet& sheet, const QRectF& box, const Pattern& pattern) {
         sheet.Polygon(outline, true);
         const PlaneBox& b = plate.bounds;
         const double cap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 1.5, 4.0);
-        sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("лист %1").arg(k + 1), cap,
+        sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("деталь %1").arg(k + 1), cap,
                    Qt::AlignHCenter | Qt::AlignVCenter);
     }
 }
@@ -312,13 +312,13 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
                                          .arg(RollWidthMm(paper), 0, 'f', 0)
                                          .arg(plan.columns)
                                          .arg(plan.rows)
-                                   : QStringLiteral("листы: сетка %1 × %2 (ряды × столбцы)").arg(plan.rows).arg(plan.columns);
+                                   : QStringLiteral("страницы: сетка %1 × %2 (ряды × столбцы)").arg(plan.rows).arg(plan.columns);
     sheets += QStringLiteral(", печатается %1, перекрытие %2 мм").arg(layout.tiles.size()).arg(Mm2(kTileOverlapMm));
     if (plan.rotated) sheets += QStringLiteral(", развертка повернута на 90°");
     const QString inputs = texts.inputs + QStringLiteral("; ") + sheets;
     sheet.Text({m, m + 11}, inputs, Fitted(sheet, inputs, 3, width));
     const QString legend = QStringLiteral(
-        "Каждый лист подписан рядом (сверху вниз) и столбцом (слева направо) сетки; листы без части развертки не печатаются.");
+        "Каждая страница подписана рядом (сверху вниз) и столбцом (слева направо) сетки; страницы без части развертки не печатаются.");
     sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
 
     // The reduced drawing above, its grid numbered outside it; the check square bottom right,
@@ -482,7 +482,7 @@ void DrawTile(Sheet& sheet, const PlateSheets& full, const std::vector<char>& pr
                                                   .arg(plan.columns);
     if (left || above) header += QStringLiteral("; обрезать по пунктиру, совместить кресты");
     const std::optional<PlaneBox>& square = layout.squares[index];
-    if (!square) header += QStringLiteral("; квадрат 100 мм — на листе 1");
+    if (!square) header += QStringLiteral("; квадрат 100 мм — на странице 1");
     sheet.Text({plan.windowLeft, kPageMarginMm + 7}, header, Fitted(sheet, header, 3, plan.windowWidth - mapWidth - 3));
     if (square) DrawCheckSquare(sheet, map.Mm({square->left, square->top}));
 }
@@ -539,7 +539,7 @@ void DrawPlateSmall(Sheet& sheet, const QRectF& box, const Plate& plate, std::si
         sheet.Text(end + out * (cap * 1.2), Q(bends[i]->label), cap, Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
     }
     const double numberCap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 2.0, 6.0);
-    sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("лист %1").arg(index + 1),
+    sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("деталь %1").arg(index + 1),
                numberCap, Qt::AlignHCenter | Qt::AlignVCenter);
 }
 
@@ -632,13 +632,13 @@ void DrawFormingTable(Sheet& sheet, const QRectF& box, const FormingTable& table
 void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t index, int pageNumber, int pages) {
     const double m = kPageMarginMm;
     const double width = page.width() - 2 * m;
-    const QString label = PageLabel(pageNumber, pages) + QStringLiteral(": гибка листа %1").arg(index + 1);
+    const QString label = PageLabel(pageNumber, pages) + QStringLiteral(": гибка детали %1").arg(index + 1);
     sheet.Text({page.width() - m, m + 5}, label, 3, Qt::AlignRight | Qt::AlignBottom);
-    const QString title = QStringLiteral("Лист %1: %2").arg(index + 1).arg(Q(plate.name));
+    const QString title = QStringLiteral("Деталь %1: %2").arg(index + 1).arg(Q(plate.name));
     sheet.Text({m, m + 5}, title, Fitted(sheet, title, 4, width - sheet.TextWidth(label, 3) - 5));
     const FormingTable& f = plate.forming;
     if (f.lines.empty()) {
-        sheet.Text({m, m + 11}, QStringLiteral("На листе нет линий гиба."), 3);
+        sheet.Text({m, m + 11}, QStringLiteral("На детали нет линий гиба."), 3);
         DrawPlateSmall(sheet, QRectF(QPointF(m, m + 14), QPointF(page.width() - m, page.height() - m)), plate, index);
         return;
     }
@@ -646,7 +646,7 @@ void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t 
                                .arg(Mm2(f.totalTurnDegrees), Mm2(f.smallestRadius), Mm2(f.largestRadius));
     sheet.Text({m, m + 11}, totals, Fitted(sheet, totals, 3, width));
     const QString legend = QStringLiteral(
-        "Размеры в мм. Расстояния по кромкам — от первого угла листа (где кромка встречает первый стык) "
+        "Размеры в мм. Расстояния по кромкам — от первого угла детали (где кромка встречает первый стык) "
         "и шаг от предыдущей линии; угол гиба — угол удара на линии; R — радиус вальцовки у нижнего и верхнего конца.");
     sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
     // The drawing on the left, the table beside it the whole height, as wide as it is at its full

@@ -13,10 +13,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "output/messages.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -203,6 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NegativeSteelPrice", "--price-steel -1", 2, "vokrazv: a price must be from 0 to 1000000.\n"},
         RejectCase{"NoTimeForTheChoice", "--sheet 1000x2000 --choice-seconds 0", 2,
                    "vokrazv: the time for the choice of a division must be more than 0 and at most 3600 s.\n"},
+        RejectCase{"NoPieces", "--sheet 1000x2000 --quantity 0", 2,
+                   "vokrazv: the quantity must be a whole number from 1 to 999.\n"},
+        RejectCase{"ASeriesNotAnOrder", "--sheet 1000x2000 --quantity 1000", 2,
+                   "vokrazv: the quantity must be a whole number from 1 to 999.\n"},
+        RejectCase{"HalfAPiece", "--sheet 1000x2000 --quantity 2.5", 2,
+                   "vokrazv: --quantity takes a whole number, not '2.5'\n"},
+        RejectCase{"PiecesWithoutASheet", "--dxf p.dxf --quantity 2", 2,
+                   "vokrazv: a quantity above 1 is nested on stock sheets: give a sheet.\n"},
         RejectCase{"WeldPriceNotANumber", "--price-weld cheap", 2,
                    "vokrazv: --price-weld takes a number (point as the decimal mark), not 'cheap'\n"},
         RejectCase{"JointsInLineAcrossStrakes", "--joints 120,240 --strakes 2 --dxf p.dxf", 2,
@@ -467,6 +477,73 @@ TEST_F(CliTest, PlatesOnASheet) {
     EXPECT_NE(csv.find("\r\n2,0,"), std::string::npos);
 }
 
+// One word for each thing a fitter counts: a plate is "деталь", a stock sheet "лист", a piece of
+// an order "изделие". Every "<word> N из M" in the report and the drawing counts its own kind:
+// plates of a piece, sheets bought, pieces ordered. A plate once called "лист 3 из 6" beside
+// "Лист металла 2 из 4" read as a sheet number.
+TEST_F(CliTest, EachThingCountedInItsOwnWord) {
+    const RunResult r = Run("--S 3 --Dv 1000 --Dn 2000 --H 800 --Alfa 25 --E 100 --sheet 1500x3000 "
+                            "--plates 3 --strakes 2 --quantity 2 --accuracy --dxf n.dxf");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The drawing is in Windows-1251, as AutoCAD reads it.
+    const std::string dxf = zem::test::FromCp1251(ReadAll(dir_ / "n.dxf"));
+    const std::regex sheetsBought("Раскрой на листах: (\\d+) лист");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, sheetsBought)) << r.out;
+    const int sheets = std::stoi(m[1]);
+    struct Counted {
+        const char* word;  // the noun and what may stand between it and the number
+        int of;            // what its "из M" must be
+    };
+    const Counted table[] = {{"деталь ", 6}, {"Лист металла ", sheets}, {"изделие ", 2}};
+    for (const std::string& text : {r.out, dxf}) {
+        const std::regex counted("(\\S+ (?:металла )?)(\\d+) из (\\d+)");
+        int seen = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), counted); it != std::sregex_iterator(); ++it) {
+            const std::string word = (*it)[1];
+            const auto row = std::find_if(std::begin(table), std::end(table),
+                                          [&](const Counted& c) { return word == c.word; });
+            ASSERT_NE(row, std::end(table)) << "a count in no word of its own: " << it->str();
+            EXPECT_EQ(std::stoi((*it)[3]), row->of) << it->str();
+            EXPECT_LE(std::stoi((*it)[2]), row->of) << it->str();
+            ++seen;
+        }
+        EXPECT_GE(seen, 12);  // every plate's name at least
+    }
+    // The plate rows of the report say "Деталь", the sheets "лист"; the plate's word never
+    // names a sheet.
+    EXPECT_EQ(r.out.find("Лист 1 ("), std::string::npos);
+    EXPECT_NE(r.out.find("Деталь 1 ("), std::string::npos);
+    EXPECT_EQ(r.out.find("деталь металла"), std::string::npos);
+    EXPECT_EQ(dxf.find(" лист "), std::string::npos);
+}
+
+// An order of pieces alike: every plate named by its piece, all nested on shared sheets, the cut
+// list of the whole order, and the JSON saying how many.
+TEST_F(CliTest, QuantityNestsEveryPieceTogether) {
+    const std::string duct = "--S 1 --Dv 150 --Dn 250 --H 200 --Alfa 30 --E 20 --sheet 1250x2500 ";
+    const RunResult one = Run(duct + "--accuracy");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const RunResult twelve = Run(duct + "--quantity 12 --accuracy --cut-list c.csv --dxf d.dxf --sheet-files");
+    ASSERT_EQ(twelve.status, 0) << twelve.err;
+    const RunResult json = Run(duct + "--quantity 12 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    // Twelve fittings of 0.15 m2 on the one sheet a single fitting takes.
+    EXPECT_NE(one.out.find("Раскрой на листах: 1 лист "), std::string::npos) << one.out;
+    EXPECT_NE(twelve.out.find("Раскрой на листах: 1 лист "), std::string::npos) << twelve.out;
+    EXPECT_NE(twelve.out.find("изделий 12 шт., раскроены вместе"), std::string::npos);
+    EXPECT_NE(json.out.find("\"Quantity\": 12"), std::string::npos);
+    const std::string csv = ReadAll(dir_ / "c.csv");
+    for (int q = 1; q <= 12; ++q)
+        EXPECT_NE(csv.find(",Dn250 Dv150 H200 изделие " + std::to_string(q) + " из 12 деталь 1 из 1,"),
+                  std::string::npos) << q;
+    const std::string sheet = ReadAll(dir_ / "d-01.dxf");
+    std::size_t contours = 0;
+    for (std::size_t at = 0; (at = sheet.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;
+    EXPECT_EQ(contours, 12u);
+    EXPECT_FALSE(fs::exists(dir_ / "d-02.dxf"));
+}
+
 // The prices weigh the division chosen for a sheet: dear welds take fewer plates, and the best
 // few divisions come with their figures, the chosen first and the cheapest.
 TEST_F(CliTest, PricesWeighTheDivisionChosenForASheet) {
@@ -625,7 +702,7 @@ TEST_F(CliTest, SheetFilesAndTheCutList) {
     EXPECT_NE(csv.find("\r\nsheets_one_per_plate,8,\r\nsteel_area," + std::to_string(2 * sheets) + ".000,m2\r\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\nplate,name,sheet,angle,shift_x,shift_y\r\n1,Dn2000 Dv1000 H800 лист 1 из 8,"),
+    EXPECT_NE(csv.find("\r\nplate,name,sheet,angle,shift_x,shift_y\r\n1,Dn2000 Dv1000 H800 деталь 1 из 8,"),
               std::string::npos);
 
     struct Refusal {
@@ -1023,7 +1100,7 @@ TEST_F(CliTest, ModelFilesAndStandardOutput) {
     r = Run("--step - --plates 2");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("ISO-10303-21;", 0), 0u);
-    EXPECT_NE(r.out.find("лист 2 из 2"), std::string::npos);
+    EXPECT_NE(r.out.find("деталь 2 из 2"), std::string::npos);
     EXPECT_EQ(r.out.find("Written"), std::string::npos);
 }
 

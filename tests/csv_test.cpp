@@ -165,7 +165,7 @@ TEST(FormingTable, CsvAndAccuracyTextRowPerBendLine) {
     const std::vector<std::string> text = FormingLines(pattern);
     ASSERT_EQ(text.size(), rows + 2);  // a heading per plate
     const FormingTable& t = pattern.plates.front().forming;
-    EXPECT_EQ(text[0], "Гибка листа 1 (" + pattern.plates.front().name + "): поворот всего " +
+    EXPECT_EQ(text[0], "Гибка детали 1 (" + pattern.plates.front().name + "): поворот всего " +
                            FormatFixed(t.totalTurnDegrees, 9, 2) + "°, радиус от " + FormatFixed(t.smallestRadius, 9, 2) +
                            " до " + FormatFixed(t.largestRadius, 9, 2) + " мм");
     EXPECT_TRUE(text[1].starts_with("  " + first.label + ": длина " + FormatFixed(first.length, 9, 2) + " мм; "))

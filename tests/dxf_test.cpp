@@ -37,25 +37,6 @@ struct Entity {
     std::vector<PlanePoint> points;  // vertices of a polyline, both ends of a line
 };
 
-// Windows-1251 text (its Cyrillic letters; the files write nothing else beyond ASCII) as UTF-8.
-std::string FromCp1251(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        unsigned code = b;
-        if (b >= 0xC0) code = 0x410 + (b - 0xC0u);
-        else if (b == 0xA8) code = 0x401;
-        else if (b == 0xB8) code = 0x451;
-        if (code < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The group-code pairs of the file, values without surrounding blanks.
 std::vector<std::pair<int, std::string>> ReadPairs(const std::string& dxf) {
     std::istringstream in(dxf);
@@ -86,7 +67,7 @@ std::vector<Entity> ReadEntities(const std::string& dxf) {
         Entity& e = entities.back();
         if (c == 8) e.layer = v;
         if (c == 70) e.flags = std::stoi(v);
-        if (c == 1) e.text = FromCp1251(v);
+        if (c == 1) e.text = test::FromCp1251(v);
         if (c == 7) e.style = v;
         if (e.type == "LWPOLYLINE" && c == 10) e.points.push_back({std::stod(v), 0});
         if (e.type == "LWPOLYLINE" && c == 20) e.points.back().y = std::stod(v);
@@ -416,7 +397,7 @@ TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
         const Plate& plate = where[k];
         const std::string number = (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
         const std::string name = "Dn" + dn + " Dv" + dv + " H" + std::to_string(static_cast<int>(GetParam().H)) +
-                                 " лист " + std::to_string(k + 1) + " из " + std::to_string(count);
+                                 " деталь " + std::to_string(k + 1) + " из " + std::to_string(count);
         for (const auto& [text, style] :
              {std::pair{dn + "/" + dv + "-" + number, kDxfAsciiStyle}, std::pair{name, kDxfCyrillicStyle}}) {
             const auto e = std::find_if(labels.begin(), labels.end(), [&](const Entity& l) { return l.text == text; });
@@ -435,7 +416,7 @@ TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
     const std::string summary = pattern_->nesting ? "Листов металла 1500 x 3000 мм: " +
                                                         std::to_string(pattern_->nesting->sheets.size()) +
                                                         ", деталей: " + std::to_string(count) + " ("
-                                                  : "Листов: " + std::to_string(count) + " (";
+                                                  : "Деталей: " + std::to_string(count) + " (";
     EXPECT_NE(std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(summary); }),
               texts.end());
 }
@@ -457,7 +438,7 @@ TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
            "msp = doc.modelspace()\n"
            "cut = [e for e in msp if e.dxf.layer == 'CUT']\n"
            "text = [e for e in msp.query('TEXT')]\n"
-           "names = [t for t in text if ' лист ' in t.dxf.text and ' из ' in t.dxf.text]\n"
+           "names = [t for t in text if ' деталь ' in t.dxf.text and ' из ' in t.dxf.text]\n"
            "font = doc.styles.get(names[0].dxf.style).dxf.font if names else ''\n"
            "bends = [e for e in msp.query('LINE') if e.dxf.layer == 'BEND']\n"
            "def cross(o, p, q): return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0])\n"
@@ -519,7 +500,7 @@ std::vector<std::string> LayerNames(const std::string& dxf) {
     bool layer = false;
     for (const auto& [c, v] : ReadPairs(dxf)) {
         if (c == 0) layer = v == "LAYER";
-        else if (layer && c == 2) names.push_back(FromCp1251(v));
+        else if (layer && c == 2) names.push_back(test::FromCp1251(v));
     }
     return names;
 }
@@ -563,7 +544,7 @@ TEST_P(DividedDxf, SheetFilesHoldOnlyWhatIsCutUnlessMarkingIsAsked) {
                     continue;
                 }
                 ASSERT_EQ(e.type, "LINE") << layer;
-                EXPECT_EQ(FromCp1251(e.layer), layer);
+                EXPECT_EQ(test::FromCp1251(e.layer), layer);
                 for (const PlanePoint& p : e.points) {
                     EXPECT_GE(p.x, 0);
                     EXPECT_GE(p.y, 0);

@@ -75,7 +75,7 @@ TEST(Fabrication, DefaultsGiveTodaysOnePieceOutlineExactly) {
         EXPECT_EQ(plate.outline[i].y, today[i].y) << i;
     }
     EXPECT_TRUE(plate.marks.empty());
-    EXPECT_EQ(plate.name, "Dn2000 Dv1000 H800 лист 1 из 1");
+    EXPECT_EQ(plate.name, "Dn2000 Dv1000 H800 деталь 1 из 1");
     EXPECT_FALSE(plate.fit.has_value());
     EXPECT_TRUE(f.allFit);
     EXPECT_NEAR(plate.area, ShoelaceArea(today), 1e-6 * plate.area);
@@ -818,7 +818,7 @@ TEST_P(StaggeredStrakes, CloseTheirRingsShareTheirSeamsAndKeepTheOffset) {
     for (const CutPlate& plate : f.plates) {
         ++number;
         EXPECT_EQ(plate.name, "Dn" + ShortestText(c.st.Dn) + " Dv" + ShortestText(c.st.Dv) + " H" + ShortestText(c.st.H) +
-                                  " лист " + std::to_string(number) + " из " + std::to_string(f.plates.size()));
+                                  " деталь " + std::to_string(number) + " из " + std::to_string(f.plates.size()));
         ASSERT_LT(plate.ring, strakes);
         EXPECT_EQ(plate.column, static_cast<int>(rings[static_cast<std::size_t>(plate.ring)].size())) << plate.name;
         rings[static_cast<std::size_t>(plate.ring)].push_back(&plate);

@@ -51,15 +51,17 @@ Fabrication Make(const NestCase& c) {
 
 // Every property a nesting must have, checked with Boost.Geometry on the plates as placed:
 // inside the sheet less its edge gap, at least the plate gap from every other plate of the
-// sheet (so no overlap), and moved rigidly.
+// sheet (so no overlap), and moved rigidly. With a quantity, every piece's plates: the plates of
+// different pieces as apart as those of one.
 void ExpectSound(const Fabrication& f, const Nesting& n) {
-    ASSERT_EQ(n.placements.size(), f.plates.size());
+    const std::size_t pieces = static_cast<std::size_t>(f.settings.quantity);
+    ASSERT_EQ(n.placements.size(), f.plates.size() * pieces);
     ASSERT_TRUE(n.allPlaced);
     const StockSheet sheet = *f.settings.sheet;
     const double g = f.settings.sheetGap;
     std::vector<std::vector<geo::Polygon>> bySheet(static_cast<std::size_t>(n.sheets));
-    for (std::size_t i = 0; i < f.plates.size(); ++i) {
-        const CutPlate& plate = f.plates[i];
+    for (std::size_t i = 0; i < n.placements.size(); ++i) {
+        const CutPlate& plate = f.plates[i % f.plates.size()];
         const PlatePlacement& at = n.placements[i];
         ASSERT_GE(at.sheet, 0);
         ASSERT_LT(at.sheet, n.sheets);
@@ -95,9 +97,36 @@ TEST_P(NestedPlates, LieApartInsideTheirSheetsMovedRigidly) {
     const Nesting n = NestPlates(f, DefaultPlateGap(f.settings.kerf));
     ExpectSound(f, n);
     double area = 0;
-    for (const CutPlate& plate : f.plates) area += plate.area;
+    for (const CutPlate& plate : f.plates) area += plate.area * f.settings.quantity;
     EXPECT_GE(n.sheets, SheetsByArea(area, *f.settings.sheet, f.settings.sheetGap));
-    EXPECT_LE(n.sheets, static_cast<int>(f.plates.size()));
+    EXPECT_LE(n.sheets, static_cast<int>(f.plates.size()) * f.settings.quantity);
+}
+
+// The copies of an order's pieces share their poses and skip the sheets an earlier copy found
+// full: a shortcut, so the layout must be exactly the one of every outline nested on its own.
+TEST(NestPlates, PiecesOfAnOrderLieAsTheirOutlinesRepeated) {
+    const CalcState st = Default();
+    FabricationSettings s = OnSheet({1000, 2000}, 0);
+    s.joints = 3;
+    s.strakes = 1;
+    s.quantity = 4;
+    const Fabrication f = MakeFabrication(st, EqualAngleDeveloper(PieceCircles(st)), 36, s);
+    const Nesting n = NestPlates(f, DefaultPlateGap(0));
+    ExpectSound(f, n);
+    std::vector<Polyline> outlines;
+    for (int q = 0; q < s.quantity; ++q)
+        for (const CutPlate& plate : f.plates) outlines.push_back(plate.outline);
+    const Nesting repeated = NestOutlines(outlines, *s.sheet, s.sheetGap, DefaultPlateGap(0));
+    ASSERT_EQ(n.sheets, repeated.sheets);
+    ASSERT_EQ(n.placements.size(), repeated.placements.size());
+    for (std::size_t i = 0; i < n.placements.size(); ++i) {
+        EXPECT_EQ(n.placements[i].sheet, repeated.placements[i].sheet) << i;
+        EXPECT_EQ(n.placements[i].angle, repeated.placements[i].angle) << i;
+        EXPECT_EQ(n.placements[i].shift.x, repeated.placements[i].shift.x) << i;
+        EXPECT_EQ(n.placements[i].shift.y, repeated.placements[i].shift.y) << i;
+    }
+    // Twelve plates on sheets that each take a few: more than one sheet, or the test shows nothing.
+    EXPECT_GT(n.sheets, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  s.joints = 4;
                                  s.strakes = 1;
                                  s.sheetGap = 0;
+                                 return s;
+                             }(),
+                             36},
+                    NestCase{"DefaultPieceFiveTimesInThreePlates",
+                             Default,
+                             [] {
+                                 FabricationSettings s = OnSheet({1250, 2500}, 5, 2);
+                                 s.joints = 3;
+                                 s.strakes = 1;
+                                 s.quantity = 5;
                                  return s;
                              }(),
                              36}),

@@ -171,10 +171,10 @@ TEST(AccuracyText, NoSmoothBandFallbackWithItsRollCheck) {
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[5],
               "Гладкой развертываемой поверхности между окружностями нет: вырезается равноугольная "
-              "точная развертка, и лист по ней без усилия не раскатать");
+              "точная развертка, и деталь по ней без усилия не раскатать");
     ASSERT_TRUE(pattern.developable.cutRoll.bendLinesCross);
     EXPECT_EQ(lines[6], "Проверка раскаткой (верхняя кромка от верхней окружности): "
-                        "линии гиба листа пересекаются: без усилия лист не раскатать");
+                        "линии гиба пересекаются: без усилия деталь не раскатать");
 }
 
 TEST(AccuracyText, GoalNotMetSaysWhatWasReached) {
@@ -336,14 +336,14 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_EQ(lines[10], "Деление: 2 по окружности × 1 по высоте = 2 (линии развертывающейся поверхности)");
     // Steel over the blanks and over the sheets bought, one plate to a sheet: two plates of
     // together under 4.5 m² on two 4.5 m² sheets use under half the steel.
-    EXPECT_EQ(lines[11], "Металл: площадь листов к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) +
+    EXPECT_EQ(lines[11], "Металл: площадь деталей к площади заготовок " + FormatFixed(100 * pattern.blankUse, 9, 1) +
                              " %; к площади купленных листов металла (по листу на деталь) " +
                              FormatFixed(100 * pattern.steelUse, 9, 1) + " %");
     double plates = 0;
     for (const Plate& plate : pattern.plates) plates += plate.facts.area;
     EXPECT_NEAR(pattern.steelUse, plates / (2 * 1500.0 * 3000.0), 1e-12);
     EXPECT_GT(pattern.blankUse, pattern.steelUse);
-    EXPECT_TRUE(lines[12].starts_with("Лист 1 (Dn2000 Dv1000 H800 лист 1 из 2): ")) << lines[12];
+    EXPECT_TRUE(lines[12].starts_with("Деталь 1 (Dn2000 Dv1000 H800 деталь 1 из 2): ")) << lines[12];
     EXPECT_NE(lines[13].find(", помещается на лист, повернут на "), std::string::npos) << lines[13];
     // With the sheet, the cut list of the nesting, and where each plate lies.
     ASSERT_TRUE(pattern.nesting.has_value());
@@ -386,6 +386,7 @@ struct NestedCase {
     StockSheet sheet;
     double sheetGap, plateGap;  // plateGap < 0: the default
     int joints, strakes;
+    int quantity = 1;
 };
 
 CalcState ThreeMetre() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
@@ -399,6 +400,7 @@ FabricationSettings NestedSettings(const NestedCase& c) {
     s.joints = c.joints;
     s.strakes = c.strakes;
     s.allowanceJointStart = 10;
+    s.quantity = c.quantity;
     return s;
 }
 
@@ -419,8 +421,17 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
     // The developed plates, made again from the same steps.
     const CutDevelopment dev = DevelopPattern(st);
     const Fabrication f = MakeFabrication(st, PlateDeveloper(st), dev.N / 2, s);
-    const std::vector<Plate> developed = DevelopedPlates(f, SurfaceLinesOf(st, dev, 0), NamedSurfacePoints());
-    ASSERT_EQ(developed.size(), pattern.plates.size());
+    const std::vector<Plate> one = DevelopedPlates(f, SurfaceLinesOf(st, dev, 0), NamedSurfacePoints());
+    ASSERT_EQ(one.size() * static_cast<std::size_t>(c.quantity), pattern.plates.size());
+    // Every piece's plates, piece after piece: the same plates under the names of their piece.
+    std::vector<Plate> developed;
+    for (int q = 0; q < c.quantity; ++q)
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            developed.push_back(one[i]);
+            const std::string name = PlateName(st, static_cast<int>(i) + 1, static_cast<int>(one.size()), q + 1, c.quantity);
+            EXPECT_EQ(pattern.plates[developed.size() - 1].name, name);
+            EXPECT_EQ(pattern.plates[developed.size() - 1].facts.piece, q);
+        }
 
     const auto near = [](PlanePoint a, PlanePoint b) { return Distance(a, b) <= 1e-9; };
     std::vector<int> seen(pattern.plates.size(), 0);
@@ -436,6 +447,7 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
             const PlatePlacement& at = n.placements[i];
             EXPECT_EQ(at.sheet + 1, sheet.number);
             EXPECT_EQ(placed.name, pattern.plates[i].name);
+            EXPECT_EQ(placed.facts.piece, pattern.plates[i].facts.piece);
             ASSERT_EQ(placed.outline.size(), from.outline.size());
             for (std::size_t v = 0; v < placed.outline.size(); ++v)
                 ASSERT_TRUE(near(placed.outline[v], Place(at, from.outline[v]))) << placed.name << " vertex " << v;
@@ -446,6 +458,11 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
             const geo::Polygon on = geo::ToPolygon(placed.outline);
             for (std::size_t m = 0; m < placed.marks.size(); ++m) {
                 EXPECT_EQ(placed.marks[m].label, pattern.plates[i].marks[m].label);
+                // A match mark says its piece when the order has several: "2-5".
+                EXPECT_EQ(placed.marks[m].label,
+                          placed.marks[m].kind == MarkKind::MatchMark
+                              ? PieceMarkLabel(from.marks[m].label, pattern.plates[i].facts.piece + 1, c.quantity)
+                              : from.marks[m].label);
                 // On its plate: a bend line along a joint was once clipped into pieces that
                 // left the plate by metres.
                 const Mark& mark = placed.marks[m];
@@ -489,6 +506,7 @@ TEST(PatternNesting, PlacedPlatesAreTheirDevelopedOnesMovedInsideTheirSheetsApar
         {"3 m piece 4 x 2 on 1000 x 2000, default gaps", ThreeMetre, {1000, 2000}, 10, -1, 4, 2},
         {"3 m piece 3 x 2 on 1250 x 2500, wide gaps", ThreeMetre, {1250, 2500}, 40, 60, 3, 2},
         {"3 m piece 8 x 3 on 1000 x 2000, touching plates", ThreeMetre, {1000, 2000}, 0, 0, 8, 3},
+        {"3 m piece 3 x 2 three times on 1500 x 3000", ThreeMetre, {1500, 3000}, 10, -1, 3, 2, 3},
     };
     for (const NestedCase& c : cases) ExpectPlacedAsDeveloped(c);
 }
@@ -497,6 +515,20 @@ TEST(PatternNestingSlow, FiveMetrePiece) {
     ExpectPlacedAsDeveloped({"5 m piece 7 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 7, 4});
     // Joints at 90 degrees either side of point 0, where bend lines through 3 and 9 also run.
     ExpectPlacedAsDeveloped({"5 m piece 8 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4});
+    ExpectPlacedAsDeveloped({"5 m piece 8 x 4 twice on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4, 2});
+}
+
+// Two pieces nested together take fewer sheets than two nested apart: a plate alone on its sheet
+// shares one with its copy (17 sheets for one 5 m piece, 33 for two, was 34).
+TEST(PatternNestingSlow, TwoFiveMetrePiecesShareSheets) {
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    const Pattern one = MakePattern(FiveMetre(), s);
+    s.quantity = 2;
+    const Pattern two = MakePattern(FiveMetre(), s);
+    ASSERT_TRUE(one.nesting && two.nesting);
+    EXPECT_LT(two.nesting->cutList.sheets, 2 * one.nesting->cutList.sheets);
+    EXPECT_EQ(two.plates.size(), 2 * one.plates.size());
 }
 
 // The cut list of the 3 m piece of 6 x 4 plates on 1000 x 2000 (the division chosen for its
@@ -544,6 +576,48 @@ TEST(CutList, ThreeMetrePieceOnItsSheets) {
     EXPECT_EQ(c.remnantWidth, 1000.0);
     EXPECT_GE(c.remnantLength, 0.0);
     EXPECT_LE(c.remnantLength, 2000.0 - 2 * 10);
+}
+
+// An order of three pieces: the cut list counts every piece's steel, welds and cuts; the sheets
+// are shared, so never more than three times one piece's; the pieces stand apart in space.
+TEST(CutList, AnOrderCountsEveryPiece) {
+    const CalcState st = ThreeMetre();
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    s.joints = 3;
+    s.strakes = 2;
+    const Pattern one = MakePattern(st, s);
+    s.quantity = 3;
+    const Pattern three = MakePattern(st, s);
+    ASSERT_TRUE(one.nesting && three.nesting);
+    const CutList& a = one.nesting->cutList;
+    const CutList& b = three.nesting->cutList;
+    EXPECT_NEAR(b.plateArea, 3 * a.plateArea, 1e-9 * b.plateArea);
+    EXPECT_NEAR(b.weldLength, 3 * a.weldLength, 1e-9 * b.weldLength);
+    EXPECT_NEAR(b.cutLength, 3 * a.cutLength, 1e-9 * b.cutLength);
+    EXPECT_EQ(b.onePerSheet, 3 * a.onePerSheet);
+    EXPECT_GE(b.sheets, a.sheets);
+    EXPECT_LE(b.sheets, 3 * a.sheets);
+    EXPECT_NEAR(b.steelUse, b.plateArea / b.steelArea, 1e-15);
+    ASSERT_EQ(three.plates.size(), 3 * one.plates.size());
+    EXPECT_NE(three.plates.back().name.find(" изделие 3 из 3 деталь 6 из 6"), std::string::npos)
+        << three.plates.back().name;
+    // In space each piece lies beside the one before, never through it.
+    const auto reach = [&](int piece) {
+        std::pair<double, double> x{1e300, -1e300};
+        for (const Plate& plate : three.plates)
+            if (plate.facts.piece == piece)
+                for (const auto* edge : {&plate.rolled.lower, &plate.rolled.upper})
+                    for (const SpacePoint& p : *edge) x = {std::min(x.first, p.x), std::max(x.second, p.x)};
+        return x;
+    };
+    EXPECT_GT(reach(1).first, reach(0).second);
+    EXPECT_GT(reach(2).first, reach(1).second);
+    // Laid out without sheets, piece under piece: no two plates' outlines meet.
+    for (std::size_t i = 0; i < three.plates.size(); ++i)
+        for (std::size_t j = i + 1; j < three.plates.size(); ++j)
+            EXPECT_FALSE(geo::bg::intersects(geo::ToPolygon(three.plates[i].outline), geo::ToPolygon(three.plates[j].outline)))
+                << three.plates[i].name << " / " << three.plates[j].name;
 }
 
 // Without a division, the division the steel asks for: on the 3 m piece 24 plates on 4 sheets

@@ -65,7 +65,7 @@ TEST(StrokeFont, TextStandsWhereItIsPut) {
         const char* text;
         double height;
     };
-    for (const TextCase& c : {TextCase{"6000/2500-07", 30}, TextCase{"Dn6000 Dv2500 H2000 лист 7 из 28", 15},
+    for (const TextCase& c : {TextCase{"6000/2500-07", 30}, TextCase{"Dn6000 Dv2500 H2000 деталь 7 из 28", 15},
                               TextCase{"ЩДЦ", 10}, TextCase{"1", 5}}) {
         const PlanePoint at{100, 200};
         const std::vector<StrokeSegment> segments = StrokeText(c.text, c.height, at);

@@ -1,6 +1,8 @@
 #pragma once
 // States for the tests, built the way the Calculate command builds them.
 
+#include <string>
+
 #include "calc/calc_state.h"
 #include "calc/calculation.h"
 #include "calc/inputs.h"
@@ -37,5 +39,24 @@ inline CalcState Calculated(double S, double Dv, double Dn, double H, double alf
 
 // The window's default inputs with another height (H 100 turns the pattern into type 2).
 inline CalcState CalculatedDefaultWithHeight(double H) { return Calculated(0.5, 200, 400, H, 15, 20); }
+
+// Windows-1251 text (its Cyrillic letters; the files write nothing else beyond ASCII) as UTF-8.
+inline std::string FromCp1251(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        unsigned code = b;
+        if (b >= 0xC0) code = 0x410 + (b - 0xC0u);
+        else if (b == 0xA8) code = 0x401;
+        else if (b == 0xB8) code = 0x451;
+        if (code < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
 
 }  // namespace zem::test

@@ -68,7 +68,7 @@ void TstFabricationTexts::wordings_data()
         << Problem(K::AllowanceRange, E::Upper, 0, 0, 200) << "припуск по верхней кромке должен быть от -200 до 200 мм";
     QTest::newRow("allowance at a joint's start")
         << Problem(K::AllowanceRange, E::JointStart, 0, 0, 200)
-        << "припуск у стыка в начале листа должен быть от -200 до 200 мм";
+        << "припуск у стыка в начале детали должен быть от -200 до 200 мм";
     QTest::newRow("one degree") << Problem(K::JointsTooClose, E::None, 0, 0, 1)
                                 << "стыки должны отстоять друг от друга и от шва не меньше чем на 1 градус";
     QTest::newRow("two degrees") << Problem(K::JointsTooClose, E::None, 0, 0, 2)
@@ -81,20 +81,20 @@ void TstFabricationTexts::wordings_data()
                                 << "положение шва должно быть от -360 до 360 градусов";
     QTest::newRow("one plate around too narrow")
         << Problem(K::PlateTooNarrow, E::None, 1, 7.06, 20)
-        << "при делении на 1 лист по окружности лист шириной 7.1 мм не шире припусков у стыков вместе с резом (20.0 мм)";
+        << "при делении на 1 деталь по окружности деталь шириной 7.1 мм не шире припусков у стыков вместе с резом (20.0 мм)";
     QTest::newRow("three plates around too narrow")
         << Problem(K::PlateTooNarrow, E::None, 3, 7.06, 20)
-        << "при делении на 3 листа по окружности лист шириной 7.1 мм не шире припусков у стыков вместе с резом (20.0 мм)";
+        << "при делении на 3 детали по окружности деталь шириной 7.1 мм не шире припусков у стыков вместе с резом (20.0 мм)";
     QTest::newRow("five strakes too low")
         << Problem(K::PlateTooLow, E::None, 5, 7.06, 20.26)
-        << "при делении на 5 поясов по высоте лист высотой 7.1 мм не выше припусков по кромкам вместе с резом (20.3 мм)";
+        << "при делении на 5 поясов по высоте деталь высотой 7.1 мм не выше припусков по кромкам вместе с резом (20.3 мм)";
     QTest::newRow("edge crosses itself")
         << Problem(K::EdgeCrossesItself, E::Lower, 0, -150, 120.04)
         << "припуск по нижней кромке (-150.0 мм вместе с половиной реза) сделал бы кромку самопересекающейся: "
            "радиус ее изгиба 120.0 мм";
     QTest::newRow("no clean contour")
         << Problem(K::NoCleanContour, E::None, 4)
-        << "с такими припусками у листа 4 нет чистого контура реза: контур пересекал бы или повторял сам себя";
+        << "с такими припусками у детали 4 нет чистого контура реза: контур пересекал бы или повторял сам себя";
 }
 
 void TstFabricationTexts::wordings()
@@ -112,9 +112,9 @@ void TstFabricationTexts::otherFailuresInRussian_data()
         << "fabrication" << "Настройки не приняты: ширина реза должна быть от 0 до 10 мм.";
     QTest::newRow("floating point")
         << "floating point"
-        << "Листы не построены: при расчете с этими настройками получились недопустимые числа "
+        << "Детали не построены: при расчете с этими настройками получились недопустимые числа "
            "(переполнение или деление на ноль).";
-    QTest::newRow("anything else") << "runtime" << "Листы не построены: расчет с этими настройками не удался.";
+    QTest::newRow("anything else") << "runtime" << "Детали не построены: расчет с этими настройками не удался.";
 }
 
 void TstFabricationTexts::otherFailuresInRussian()

@@ -1258,7 +1258,7 @@ void TstForm1::patternNote_data()
         << QStringLiteral("-203.30");
     QTest::newRow("no smooth band Alfa 70")
         << QStringList{"0.5", "200", "400", "300", "70", "20"}
-        << QStringLiteral("Гладко лист не раскатать: файлы для цеха — равноугольная развертка. "
+        << QStringLiteral("Гладко деталь не раскатать: файлы для цеха — равноугольная развертка. "
                           "По 12 делениям кромка короче на 14.29 мм.")
         << true << QString();
 }
@@ -1320,7 +1320,7 @@ void TstForm1::fallbackSaveSaysWhatWasSaved()
              QStringList{FallbackSavedText(pattern.developable.cutRoll.upperMiss, pattern.developable.cutRoll.bendLinesCross)});
     QCOMPARE(h.sink.infos.front(),
              QStringLiteral("Между окружностями нет гладкой развертываемой поверхности, поэтому в файле — "
-                            "равноугольная развертка. Лист по ней без усилия не раскатать: линии гиба листа "
+                            "равноугольная развертка. Деталь по ней без усилия не раскатать: линии гиба "
                             "пересекаются."));
 }
 
@@ -1503,7 +1503,7 @@ void TstForm1::bigTemplateAsksFirst()
     const int pages = zem::TemplatePageCount(zem::MakePattern(h.form->State()),
                                              paper == QLatin1String("A3") ? zem::Paper::A3 : zem::Paper::A4);
     QCOMPARE(pages > 50, asked);
-    const QString question = QStringLiteral("Шаблон займет много листов: %1 (%2).\nСохранить его?")
+    const QString question = QStringLiteral("Шаблон займет много страниц: %1 (%2).\nСохранить его?")
                                  .arg(pages)
                                  .arg(paper);
     QCOMPARE(h.sink.questions, asked ? QStringList{question} : QStringList());
@@ -1723,7 +1723,7 @@ void TstForm1::modelViewOfTheSavedPattern()
     QVERIFY(views[0]->isVisible());
     QCOMPARE(views[0]->windowTitle(), QStringLiteral("3D-вид: Dn400 Dv200 H300"));
     QCOMPARE(views[0]->findChild<QLabel*>(QStringLiteral("ModelSummary"))->text(),
-             QStringLiteral("Листов: 3, каждый своим цветом, по порядку от шва."));
+             QStringLiteral("Деталей: 3, каждая своим цветом, по порядку от шва."));
     if (!OpenGlProblem().isEmpty())
         QCOMPARE(views[0]->View().MessageText(), OpenGlProblem());
     else

@@ -238,9 +238,9 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
         << "Настройки не приняты: припуск по нижней кромке должен быть от -200 до 200 мм.";
     QTest::newRow("seam angle not a number") << "EditSeamAngle" << "abc" << "Положение шва: не число «abc».";
     QTest::newRow("joint list with a word") << "EditJoints" << "90, x" << "Углы стыков: не число «x».";
-    QTest::newRow("strake counts with a word") << "EditPlatesPerStrake" << "3, x" << "Листов по поясам: не число «x».";
+    QTest::newRow("strake counts with a word") << "EditPlatesPerStrake" << "3, x" << "Деталей по поясам: не число «x».";
     QTest::newRow("half a plate in a strake") << "EditPlatesPerStrake" << "3, 2.5"
-                                              << "Листов по поясам: не целое число «2.5».";
+                                              << "Деталей по поясам: не целое число «2.5».";
     QTest::newRow("negative joint offset")
         << "EditJointOffset" << "-1"
         << "Настройки не приняты: смещение стыков поясов должно быть от 0 до 5000 мм.";
@@ -256,6 +256,9 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
     QTest::newRow("own sheet of no size")
         << "EditSheetWidth" << "0"
         << "Настройки не приняты: стороны листа металла должны быть больше 0 и не больше 20000 мм.";
+    QTest::newRow("half a piece") << "EditQuantity" << "2.5" << "Количество: не целое число «2.5».";
+    QTest::newRow("no pieces") << "EditQuantity" << "0"
+                               << "Настройки не приняты: количество должно быть целым числом от 1 до 999.";
     QTest::newRow("bend angle not a number") << "EditBendAngle" << "5°"
                                              << "Наибольший угол гиба за удар: не число «5°».";
     for (const char* angle : {"0.05", "0", "-3"})
@@ -308,6 +311,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     s.sheet = zem::StockSheet{1250.5, 2500};
     s.sheetGap = 15;
     s.plateGap = 7.25;
+    s.quantity = 12;
     {
         QSettings store;
         store.clear();
@@ -329,6 +333,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(back.sheet->height, 2500.0);
     QCOMPARE(back.sheetGap, s.sheetGap);
     QCOMPARE(back.plateGap, s.plateGap);
+    QCOMPARE(back.quantity, 12);
 
     // The dialog opened with them shows them.
     LayoutDialog dialog(ThreeMetrePiece(), back);
@@ -337,6 +342,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(Combo(dialog, "ComboSheet")->currentText(), QStringLiteral("свой размер"));
     QCOMPARE(Edit(dialog, "EditSheetWidth")->text(), QStringLiteral("1250.5"));
     QCOMPARE(Edit(dialog, "EditPlateGap")->text(), QStringLiteral("7.25"));
+    QCOMPARE(Edit(dialog, "EditQuantity")->text(), QStringLiteral("12"));
     // No gap of one's own: the box is empty and the default is read back as none.
     s.plateGap.reset();
     SaveFabricationSettings(store, s);
@@ -374,6 +380,12 @@ void TstLayoutDialog::refusedStoredSettingsGiveDefaults()
     const zem::FabricationSettings back = LoadFabricationSettings(store);
     QCOMPARE(back.kerf, 0.0);
     QCOMPARE(back.allowanceLower, 0.0);
+    // A count of pieces that is no count, or pieces without a sheet to nest them on.
+    for (const char* refused : {"2.5", "1e12", "0", "5"}) {
+        store.clear();
+        store.setValue(QStringLiteral("fabrication/quantity"), QLatin1String(refused));
+        QCOMPARE(LoadFabricationSettings(store).quantity, 1);
+    }
     // A bend angle per hit the pattern refuses is none.
     for (const char* refused : {"0.05", "-2", "nan", "x"}) {
         store.setValue(QStringLiteral("fabrication/bendAngle"), QLatin1String(refused));
@@ -400,7 +412,7 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
     // vokrazv and the window's save go by.
     QVERIFY(zem::TemplateRefused(zem::TemplatePageCount(f, zem::Paper::A4)));
     QCOMPARE(dialog.Warnings().filter(QStringLiteral("Шаблон 1:1")),
-             QStringList{QStringLiteral("Шаблон 1:1 на листах A4 сделан не будет: нужно больше 1000 листов.")});
+             QStringList{QStringLiteral("Шаблон 1:1 на страницах A4 сделан не будет: нужно больше 1000 страниц.")});
     // With a sheet and no division, the division is the one nested on the fewest sheets.
     QVERIFY(f.nesting.has_value());
     QVERIFY(f.nesting->chosenForSteel);
@@ -588,7 +600,7 @@ void TstLayoutDialog::samePlatesAsVokrazvAndMakePattern()
         }
         // The figures that say what they measure.
         const QString summary = Summary(dialog);
-        QVERIFY2(summary.contains(QStringLiteral("Металл: площадь листов к площади заготовок %1 %")
+        QVERIFY2(summary.contains(QStringLiteral("Металл: площадь деталей к площади заготовок %1 %")
                                       .arg(QString::number(100 * fab.value(QStringLiteral("BlankUse")).toDouble(), 'f', 1))),
                  qPrintable(summary));
         if (fab.contains(QStringLiteral("SteelUse")))
