@@ -191,3 +191,27 @@ QString PlatesRefusalText()
 {
     return QStringLiteral("Детали не построены: расчет с этими настройками не удался.");
 }
+
+QString ActiveSettingsText(const zem::FabricationSettings& s, double bendAngleDeg)
+{
+    QStringList parts;
+    if (s.sheet)
+        parts << QStringLiteral("лист %1 × %2 мм").arg(Limit(s.sheet->width), Limit(s.sheet->height));
+    if (zem::JointsGiven(s) || zem::StrakesOf(s))
+        parts << QStringLiteral("деление задано");
+    else if (s.sheet)
+        parts << QStringLiteral("деление по цене");
+    else
+        parts << QStringLiteral("деление по размеру");
+    if (s.allowanceLower != 0 || s.allowanceUpper != 0 || s.allowanceJointStart != 0 || s.allowanceJointEnd != 0)
+        parts << QStringLiteral("припуски");
+    if (s.kerf != 0)
+        parts << QStringLiteral("рез %1 мм").arg(Limit(s.kerf));
+    if (s.seamAngleDegrees != zem::FabricationSettings{}.seamAngleDegrees)
+        parts << QStringLiteral("шов на %1°").arg(Limit(s.seamAngleDegrees));
+    if (s.quantity > 1)
+        parts << QStringLiteral("%1 %2").arg(s.quantity).arg(Noun(s.quantity, "изделие", "изделия", "изделий"));
+    if (bendAngleDeg > 0)
+        parts << QStringLiteral("гиб до %1° за удар").arg(Limit(bendAngleDeg));
+    return QStringLiteral("Файлы для цеха — по раскрою: ") + parts.join(QStringLiteral(", "));
+}

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "pattern/fabrication.h"
 #include "pattern/problem.h"
 
 // The reason as a clause: no capital, no full stop ("ширина реза должна быть от 0 до 10 мм").
@@ -19,3 +20,8 @@ QString SheetMisfitText(const zem::SheetMisfit& misfit);
 QString PlatesRefusalText(const std::exception& error);
 // The same for a failure that is not even a std::exception.
 QString PlatesRefusalText();
+
+// The plate settings that shape every shop file, as the main window shows them while they are
+// not those of the one-piece pattern: "Файлы для цеха — по раскрою: лист 1250 × 2500 мм,
+// деление по цене, 12 изделий". A bend angle per hit counts as one of them.
+QString ActiveSettingsText(const zem::FabricationSettings& settings, double bendAngleDeg);

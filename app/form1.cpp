@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/fabrication_texts.h"
 #include "app/filtered_edit.h"
 #include "app/layout_dialog.h"
 #include "app/model_view.h"
@@ -367,6 +368,7 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
     fabrication_ = LoadFabricationSettings(store);
     patternOptions_.bendAngleDeg = LoadBendAngle(store);
     markLayer_ = store.value(kMarkLayerKey).toString();
+    ShowActiveSettings();
 }
 
 TForm1::~TForm1() = default;
@@ -429,6 +431,8 @@ void TForm1::CreateControls()
     // button: it touches no control, shown or not.
     LabelPatternNote = MakeLabel(this, "LabelPatternNote", kPatternNoteRoom.designed, QString(),
                                  kPatternNoteRoom.pixelSize, false, true);
+    // A warning, coloured as the layout dialog's are, so that it is not read past.
+    LabelPatternNote->setStyleSheet(QStringLiteral("color: #b05000"));
     LabelPatternNote->setVisible(false);
 
     // In the free space between the script button and New calculation, on their row and of
@@ -448,10 +452,22 @@ void TForm1::CreateControls()
     ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
+    LabelActiveSettings = MakeLabel(this, "LabelActiveSettings", QRect(3, 548, 590, 24), QString(), 12, false, false,
+                                    Qt::AlignVCenter);
+    LabelActiveSettings->setStyleSheet(QStringLiteral("color: #b05000"));
+    LabelActiveSettings->setVisible(false);
+    ButtonOnePiece = new QPushButton(QStringLiteral("Одна развертка"), this);
+    ButtonOnePiece->setObjectName(QStringLiteral("ButtonOnePiece"));
+    ButtonOnePiece->setGeometry(QRect(600, 546, 160, 26));
+    ButtonOnePiece->setFont(WindowFont(12, false));
+    ButtonOnePiece->setToolTip(QStringLiteral("Сбросить настройки раскроя: файлы для цеха — одной разверткой, "
+                                              "как до настроек."));
+    ButtonOnePiece->setVisible(false);
+
     // The designed order, and the added button after the last designed control.
     QWidget* const tabOrder[] = {EditH, EditAlfa, EditS, EditE, EditDv, EditDn,
                                  ButtonRaschetRazv, ButtonFileSCR, ButtonNewRaschet,
-                                 ButtonAboutProgram, ButtonShopFiles};
+                                 ButtonAboutProgram, ButtonShopFiles, ButtonOnePiece};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
@@ -483,6 +499,7 @@ void TForm1::ConnectHandlers()
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
     connect(ItemLayout, &QAction::triggered, this, command(nullptr, &TForm1::ItemLayoutClick));
+    connect(ButtonOnePiece, &QPushButton::clicked, this, command(ButtonOnePiece, &TForm1::ButtonOnePieceClick));
     connect(ItemSaveModel, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveModelClick));
     connect(ItemModelView, &QAction::triggered, this, command(nullptr, &TForm1::ItemModelViewClick));
 }
@@ -1014,4 +1031,25 @@ void TForm1::ItemLayoutClick()
     SaveFabricationSettings(store, fabrication_);
     SaveBendAngle(store, patternOptions_.bendAngleDeg);
     store.setValue(kMarkLayerKey, markLayer_);
+    ShowActiveSettings();
+}
+
+void TForm1::ButtonOnePieceClick()
+{
+    fabrication_ = {};
+    patternOptions_.bendAngleDeg = 0;
+    platesPattern_.reset();
+    QSettings store;
+    SaveFabricationSettings(store, fabrication_);
+    SaveBendAngle(store, patternOptions_.bendAngleDeg);
+    ShowActiveSettings();
+}
+
+void TForm1::ShowActiveSettings()
+{
+    const bool active = !OnePiece();
+    LabelActiveSettings->setText(active ? ActiveSettingsText(fabrication_, patternOptions_.bendAngleDeg) : QString());
+    LabelActiveSettings->setToolTip(LabelActiveSettings->text());
+    LabelActiveSettings->setVisible(active);
+    ButtonOnePiece->setVisible(active);
 }

@@ -84,6 +84,11 @@ public:
     // cut and the marking-out shortfall; hidden in the entry state and while there is nothing
     // to say.
     QLabel* LabelPatternNote;
+    // Not of the designed window: while plate settings other than the one-piece pattern's are
+    // active (they shape every shop file, also after a restart), what they are, and the way
+    // back to the one-piece pattern.
+    QLabel* LabelActiveSettings;
+    QPushButton* ButtonOnePiece;
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveSheetFiles;  // one DXF per stock sheet, for the cutting machine
@@ -145,6 +150,9 @@ private:
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
     void ItemLayoutClick();
+    void ButtonOnePieceClick();
+    // Shows or hides LabelActiveSettings and ButtonOnePiece for the settings now active.
+    void ShowActiveSettings();
     void ItemSaveModelClick();
     void ItemModelViewClick();
 

@@ -1045,6 +1045,8 @@ void LayoutDialog::ShowPattern()
                           .arg(QString::fromStdString(zem::AroundText(d)))
                           .arg(d.strakes)
                           .arg(PlatesText(d.Plates()));
+    if (p.settings.quantity > 1)
+        summary += QStringLiteral(" на изделие; изделий %1, всего %2").arg(p.settings.quantity).arg(PlatesText(d.Plates() * p.settings.quantity));
     if (p.divided) {
         summary += QStringLiteral("\nМеталл: площадь деталей к площади заготовок %1 %").arg(Number(100 * p.blankUse, 1));
         if (p.settings.sheet)

@@ -548,82 +548,81 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const 
         }
         return best;
     };
-    std::optional<Layout> best = bestOf(plates, fewerThan, atLeast);
     // Pieces of an order: the plates of all of them laid at once can end on more sheets than
     // one piece's layout repeated (greedy placing is not monotone: 3 pieces of the 3 m piece in
     // 3 x 2 plates took 7 sheets of 1500 x 3000 where one piece takes 2). So one piece is laid
-    // too; its well-filled sheets are repeated for every piece as they are, and the plates of
-    // its other sheets, of every piece, laid together, where two copies of a plate that had a
-    // sheet to itself may share one. The fewest sheets win.
-    if (copies > 1 && (!best || !best->allPlaced || best->sheets > atLeast)) {
+    // first, and every piece on sheets of its own as that one lies is the layout to beat: the
+    // plates of all pieces laid at once are given up as soon as they cannot, which also spares
+    // most of their work.
+    std::optional<Layout> best, one;
+    if (copies > 1) {
         const std::vector<Plate> first(plates.begin(), plates.begin() + static_cast<std::ptrdiff_t>(distinct));
-        const std::optional<Layout> one = bestOf(first, kAnySheets, 1);
-        if (one && one->allPlaced) {
-            const auto sheetsOfOne = static_cast<std::size_t>(one->sheets);
-            std::vector<double> use(sheetsOfOne, 0);
-            std::vector<int> held(sheetsOfOne, 0);
-            for (const Plate& plate : first) {
-                use[static_cast<std::size_t>(one->placements[plate.shape].sheet)] += plate.area;
-                ++held[static_cast<std::size_t>(one->placements[plate.shape].sheet)];
+        one = bestOf(first, kAnySheets, 1);
+        if (one && one->allPlaced && copies * one->sheets < fewerThan) {
+            Layout apart;
+            apart.sheets = copies * one->sheets;
+            apart.placements.resize(count);
+            for (const Plate& plate : plates) {
+                PlatePlacement at = one->placements[plate.shape];
+                at.sheet += static_cast<int>(plate.index / distinct) * one->sheets;
+                apart.placements[plate.index] = at;
             }
-            double mean = 0;
-            for (const double u : use) mean += u / static_cast<double>(sheetsOfOne);
-            // Which of one piece's sheets are laid again, all pieces together: its last sheet
-            // and those holding one plate; or also those filled less than the mean.
-            std::vector<std::vector<bool>> choices(2, std::vector<bool>(sheetsOfOne, false));
-            for (std::size_t k = 0; k < sheetsOfOne; ++k) {
-                choices[0][k] = k + 1 == sheetsOfOne || held[k] == 1;
-                choices[1][k] = choices[0][k] || use[k] < mean;
-            }
-            if (choices[1] == choices[0]) choices.pop_back();
-            for (const std::vector<bool>& again : choices) {
-                // The sheets kept, numbered anew; each piece's after the one before.
-                std::vector<int> keptAs(sheetsOfOne, -1);
-                int kept = 0;
-                for (std::size_t k = 0; k < sheetsOfOne; ++k)
-                    if (!again[k]) keptAs[k] = kept++;
-                std::vector<Plate> rest;
-                for (const Plate& plate : plates)
-                    if (again[static_cast<std::size_t>(one->placements[plate.shape].sheet)]) rest.push_back(plate);
-                const int repeated = copies * kept;
-                const int bar = (best && best->allPlaced ? best->sheets : fewerThan) - repeated;
-                if (bar <= 0 || rest.empty()) continue;
-                std::optional<Layout> tail = bestOf(rest, bar, 1);
-                // Laid together they may still take more sheets than they had piece by piece:
-                // then each piece's as they were.
-                const int apart = copies * (one->sheets - kept);
-                if ((!tail || !tail->allPlaced || tail->sheets > apart) && apart < bar) {
-                    std::vector<int> againAs(sheetsOfOne, -1);
-                    int n = 0;
-                    for (std::size_t k = 0; k < sheetsOfOne; ++k)
-                        if (again[k]) againAs[k] = n++;
-                    Layout own;
-                    own.sheets = apart;
-                    own.placements.resize(count);
-                    for (const Plate& plate : rest) {
-                        PlatePlacement at = one->placements[plate.shape];
-                        at.sheet = static_cast<int>(plate.index / distinct) * n + againAs[static_cast<std::size_t>(at.sheet)];
-                        own.placements[plate.index] = at;
-                    }
-                    tail = std::move(own);
+            best = std::move(apart);
+        }
+    }
+    if (std::optional<Layout> joint = bestOf(plates, best ? best->sheets : fewerThan, atLeast);
+        joint && (!best || (joint->allPlaced && joint->sheets < best->sheets)))
+        best = std::move(joint);
+    // Then one piece's well-filled sheets repeated for every piece as they are, and the plates
+    // of its other sheets, of every piece, laid together, where two copies of a plate that had
+    // a sheet to itself may share one.
+    if (one && one->allPlaced && best && best->allPlaced && best->sheets > atLeast) {
+        const auto sheetsOfOne = static_cast<std::size_t>(one->sheets);
+        std::vector<double> use(sheetsOfOne, 0);
+        std::vector<int> held(sheetsOfOne, 0);
+        for (std::size_t i = 0; i < distinct; ++i) {
+            use[static_cast<std::size_t>(one->placements[i].sheet)] += plates[i].area;
+            ++held[static_cast<std::size_t>(one->placements[i].sheet)];
+        }
+        double mean = 0;
+        for (const double u : use) mean += u / static_cast<double>(sheetsOfOne);
+        // Which of one piece's sheets are laid again, all pieces together: its last sheet and
+        // those holding one plate; or also those filled less than the mean.
+        std::vector<std::vector<bool>> choices(2, std::vector<bool>(sheetsOfOne, false));
+        for (std::size_t k = 0; k < sheetsOfOne; ++k) {
+            choices[0][k] = k + 1 == sheetsOfOne || held[k] == 1;
+            choices[1][k] = choices[0][k] || use[k] < mean;
+        }
+        if (choices[1] == choices[0]) choices.pop_back();
+        for (const std::vector<bool>& again : choices) {
+            // The sheets kept, numbered anew; each piece's after the one before.
+            std::vector<int> keptAs(sheetsOfOne, -1);
+            int kept = 0;
+            for (std::size_t k = 0; k < sheetsOfOne; ++k)
+                if (!again[k]) keptAs[k] = kept++;
+            std::vector<Plate> rest;
+            for (const Plate& plate : plates)
+                if (again[static_cast<std::size_t>(one->placements[plate.shape].sheet)]) rest.push_back(plate);
+            const int repeated = copies * kept;
+            const int bar = best->sheets - repeated;
+            if (bar <= 0 || rest.empty()) continue;
+            const std::optional<Layout> tail = bestOf(rest, bar, 1);
+            if (!tail || !tail->allPlaced || tail->sheets >= bar) continue;
+            Layout joined;
+            joined.sheets = repeated + tail->sheets;
+            joined.placements.resize(count);
+            for (const Plate& plate : plates) {
+                PlatePlacement at = one->placements[plate.shape];
+                const int own = keptAs[static_cast<std::size_t>(at.sheet)];
+                if (own < 0) {
+                    at = tail->placements[plate.index];
+                    at.sheet += repeated;
+                } else {
+                    at.sheet = static_cast<int>(plate.index / distinct) * kept + own;
                 }
-                if (!tail || !tail->allPlaced || tail->sheets >= bar) continue;
-                Layout joined;
-                joined.sheets = repeated + tail->sheets;
-                joined.placements.resize(count);
-                for (const Plate& plate : plates) {
-                    PlatePlacement at = one->placements[plate.shape];
-                    const int own = keptAs[static_cast<std::size_t>(at.sheet)];
-                    if (own < 0) {
-                        at = tail->placements[plate.index];
-                        at.sheet += repeated;
-                    } else {
-                        at.sheet = static_cast<int>(plate.index / distinct) * kept + own;
-                    }
-                    joined.placements[plate.index] = at;
-                }
-                best = std::move(joined);
+                joined.placements[plate.index] = at;
             }
+            best = std::move(joined);
         }
     }
     if (!best || (best->allPlaced && best->sheets >= fewerThan)) return std::nullopt;

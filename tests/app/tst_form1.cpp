@@ -1772,6 +1772,22 @@ void TstForm1::layoutSettingsKeptAndRemembered()
     QVERIFY(next.form->CurrentFabrication().sheet.has_value());
     QCOMPARE(next.form->CurrentFabrication().sheet->height, 3000.0);
     QCOMPARE(next.form->CurrentPatternOptions().bendAngleDeg, 4.5);
+    // They shape every shop file, so the window says so from the start, before any calculation,
+    // and offers the way back to the one-piece pattern.
+    QVERIFY(next.Shown("LabelActiveSettings"));
+    QCOMPARE(next.Label("LabelActiveSettings")->text(),
+             QStringLiteral("Файлы для цеха — по раскрою: лист 1500 × 3000 мм, деление по цене, припуски, рез 2.5 мм, "
+                            "гиб до 4.5° за удар"));
+    QVERIFY(next.Shown("ButtonOnePiece"));
+    next.Click("ButtonOnePiece");
+    QVERIFY(zem::IsDefault(next.form->CurrentFabrication()));
+    QCOMPARE(next.form->CurrentPatternOptions().bendAngleDeg, 0.0);
+    QVERIFY(!next.Shown("LabelActiveSettings"));
+    QVERIFY(!next.Shown("ButtonOnePiece"));
+    // And it is remembered so.
+    Harness third;
+    QVERIFY(zem::IsDefault(third.form->CurrentFabrication()));
+    QVERIFY(!third.Shown("LabelActiveSettings"));
     QSettings().clear();
 }
 
