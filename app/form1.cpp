@@ -456,7 +456,10 @@ void TForm1::CreateControls()
                                     Qt::AlignVCenter);
     LabelActiveSettings->setStyleSheet(QStringLiteral("color: #b05000"));
     LabelActiveSettings->setVisible(false);
-    ButtonOnePiece = new QPushButton(QStringLiteral("Одна развертка"), this);
+    ButtonOnePiece = new QToolButton(this);
+    ButtonOnePiece->setText(QStringLiteral("Одна развертка"));
+    ButtonOnePiece->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ButtonOnePiece->setFocusPolicy(Qt::StrongFocus);
     ButtonOnePiece->setObjectName(QStringLiteral("ButtonOnePiece"));
     ButtonOnePiece->setGeometry(QRect(600, 546, 160, 26));
     ButtonOnePiece->setFont(WindowFont(12, false));
@@ -499,7 +502,7 @@ void TForm1::ConnectHandlers()
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
     connect(ItemLayout, &QAction::triggered, this, command(nullptr, &TForm1::ItemLayoutClick));
-    connect(ButtonOnePiece, &QPushButton::clicked, this, command(ButtonOnePiece, &TForm1::ButtonOnePieceClick));
+    connect(ButtonOnePiece, &QToolButton::clicked, this, command(ButtonOnePiece, &TForm1::ButtonOnePieceClick));
     connect(ItemSaveModel, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveModelClick));
     connect(ItemModelView, &QAction::triggered, this, command(nullptr, &TForm1::ItemModelViewClick));
 }

@@ -88,7 +88,7 @@ public:
     // active (they shape every shop file, also after a restart), what they are, and the way
     // back to the one-piece pattern.
     QLabel* LabelActiveSettings;
-    QPushButton* ButtonOnePiece;
+    QToolButton* ButtonOnePiece;  // a tool button, as the other added one: not of the designed four
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveSheetFiles;  // one DXF per stock sheet, for the cutting machine

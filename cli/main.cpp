@@ -111,7 +111,8 @@ const std::string kUsage = std::string(
     "              that is cut, and how far each lands from the upper circle when rolled\n"
     "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
     "              besides the ones through the division points 0..11\n"
-    "  --forming FILE  the forming table of a divided pattern (CSV):\n"
+    "  --forming FILE  the forming table of a divided pattern (CSV), its bend lines at most\n"
+    "              --bend-angle apart (" + ShortestText(kDefaultFormingBendAngleDeg) + " degrees without it, for this whole run):\n"
     "              per bend line of each plate its length, its ends' places along the lower\n"
     "              and upper edges from the plate's first corner and from the previous line,\n"
     "              the hit angle and the rolled radius at both ends\n"
@@ -489,6 +490,10 @@ std::optional<std::string> ReadPatternOptions(Options& opt) {
         if (!turn || *turn < kMinBendAngleDeg)
             return "--bend-angle takes a number of degrees of at least 0.1, not '" + *opt.bendAngle + "'";
         opt.pattern.bendAngleDeg = *turn;
+    } else if (!opt.forming.empty()) {
+        // A forming table is one an operator can work from: hits a brake sets. The whole run is
+        // made with these lines, so that the drawing shows the lines the table lists.
+        opt.pattern.bendAngleDeg = kDefaultFormingBendAngleDeg;
     }
     return std::nullopt;
 }

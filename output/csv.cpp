@@ -71,8 +71,12 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator) {
         if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
         return text;
     };
-    std::string text = "# Forming: bend lines of " + std::to_string(pattern.plates.size()) +
-                       " plates, mm and degrees" + eol + "plate" + sep + "bend_line" + sep + "length" + sep +
+    // The turn per hit the lines were laid for, which the operator sets the brake to.
+    const double turn = pattern.options.bendAngleDeg;
+    std::string text = "# Forming: bend lines of " + std::to_string(pattern.plates.size()) + " plates, " +
+                       (turn > 0 ? "the surface turning at most " + ShortestText(turn) + " degrees between neighbours, "
+                                 : std::string("only through the division points, ")) +
+                       "mm and degrees" + eol + "plate" + sep + "bend_line" + sep + "length" + sep +
                        "lower_from_corner" + sep + "upper_from_corner" + sep + "lower_pitch" + sep + "upper_pitch" +
                        sep + "hit" + sep + "radius_lower" + sep + "radius_upper" + eol;
     for (std::size_t k = 0; k < pattern.plates.size(); ++k)

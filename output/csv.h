@@ -36,7 +36,8 @@ struct CsvOptions {
 // Every line ends with CR LF, the last included. Throws OutputError for a pattern without plates.
 std::string CsvText(const Pattern& pattern, const CsvOptions& options = {});
 
-// The forming table of a divided pattern: "# Forming: bend lines of <n> plates, mm and degrees",
+// The forming table of a divided pattern: "# Forming: bend lines of <n> plates, the surface
+// turning at most <d> degrees between neighbours, mm and degrees",
 // then "plate,bend_line,length,lower_from_corner,upper_from_corner,lower_pitch,upper_pitch,hit,
 // radius_lower,radius_upper" and a row per bend line of each plate in turn, numbers with two
 // decimals (FormatFixed(v, 10, 2); the separator and decimal mark as in CsvText). Lines end

@@ -339,10 +339,14 @@ void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, i
     w.Code(73, vJust);
 }
 
-// The plate's short mark in ASCII: the piece by its diameters, the plate by its number.
+// The plate's short mark in ASCII: the piece by its diameters, the plate by its number; of an
+// order of several pieces, also which piece: "250/150-3-01" is plate 1 of piece 3.
 std::string PlateMark(const Pattern& pattern, std::size_t index) {
-    const std::string number = std::to_string(index + 1);
-    return ShortestText(pattern.state.Dn) + "/" + ShortestText(pattern.state.Dv) + "-" +
+    const auto pieces = static_cast<std::size_t>(std::max(1, pattern.settings.quantity));
+    const std::size_t perPiece = std::max<std::size_t>(1, pattern.plates.size() / pieces);
+    const std::string number = std::to_string(index % perPiece + 1);
+    const std::string piece = pieces > 1 ? std::to_string(index / perPiece + 1) + "-" : "";
+    return ShortestText(pattern.state.Dn) + "/" + ShortestText(pattern.state.Dv) + "-" + piece +
            (number.size() < 2 ? "0" : "") + number;
 }
 

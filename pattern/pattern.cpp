@@ -140,6 +140,7 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
     Pattern pattern;
     pattern.state = st;
     pattern.settings = settings;
+    pattern.options = options;
     const CutDevelopment dev = DevelopPattern(st);
     pattern.N = dev.N;
     pattern.equalAngleFallback = !dev.developable;

@@ -190,6 +190,10 @@ struct PatternOptions {
 // The smallest turn per hit taken: finer than a press brake sets, and it keeps the count of
 // lines on the largest piece within a few thousand.
 inline constexpr double kMinBendAngleDeg = 0.1;
+// The turn per hit a forming table is made for when none is given: a press brake works a shell
+// plate in hits of 2 to 5 degrees; the named points alone leave 18-19 degree hits on the 5 m
+// piece, which no operator sets.
+inline constexpr double kDefaultFormingBendAngleDeg = 3;
 
 // The label of bend line `number` on the drawing and in every table: "Г1", "Г2", ... ("гиб", the
 // fold), never to be read as the division points 0..12.
@@ -261,6 +265,7 @@ bool DrawnOnSheets(const Pattern& pattern);
 
 struct Pattern {
     CalcState state;  // the completely calculated state it was made from (inputs, L1..L13)
+    PatternOptions options;  // what it was built with beyond the state and the settings
     int N = 0;        // divisions per circle of the development that is cut
     // No smooth developable band joins the circles: the refined equal-angle development is cut
     // instead, and it cannot be rolled without forcing the sheet.

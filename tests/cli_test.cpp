@@ -330,8 +330,30 @@ TEST_F(CliTest, FormingTableOfThePlates) {
     EXPECT_NE(refused.err.find("this pattern is not divided; nothing was written"), std::string::npos) << refused.err;
     const RunResult r = Run("--plates 2 --bend-angle 5 --forming -");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out.starts_with("# Forming: bend lines of 2 plates, mm and degrees\r\nplate,bend_line,")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("# Forming: bend lines of 2 plates, the surface turning at most 5 degrees between "
+                                  "neighbours, mm and degrees\r\nplate,bend_line,")) << r.out;
     EXPECT_NE(r.out.find("\r\n1,Г1,"), std::string::npos);
+    // Asked for without a turn per hit: laid for 3 degrees, and the drawing of the same run shows
+    // the same lines. The named points alone gave one 18-19 degree hit per plate of the 5 m piece.
+    const RunResult plain = Run("--S 5 --Dv 2500 --Dn 6000 --H 2000 --Alfa 25 --E 500 --plates 8 --strakes 4 "
+                                "--forming f.csv --json");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string table = ReadAll(dir_ / "f.csv");
+    EXPECT_TRUE(table.starts_with("# Forming: bend lines of 32 plates, the surface turning at most 3 degrees"))
+        << table.substr(0, 120);
+    double largest = 0;
+    int rows = 0;
+    for (std::size_t at = table.find("\r\n", table.find("radius_upper")); at + 2 < table.size();
+         at = table.find("\r\n", at + 2)) {
+        std::vector<std::string> cells;
+        std::stringstream row(table.substr(at + 2, table.find("\r\n", at + 2) - at - 2));
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 10u);
+        largest = std::max(largest, std::stod(cells[7]));
+        ++rows;
+    }
+    EXPECT_GT(rows, 32 * 4);
+    EXPECT_LE(largest, 3.0 + 1e-9);
     const RunResult json = Run("--plates 2 --bend-angle 5 --json");
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\"Forming\": [\n      {\"Plate\": 1, \"BendLine\": \"Г1\", \"Length\": "),
@@ -537,6 +559,10 @@ TEST_F(CliTest, QuantityNestsEveryPieceTogether) {
     for (int q = 1; q <= 12; ++q)
         EXPECT_NE(csv.find(",Dn250 Dv150 H200 изделие " + std::to_string(q) + " из 12 деталь 1 из 1,"),
                   std::string::npos) << q;
+    // The short mark in the drawing says the piece too: plate 1 of piece 12 is "250/150-12-01".
+    const std::string drawing = ReadAll(dir_ / "d.dxf");
+    for (int q = 1; q <= 12; ++q)
+        EXPECT_NE(drawing.find("\n250/150-" + std::to_string(q) + "-01\n"), std::string::npos) << q;
     const std::string sheet = ReadAll(dir_ / "d-01.dxf");
     std::size_t contours = 0;
     for (std::size_t at = 0; (at = sheet.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;

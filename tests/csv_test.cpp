@@ -151,7 +151,8 @@ TEST(FormingTable, CsvAndAccuracyTextRowPerBendLine) {
     for (std::size_t pos = 0, next; (next = csv.find("\r\n", pos)) != std::string::npos; pos = next + 2)
         lines.push_back(csv.substr(pos, next - pos));
     ASSERT_EQ(lines.size(), rows + 2);
-    EXPECT_EQ(lines[0], "# Forming: bend lines of 2 plates, mm and degrees");
+    EXPECT_EQ(lines[0], "# Forming: bend lines of 2 plates, the surface turning at most 5 degrees between neighbours, "
+                        "mm and degrees");
     EXPECT_EQ(lines[1], "plate,bend_line,length,lower_from_corner,upper_from_corner,lower_pitch,upper_pitch,hit,"
                         "radius_lower,radius_upper");
     const FormingLine& first = pattern.plates.front().forming.lines.front();

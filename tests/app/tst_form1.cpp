@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QSettings>
 #include <QDialog>
 #include <QDir>
@@ -156,7 +157,10 @@ public:
         for (int i = 0; i < 6 && i < texts.size(); ++i)
             Edit(names[i])->setText(texts[i]);
     }
-    void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+    void Click(const char* button)
+    {
+        QTest::mouseClick(form->findChild<QAbstractButton*>(QLatin1String(button)), Qt::LeftButton);
+    }
 
     // Right-clicks the window at pos and returns the items of the context menu that opens
     // (none when none opens); chooses the item of that text as a user would, else closes it.
