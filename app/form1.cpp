@@ -300,6 +300,13 @@ std::array<CsvFilter, 4> CsvFilters()
     }};
 }
 
+// The two CSV variants of a shop table: plain, and for a spreadsheet in a comma locale.
+std::array<std::pair<QString, zem::CsvSeparator>, 2> TableFilters()
+{
+    return {{{QStringLiteral("CSV (*.csv)"), zem::CsvSeparator::Comma},
+             {QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)"), zem::CsvSeparator::Semicolon}}};
+}
+
 }  // namespace
 
 // The display steps of the calculation, run by OpredTipaRazv between its computing steps.
@@ -419,13 +426,15 @@ void TForm1::CreateControls()
 
     ItemSaveDxf = MakeItem(this, "ItemSaveDxf", QStringLiteral("Сохранить DXF…"));
     ItemSaveSheetFiles = MakeItem(this, "ItemSaveSheetFiles", QStringLiteral("Сохранить файлы листов для станка…"));
+    ItemSaveCutList = MakeItem(this, "ItemSaveCutList", QStringLiteral("Сохранить ведомость раскроя…"));
+    ItemSaveForming = MakeItem(this, "ItemSaveForming", QStringLiteral("Сохранить таблицу гибки…"));
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
     ItemSaveModel = MakeItem(this, "ItemSaveModel", QStringLiteral("3D-модель…"));
     ItemModelView = MakeItem(this, "ItemModelView", QStringLiteral("3D-вид…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
-        picture->addActions({ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
+        picture->addActions(ShopItems());
 
     // In the free space right of Calculate, below the reference text and above the shop-files
     // button: it touches no control, shown or not.
@@ -448,7 +457,7 @@ void TForm1::CreateControls()
     ButtonShopFiles->setFocusPolicy(Qt::StrongFocus);
     auto* shopMenu = new QMenu(ButtonShopFiles);
     shopMenu->setObjectName(QStringLiteral("MenuShopFiles"));
-    shopMenu->addActions({ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView});
+    shopMenu->addActions(ShopItems());
     ButtonShopFiles->setMenu(shopMenu);
     SetDevelopmentMenu(false);
 
@@ -498,6 +507,8 @@ void TForm1::ConnectHandlers()
             command(ImagePerexod, &TForm1::ImagePerexodDblClick));
     connect(ItemSaveDxf, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveDxfClick));
     connect(ItemSaveSheetFiles, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveSheetFilesClick));
+    connect(ItemSaveCutList, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveCutListClick));
+    connect(ItemSaveForming, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveFormingClick));
     connect(ItemSaveTemplate, &QAction::triggered, this,
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
@@ -665,7 +676,7 @@ void TForm1::ShowPatternNote()
     // too: they are cut from the development, not from the 12 divisions.
     if (zem::FoldOverOf(state_) != zem::FoldOver::None) {
         if (!pattern_ || zem::CutFoldOverOf(*pattern_) != zem::FoldOver::None) {
-            for (QAction* item : {ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
+            for (QAction* item : ShopItems())
                 item->setEnabled(false);
             ButtonShopFiles->setEnabled(false);
         }
@@ -763,7 +774,7 @@ void TForm1::SetDevelopmentMenu(bool available)
     const Qt::ContextMenuPolicy policy = available ? Qt::ActionsContextMenu : Qt::NoContextMenu;
     ImageRazv1->setContextMenuPolicy(policy);
     ImageRazv2->setContextMenuPolicy(policy);
-    for (QAction* item : {ItemSaveDxf, ItemSaveSheetFiles, ItemSaveTemplate, ItemSaveTable, ItemSaveModel, ItemLayout, ItemModelView})
+    for (QAction* item : ShopItems())
         item->setEnabled(available);
     ButtonShopFiles->setVisible(available);
     ButtonShopFiles->setEnabled(available);
@@ -979,6 +990,54 @@ void TForm1::ItemSaveTableClick()
         if (f.text == selected)
             options = f.options;
     SaveOutput(path, [&] { return zem::CsvText(pattern, options); });
+}
+
+QList<QAction*> TForm1::ShopItems() const
+{
+    return {ItemSaveDxf,   ItemSaveSheetFiles, ItemSaveCutList, ItemSaveTemplate, ItemSaveTable,
+            ItemSaveForming, ItemSaveModel,    ItemLayout,      ItemModelView};
+}
+
+void TForm1::SaveTable(const QString& title, const std::function<std::string(zem::CsvSeparator)>& make)
+{
+    const auto filters = TableFilters();
+    QString selected = filters.front().first;
+    const QString path = AskSavePath(title, QStringLiteral(".csv"),
+                                     filters[0].first + QStringLiteral(";;") + filters[1].first, selected);
+    if (path.isEmpty())
+        return;
+    const zem::CsvSeparator separator =
+        selected == filters[1].first ? zem::CsvSeparator::Semicolon : zem::CsvSeparator::Comma;
+    SaveOutput(path, [&] { return make(separator); });
+}
+
+void TForm1::ItemSaveCutListClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    if (!zem::DrawnOnSheets(pattern)) {
+        sink_->Information(QStringLiteral("Ведомость раскроя делается по раскрою на листах металла: "
+                                          "выберите лист металла в окне «Раскрой…»."));
+        return;
+    }
+    SaveTable(QStringLiteral("Сохранить ведомость раскроя"),
+              [&](zem::CsvSeparator separator) { return zem::CutListCsvText(pattern, separator); });
+}
+
+void TForm1::ItemSaveFormingClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    const bool bends = std::any_of(pattern.plates.begin(), pattern.plates.end(),
+                                   [](const zem::Plate& p) { return !p.forming.lines.empty(); });
+    // Without a turn per hit the lines run only through the division points: one hit of 18-19
+    // degrees a plate on a big piece, which no brake is set to.
+    if (!pattern.divided || !bends || pattern.options.bendAngleDeg == 0) {
+        sink_->Information(QStringLiteral("Таблица гибки делается для деталей с линиями гиба не реже заданного угла: "
+                                          "в окне «Раскрой…» задайте деление или лист металла и наибольший угол "
+                                          "гиба за удар (обычно 2–5°)."));
+        return;
+    }
+    SaveTable(QStringLiteral("Сохранить таблицу гибки"),
+              [&](zem::CsvSeparator separator) { return zem::FormingCsvText(pattern, separator); });
 }
 
 void TForm1::ItemSaveModelClick()

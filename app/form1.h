@@ -33,6 +33,7 @@
 
 #include "calc/calc_state.h"
 #include "calc/inputs.h"
+#include "output/csv.h"
 #include "pattern/fabrication.h"
 #include "pattern/pattern.h"
 
@@ -92,6 +93,8 @@ public:
     // The items of the development pictures' context menu and of ButtonShopFiles.
     QAction* ItemSaveDxf;
     QAction* ItemSaveSheetFiles;  // one DXF per stock sheet, for the cutting machine
+    QAction* ItemSaveCutList;     // the cut list of the nesting (CSV)
+    QAction* ItemSaveForming;     // the forming table of the plates (CSV)
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
     QAction* ItemLayout;  // "Раскрой…"
@@ -147,6 +150,12 @@ private:
     void ImagePerexodDblClick();
     void ItemSaveDxfClick();
     void ItemSaveSheetFilesClick();
+    void ItemSaveCutListClick();
+    void ItemSaveFormingClick();
+    // A shop table saved as CSV, plain or for a spreadsheet, by the filter chosen.
+    void SaveTable(const QString& title, const std::function<std::string(zem::CsvSeparator)>& make);
+    // The items of the development pictures' context menu and of ButtonShopFiles, in order.
+    QList<QAction*> ShopItems() const;
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
     void ItemLayoutClick();

@@ -39,6 +39,7 @@
 #include "model/model_loader.h"
 #include "pattern/pattern.h"
 #include "output/csv.h"
+#include "tests/test_support.h"
 #include "output/dxf.h"
 #include "sheet/template.h"
 
@@ -79,12 +80,15 @@ const QString kInitialScriptCaption = QStringLiteral("Файл развертк�
 
 const QString kSaveDxf = QStringLiteral("Сохранить DXF…");
 const QString kSaveSheetFiles = QStringLiteral("Сохранить файлы листов для станка…");
+const QString kSaveCutList = QStringLiteral("Сохранить ведомость раскроя…");
+const QString kSaveForming = QStringLiteral("Сохранить таблицу гибки…");
 const QString kSaveTemplate = QStringLiteral("Сохранить шаблон PDF 1:1…");
 const QString kSaveTable = QStringLiteral("Сохранить таблицу координат…");
 const QString kLayout = QStringLiteral("Раскрой…");
 const QString kSaveModel = QStringLiteral("3D-модель…");
 const QString kModelView = QStringLiteral("3D-вид…");
-const QStringList kMenuItems = {kSaveDxf, kSaveSheetFiles, kSaveTemplate, kSaveTable, kSaveModel, kLayout, kModelView};
+const QStringList kMenuItems = {kSaveDxf,     kSaveSheetFiles, kSaveCutList, kSaveTemplate, kSaveTable,
+                                kSaveForming, kSaveModel,      kLayout,      kModelView};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -313,6 +317,7 @@ private slots:
     void layoutSettingsKeptAndRemembered();
     void layoutSettingsChangeTheSavedDxf();
     void sheetFilesForTheMachine();
+    void cutListAndFormingTableAsVokrazvWritesThem();
 
 private:
     QTemporaryDir settingsDir_;
@@ -1852,6 +1857,59 @@ void TstForm1::layoutSettingsChangeTheSavedDxf()
 // The window saves one file per stock sheet for the cutting machine, only the CUT contours, as
 // vokrazv --sheet-files does; sheet files of an earlier job in the same series are named in a
 // question and removed only when the user agrees. Without a sheet it says where to choose one.
+// The window offers the cut list and the forming table as vokrazv writes them, of the pattern it
+// shows; where there is none to make, it says what the layout dialog needs.
+void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
+{
+    QSettings().clear();
+    Harness h;
+    h.SetInputs({QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("800"),
+                 QStringLiteral("25"), QStringLiteral("100")});
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
+    h.KeyboardMenu(kSaveCutList);
+    h.dialogAnswer = h.Path(QStringLiteral("forming.csv"));
+    h.KeyboardMenu(kSaveForming);
+    QCOMPARE(h.sink.infos,
+             (QStringList{QStringLiteral("Ведомость раскроя делается по раскрою на листах металла: выберите лист "
+                                         "металла в окне «Раскрой…»."),
+                          QStringLiteral("Таблица гибки делается для деталей с линиями гиба не реже заданного угла: "
+                                         "в окне «Раскрой…» задайте деление или лист металла и наибольший угол гиба "
+                                         "за удар (обычно 2–5°).")}));
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("list.csv"))));
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("forming.csv"))));
+
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("ComboPlates"))->setCurrentIndex(3);
+        dialog.findChild<QComboBox*>(QStringLiteral("ComboStrakes"))->setCurrentIndex(2);
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1500 × 3000")));
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditBendAngle"))->setText(QStringLiteral("4"));
+        dialog.Recalculate();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kLayout);
+    zem::FabricationSettings s;
+    s.joints = 3;
+    s.strakes = 2;
+    s.sheet = zem::StockSheet{1500, 3000};
+    zem::PatternOptions options;
+    options.bendAngleDeg = 4;
+    const zem::Pattern expected = zem::MakePattern(zem::test::Calculated(3, 1000, 2000, 800, 25, 100), s, options);
+    h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
+    h.KeyboardMenu(kSaveCutList);
+    QCOMPARE(FileBytes(h.Path(QStringLiteral("list.csv"))), QByteArray::fromStdString(zem::CutListCsvText(expected)));
+    // For a spreadsheet: the variant of that filter.
+    h.dialogAnswer = h.Path(QStringLiteral("forming.csv"));
+    h.dialogFilter = QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)");
+    h.KeyboardMenu(kSaveForming);
+    QCOMPARE(FileBytes(h.Path(QStringLiteral("forming.csv"))),
+             QByteArray::fromStdString(zem::FormingCsvText(expected, zem::CsvSeparator::Semicolon)));
+    QCOMPARE(h.sink.infos.size(), 2);
+    QVERIFY(h.sink.errors.isEmpty());
+    QSettings().clear();
+}
+
 void TstForm1::sheetFilesForTheMachine()
 {
     QSettings().clear();
