@@ -105,8 +105,9 @@ const std::string kUsage = std::string(
     "  --csv FILE  the 26 division points of the pattern that is cut, x and y in mm\n"
     "  --csv-outline    the table holds every point of the cut outline in cutting order,\n"
     "                   the named points marked, instead of the 26 division points\n"
-    "  --csv-semicolon  the table for spreadsheets in a comma locale: fields separated\n"
-    "                   by ';', decimal comma\n"
+    "  --csv-semicolon  every table (--csv, --cut-list, --forming) for spreadsheets in a\n"
+    "                   comma locale: fields separated by ';', decimal comma, Russian\n"
+    "                   headers and a UTF-8 byte-order mark (Excel keeps the Cyrillic)\n"
     "  --accuracy  how far the 12-division and the equal-angle patterns are from the one\n"
     "              that is cut, and how far each lands from the upper circle when rolled\n"
     "  --bend-step DEG  a bend line every DEG degrees of the lower section (at least 0.1),\n"
@@ -348,8 +349,9 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
     // Checked here too, so that a build without the template refuses the same names.
     if (opt.paper && !PaperFromName(*opt.paper))
         return "--paper takes " + PaperNamesText() + ", not '" + *opt.paper + "'";
-    if ((opt.csvOutline || opt.csvSemicolon) && opt.csv.empty())
-        return std::string(opt.csvOutline ? "--csv-outline" : "--csv-semicolon") + " is for --csv only";
+    if (opt.csvOutline && opt.csv.empty()) return "--csv-outline is for --csv only";
+    if (opt.csvSemicolon && opt.csv.empty() && opt.cutList.empty() && opt.forming.empty())
+        return "--csv-semicolon is for a table (--csv, --cut-list or --forming)";
     const int toStdout = opt.FilesAsked(true);
     if (toStdout > 1) return "only one output can go to standard output ('-')";
     if (toStdout == 1 && opt.json) return "--json and an output to standard output ('-') cannot be combined";
@@ -751,7 +753,8 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                                        DxfSheetBytes(*pattern, static_cast<std::size_t>(k),
                                                      {opt.markLayer.value_or(std::string())})});
             }
-            if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern)});
+            const CsvSeparator tables = opt.csvSemicolon ? CsvSeparator::Semicolon : CsvSeparator::Comma;
+            if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern, tables)});
             if (!opt.csv.empty()) {
                 CsvOptions csv;
                 if (opt.csvOutline) csv.content = CsvContent::Outline;
@@ -769,7 +772,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
                         << "; nothing was written\n";
                     return kExitInputRejected;
                 }
-                outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern)});
+                outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern, tables)});
             }
 #ifdef ZEM_HAVE_MODEL
             // The solids are built once for both files when both are asked for.

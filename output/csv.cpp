@@ -11,6 +11,24 @@
 
 namespace zem {
 
+namespace {
+
+// The spreadsheet variant is read by people in a spreadsheet: a UTF-8 byte-order mark, without
+// which Excel reads the Cyrillic as Windows-1251 (LibreOffice Calc takes it either way), and
+// headers in Russian, the language of the plate names in its rows. The plain variant is for
+// programs: no mark, English headers.
+struct Words {
+    bool russian = false;
+    std::string operator()(const std::string& english, const std::string& russian_) const {
+        return russian ? russian_ : english;
+    }
+    std::string Start() const { return russian ? "\xEF\xBB\xBF" : ""; }
+};
+
+Words WordsFor(CsvSeparator separator) { return {separator == CsvSeparator::Semicolon}; }
+
+}  // namespace
+
 std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
     if (pattern.plates.empty() || pattern.plates.front().outline.empty())
         throw OutputError("no pattern to tabulate");
@@ -24,16 +42,20 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
         if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
         return text;
     };
-    const std::string head = std::string(pattern.equalAngleFallback
-                                             ? "# Refined equal-angle development (no developable band)"
-                                             : "# Developable development") +
+    const Words w = WordsFor(options.separator);
+    const std::string head = (pattern.equalAngleFallback
+                                  ? w("# Refined equal-angle development (no developable band)",
+                                      "# Точная равноугольная развертка (развертывающейся поверхности нет)")
+                                  : w("# Developable development", "# Развертка по развертывающейся поверхности")) +
                              ", N = " + std::to_string(pattern.N);
-    std::string text;
+    std::string text = w.Start();
     if (pattern.divided) {
         // The division points belong to the one-piece development; the plates are cut by
         // their outlines, so both contents give those, one block of rows per plate.
-        text = "# Plates: " + std::to_string(pattern.plates.size()) + ", cut outlines in cutting order as laid out, mm" +
-               eol + "plate" + sep + "index" + sep + "x" + sep + "y" + sep + "name" + eol;
+        text += w("# Plates: ", "# Деталей: ") + std::to_string(pattern.plates.size()) +
+                w(", cut outlines in cutting order as laid out, mm", ", контуры реза по порядку резки, как разложены, мм") +
+                eol + w("plate", "деталь") + sep + w("index", "номер") + sep + "x" + sep + "y" + sep +
+                w("name", "название") + eol;
         for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
             const Plate& each = pattern.plates[k];
             for (std::size_t i = 0; i < each.outline.size(); ++i)
@@ -43,7 +65,8 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
         return text;
     }
     if (options.content == CsvContent::DivisionPoints) {
-        text = head + ": division points, mm" + eol + "point" + sep + "x" + sep + "y" + eol;
+        text += head + w(": division points, mm", ": точки деления, мм") + eol + w("point", "точка") + sep + "x" +
+                sep + "y" + eol;
         for (const NamedPoint& p : plate.points)
             text += p.name + sep + number(p.at.x) + sep + number(p.at.y) + eol;
         return text;
@@ -51,8 +74,8 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
     std::vector<const std::string*> names(plate.outline.size(), nullptr);
     for (const NamedPoint& p : plate.points)
         if (p.outlineIndex < names.size()) names[p.outlineIndex] = &p.name;
-    text = head + ": cut outline in cutting order, mm" + eol + "index" + sep + "x" + sep + "y" +
-           sep + "point" + eol;
+    text += head + w(": cut outline in cutting order, mm", ": контур реза по порядку резки, мм") + eol +
+            w("index", "номер") + sep + "x" + sep + "y" + sep + w("point", "точка") + eol;
     for (std::size_t i = 0; i < plate.outline.size(); ++i)
         text += std::to_string(i) + sep + number(plate.outline[i].x) + sep +
                 number(plate.outline[i].y) + sep + (names[i] ? *names[i] : std::string()) + eol;
@@ -73,12 +96,19 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator) {
     };
     // The turn per hit the lines were laid for, which the operator sets the brake to.
     const double turn = pattern.options.bendAngleDeg;
-    std::string text = "# Forming: bend lines of " + std::to_string(pattern.plates.size()) + " plates, " +
-                       (turn > 0 ? "the surface turning at most " + ShortestText(turn) + " degrees between neighbours, "
-                                 : std::string("only through the division points, ")) +
-                       "mm and degrees" + eol + "plate" + sep + "bend_line" + sep + "length" + sep +
-                       "lower_from_corner" + sep + "upper_from_corner" + sep + "lower_pitch" + sep + "upper_pitch" +
-                       sep + "hit" + sep + "radius_lower" + sep + "radius_upper" + eol;
+    const Words w = WordsFor(separator);
+    const std::string plates = std::to_string(pattern.plates.size());
+    std::string text =
+        w.Start() +
+        w("# Forming: bend lines of " + plates + " plates, ", "# Гибка: линии гиба деталей (" + plates + "), ") +
+        (turn > 0 ? w("the surface turning at most " + ShortestText(turn) + " degrees between neighbours, ",
+                      "поверхность поворачивается между соседними не более чем на " + ShortestText(turn) + "°, ")
+                  : w("only through the division points, ", "только через точки деления, ")) +
+        w("mm and degrees", "мм и градусы") + eol + w("plate", "деталь") + sep + w("bend_line", "линия_гиба") + sep +
+        w("length", "длина") + sep + w("lower_from_corner", "внизу_от_угла") + sep +
+        w("upper_from_corner", "вверху_от_угла") + sep + w("lower_pitch", "шаг_внизу") + sep +
+        w("upper_pitch", "шаг_вверху") + sep + w("hit", "угол_гиба") + sep + w("radius_lower", "радиус_внизу") + sep +
+        w("radius_upper", "радиус_вверху") + eol;
     for (std::size_t k = 0; k < pattern.plates.size(); ++k)
         for (const FormingLine& l : pattern.plates[k].forming.lines) {
             text += std::to_string(k + 1) + sep + l.label;
@@ -102,25 +132,37 @@ std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
         if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
         return text;
     };
-    std::string text = "# Cut list: " + std::to_string(c.sheets) + " sheets " + ShortestText(n.sheet.width) + "x" +
-                       ShortestText(n.sheet.height) + " mm, plate gap " + ShortestText(n.plateGap) + " mm" + eol +
-                       "quantity" + sep + "value" + sep + "unit" + eol;
-    for (const auto& [name, count] : {std::pair{"sheets", c.sheets}, std::pair{"sheets_by_area", c.sheetsByArea},
-                                      std::pair{"sheets_one_per_plate", c.onePerSheet}})
-        text += std::string(name) + sep + std::to_string(count) + sep + eol;
+    const Words w = WordsFor(separator);
+    const std::string size = ShortestText(n.sheet.width) + "x" + ShortestText(n.sheet.height);
+    std::string text = w.Start() +
+                       w("# Cut list: " + std::to_string(c.sheets) + (c.sheets == 1 ? " sheet " : " sheets ") + size +
+                             " mm, plate gap " + ShortestText(n.plateGap) + " mm",
+                         "# Ведомость раскроя: листов " + std::to_string(c.sheets) + ", " + size +
+                             " мм, зазор между деталями " + ShortestText(n.plateGap) + " мм") +
+                       eol + w("quantity", "показатель") + sep + w("value", "значение") + sep + w("unit", "ед") + eol;
+    for (const auto& [name, count] : {std::pair{w("sheets", "листов"), c.sheets},
+                                      std::pair{w("sheets_by_area", "листов_по_площади"), c.sheetsByArea},
+                                      std::pair{w("sheets_one_per_plate", "листов_по_детали_на_лист"), c.onePerSheet}})
+        text += name + sep + std::to_string(count) + sep + eol;
     const struct {
-        const char* name;
+        std::string name;
         double value;
-        const char* unit;
+        std::string unit;
     } rows[] = {
-        {"steel_area", c.steelArea / 1e6, "m2"},   {"steel_mass", c.steelMass, "kg"},
-        {"plate_area", c.plateArea / 1e6, "m2"},   {"plate_mass", c.plateMass, "kg"},
-        {"steel_use", 100 * c.steelUse, "%"},      {"remnant_area", c.remnantArea / 1e6, "m2"},
-        {"remnant_length", c.remnantLength, "mm"}, {"remnant_width", c.remnantWidth, "mm"},
-        {"cut_length", c.cutLength / 1e3, "m"},    {"weld_length", c.weldLength / 1e3, "m"},
+        {w("steel_area", "площадь_металла"), c.steelArea / 1e6, w("m2", "м2")},
+        {w("steel_mass", "масса_металла"), c.steelMass, w("kg", "кг")},
+        {w("plate_area", "площадь_деталей"), c.plateArea / 1e6, w("m2", "м2")},
+        {w("plate_mass", "масса_деталей"), c.plateMass, w("kg", "кг")},
+        {w("steel_use", "использование_металла"), 100 * c.steelUse, "%"},
+        {w("remnant_area", "площадь_остатка"), c.remnantArea / 1e6, w("m2", "м2")},
+        {w("remnant_length", "длина_остатка"), c.remnantLength, w("mm", "мм")},
+        {w("remnant_width", "ширина_остатка"), c.remnantWidth, w("mm", "мм")},
+        {w("cut_length", "длина_реза"), c.cutLength / 1e3, w("m", "м")},
+        {w("weld_length", "длина_швов"), c.weldLength / 1e3, w("m", "м")},
     };
-    for (const auto& row : rows) text += std::string(row.name) + sep + number(row.value) + sep + row.unit + eol;
-    text += std::string("plate") + sep + "name" + sep + "sheet" + sep + "angle" + sep + "shift_x" + sep + "shift_y" + eol;
+    for (const auto& row : rows) text += row.name + sep + number(row.value) + sep + row.unit + eol;
+    text += w("plate", "деталь") + sep + w("name", "название") + sep + w("sheet", "лист") + sep + w("angle", "поворот") +
+            sep + w("shift_x", "сдвиг_x") + sep + w("shift_y", "сдвиг_y") + eol;
     for (std::size_t k = 0; k < n.placements.size(); ++k) {
         const PlatePlacement& p = n.placements[k];
         const std::string name = k < pattern.plates.size() ? pattern.plates[k].name : std::string();

@@ -425,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownPaper", "--pdf t.pdf --paper A5",
                   "--paper takes A4, A3, roll610, roll914 or roll1067, not 'A5'"},
         UsageCase{"CsvOutlineWithoutCsv", "--csv-outline", "--csv-outline is for --csv only"},
-        UsageCase{"CsvSemicolonWithoutCsv", "--scr --csv-semicolon", "--csv-semicolon is for --csv only"},
+        UsageCase{"CsvSemicolonWithoutCsv", "--scr --csv-semicolon",
+                  "--csv-semicolon is for a table (--csv, --cut-list or --forming)"},
         UsageCase{"TwoOutputsToStandardOutput", "--dxf - --csv -",
                   "only one output can go to standard output ('-')"},
         UsageCase{"JsonAndStandardOutput", "--json --csv -",
@@ -1002,8 +1003,8 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
     };
     for (const Row& row : {Row{"--csv -", "# Developable development, N = 180: division points, mm\r\npoint,x,y\r\n"},
                            Row{"--csv - --csv-outline --csv-semicolon",
-                               "# Developable development, N = 180: cut outline in cutting order, mm\r\n"
-                               "index;x;y;point\r\n0;-535,3021;282,5092;12\r\n"},
+                               "\xEF\xBB\xBF# Развертка по развертывающейся поверхности, N = 180: контур реза по "
+                               "порядку резки, мм\r\nномер;x;y;точка\r\n0;-535,3021;282,5092;12\r\n"},
                            Row{"--dxf - --accuracy", "0\nSECTION\n2\nHEADER\n"}}) {
         const RunResult r = Run(row.args);
         EXPECT_EQ(r.status, 0) << row.args << r.err;

@@ -74,21 +74,30 @@ TEST(Csv, OutlineInCuttingOrder) {
     EXPECT_EQ(named, 26);
 }
 
-// The spreadsheet variant: semicolons between fields and a decimal comma, same figures.
+// The spreadsheet variant: semicolons between fields and a decimal comma, same figures, under a
+// byte-order mark and Russian headers.
 TEST(Csv, SemicolonVariantForCommaLocales) {
     const Pattern pattern = PatternOf(300);
+    const std::string heads[][2] = {
+        {"# Развертка по развертывающейся поверхности, N = " + std::to_string(pattern.N) + ": точки деления, мм",
+         "точка;x;y"},
+        {"# Развертка по развертывающейся поверхности, N = " + std::to_string(pattern.N) +
+             ": контур реза по порядку резки, мм",
+         "номер;x;y;точка"}};
+    int k = 0;
     for (const CsvContent content : {CsvContent::DivisionPoints, CsvContent::Outline}) {
         const std::string comma = CsvText(pattern, {content, CsvSeparator::Comma});
         const std::string semicolon = CsvText(pattern, {content, CsvSeparator::Semicolon});
-        std::string expected = comma;
-        // Every comma of the comma variant separates fields; every point of its body is a
-        // decimal mark (the names hold none).
-        const std::size_t body = comma.find("\r\n") + 2;
-        for (std::size_t i = body; i < expected.size(); ++i) {
-            if (expected[i] == ',') expected[i] = ';';
-            else if (expected[i] == '.') expected[i] = ',';
+        // Every comma of the comma variant's rows separates fields; every point is a decimal
+        // mark (the names hold none).
+        std::string rows = comma.substr(comma.find("\r\n", comma.find("\r\n") + 2) + 2);
+        for (char& c : rows) {
+            if (c == ',') c = ';';
+            else if (c == '.') c = ',';
         }
-        EXPECT_EQ(semicolon, expected);
+        EXPECT_EQ(semicolon, "\xEF\xBB\xBF" + heads[k][0] + "\r\n" + heads[k][1] + "\r\n" + rows);
+        EXPECT_FALSE(comma.starts_with("\xEF\xBB\xBF"));
+        ++k;
     }
     EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;535,3021;282,5092\r\n"),
               std::string::npos);
@@ -116,8 +125,8 @@ TEST(Csv, DividedPatternGivesEveryPlatesOutline) {
     for (const CsvContent content : {CsvContent::DivisionPoints, CsvContent::Outline}) {
         const std::vector<std::string> lines =
             CrLfLines(CsvText(pattern, {content, CsvSeparator::Semicolon}));
-        EXPECT_EQ(lines[0], "# Plates: 3, cut outlines in cutting order as laid out, mm");
-        EXPECT_EQ(lines[1], "plate;index;x;y;name");
+        EXPECT_EQ(lines[0], "\xEF\xBB\xBF# Деталей: 3, контуры реза по порядку резки, как разложены, мм");
+        EXPECT_EQ(lines[1], "деталь;номер;x;y;название");
         std::size_t row = 2;
         for (std::size_t k = 0; k < 3; ++k) {
             const Plate& plate = pattern.plates[k];
@@ -175,6 +184,42 @@ TEST(FormingTable, CsvAndAccuracyTextRowPerBendLine) {
 
     EXPECT_THROW(FormingCsvText(MakePattern(st)), OutputError);
     EXPECT_TRUE(FormingLines(MakePattern(st)).empty());
+}
+
+// The cut list and the forming table for a spreadsheet: the same rows with ";" and the decimal
+// comma, under a byte-order mark and Russian headers; plain, one sheet is "1 sheet".
+TEST(Csv, ShopTablesForASpreadsheet) {
+    FabricationSettings s;
+    s.joints = 2;
+    s.strakes = 1;
+    s.sheet = StockSheet{1500, 3000};
+    PatternOptions options;
+    options.bendAngleDeg = 5;
+    const Pattern pattern = MakePattern(test::Calculated(3, 1000, 2000, 800, 25, 100), s, options);
+    ASSERT_TRUE(pattern.nesting.has_value());
+    const int sheets = pattern.nesting->cutList.sheets;
+    const std::vector<std::string> plain = CrLfLines(CutListCsvText(pattern));
+    const std::vector<std::string> sheet = CrLfLines(CutListCsvText(pattern, CsvSeparator::Semicolon));
+    ASSERT_EQ(plain.size(), sheet.size());
+    EXPECT_EQ(plain[0], "# Cut list: " + std::to_string(sheets) + (sheets == 1 ? " sheet" : " sheets") +
+                            " 1500x3000 mm, plate gap 5 mm");
+    EXPECT_EQ(sheet[0], "\xEF\xBB\xBF# Ведомость раскроя: листов " + std::to_string(sheets) +
+                            ", 1500x3000 мм, зазор между деталями 5 мм");
+    EXPECT_EQ(sheet[1], "показатель;значение;ед");
+    EXPECT_EQ(sheet[2], "листов;" + std::to_string(sheets) + ";");
+    EXPECT_EQ(sheet[6], "масса_металла;" + [&] {
+        std::string v = FormatFixed(pattern.nesting->cutList.steelMass, 12, 3);
+        std::replace(v.begin(), v.end(), '.', ',');
+        return v;
+    }() + ";кг");
+    EXPECT_EQ(sheet[15], "деталь;название;лист;поворот;сдвиг_x;сдвиг_y");
+    EXPECT_EQ(plain[15], "plate,name,sheet,angle,shift_x,shift_y");
+    EXPECT_EQ(sheet[16].substr(0, sheet[16].find(';', 2)), "1;" + pattern.plates[0].name);
+    const std::string forming = FormingCsvText(pattern, CsvSeparator::Semicolon);
+    EXPECT_TRUE(forming.starts_with("\xEF\xBB\xBF# Гибка: линии гиба деталей (2), поверхность поворачивается между "
+                                    "соседними не более чем на 5°, мм и градусы\r\nдеталь;линия_гиба;длина;"))
+        << forming.substr(0, 200);
+    EXPECT_EQ(CrLfLines(forming).size(), CrLfLines(FormingCsvText(pattern)).size());
 }
 
 }  // namespace
