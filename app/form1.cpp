@@ -721,6 +721,16 @@ zem::InputTexts TForm1::CurrentInputTexts() const
 
 void TForm1::ButtonFileSCRClick()
 {
+    // A NUL or a byte beyond ASCII from the settings file would break the script AutoCAD reads.
+    if (const std::optional<zem::OsmodeByte> bad = zem::UnwritableOsmodeByte(osmodeValue_)) {
+        ShowError(QStringLiteral("Первая строка файла %1 содержит знак, который не может стоять в сценарии Автокада "
+                                 "(код %2, %3-й знак строки): файл развертки не записан. Впишите в нее число привязок, "
+                                 "как сказано в пункте 4 описания, и запустите программу снова.")
+                      .arg(QString::fromUtf8(zem::kSettingsFileName))
+                      .arg(bad->byte)
+                      .arg(bad->position));
+        return;
+    }
     const std::string name = zem::ScriptFileName(CurrentInputTexts());
     const QString captionBefore = ButtonFileSCR->text();
     ButtonFileSCR->setText(FromUtf8(zem::ScriptButtonCaption(name)));

@@ -646,6 +646,14 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             err << "vokrazv: warning: " << kSettingsFileName << " cannot be read (" << settings.reason
                 << "); the object-snap line of the script stays empty\n";
         osmode = settings.osmode;
+        if (const std::optional<OsmodeByte> bad = UnwritableOsmodeByte(osmode)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", bad->byte);
+            err << "vokrazv: the first line of " << kSettingsFileName << " holds a byte an AutoCAD script cannot "
+                << "carry (" << code << " at character " << bad->position << "); put the object-snap number there "
+                << "(point 4 of the help); nothing was written\n";
+            return kExitNoSettings;
+        }
     }
 
     CalcState st;

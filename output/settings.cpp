@@ -87,6 +87,14 @@ private:
 
 }  // namespace
 
+std::optional<OsmodeByte> UnwritableOsmodeByte(std::string_view osmode) {
+    for (std::size_t i = 0; i < osmode.size(); ++i) {
+        const auto c = static_cast<unsigned char>(osmode[i]);
+        if (c < 0x20 || c >= 0x7F) return OsmodeByte{static_cast<int>(i) + 1, c};
+    }
+    return std::nullopt;
+}
+
 std::string ParseOsmodeLine(std::string_view bytes) {
     ViewSource src(bytes);
     return ReadFirstLine(src);

@@ -3,6 +3,7 @@
 // characters) is the AutoCAD OSMODE value written as the last line of every script.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ inline constexpr const char* kMissingSettingsMessage =
 // The first-line rule over the file's bytes: stop at LF, at CR followed by LF, at code 26, at
 // the end, or after 10 stored characters; a CR not followed by LF is skipped.
 std::string ParseOsmodeLine(std::string_view bytes);
+
+// A byte of the first line that an AutoCAD script cannot carry: a control character (NUL and
+// the like) or a byte beyond ASCII, which in a script read as text is a broken or foreign
+// character. The value is written to the script as it stands, blanks and letters included;
+// only such a byte stops the script from being written.
+struct OsmodeByte {
+    int position = 0;     // 1-based, in the line
+    unsigned byte = 0;
+};
+std::optional<OsmodeByte> UnwritableOsmodeByte(std::string_view osmode);
 
 enum class SettingsStatus { Read, Missing, Unreadable };
 

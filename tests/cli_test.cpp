@@ -571,6 +571,16 @@ TEST_F(CliTest, QuantityNestsEveryPieceTogether) {
     EXPECT_FALSE(fs::exists(dir_ / "d-02.dxf"));
 }
 
+// A settings line with a byte no AutoCAD script can carry: refused, nothing written.
+TEST_F(CliTest, SettingsLineAScriptCannotCarryIsRefused) {
+    WriteSettings(std::string("\0" "15359\r\n", 7));
+    const RunResult r = Run("--scr");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vokrazv: the first line of Vok_ini.txt holds a byte an AutoCAD script cannot carry (0x00 at "
+                     "character 1); put the object-snap number there (point 4 of the help); nothing was written\n");
+    EXPECT_FALSE(fs::exists(dir_ / "400x200x300x15x0.5x20.scr"));
+}
+
 // The prices weigh the division chosen for a sheet: dear welds take fewer plates, and the best
 // few divisions come with their figures, the chosen first and the cheapest.
 TEST_F(CliTest, PricesWeighTheDivisionChosenForASheet) {

@@ -209,6 +209,34 @@ const OddCase kOddCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OddSettingsFile, ::testing::ValuesIn(kOddCases),
                          [](const ::testing::TestParamInfo<OddCase>& p) { return std::string(p.param.name); });
 
+// What the first line may hold on its way into a script: any printable ASCII as it stands
+// (blanks and letters too); a control byte or one beyond ASCII is named with its place.
+TEST(OsmodeLine, BytesAScriptCannotCarry) {
+    struct Case {
+        std::string line;
+        int position;  // 0: none
+        unsigned byte;
+    };
+    const Case cases[] = {
+        {"15359", 0, 0},
+        {" 15 abc~", 0, 0},
+        {"", 0, 0},
+        {std::string("\0abc", 4), 1, 0x00},
+        {"15\xff", 3, 0xFF},
+        {"1\x7f", 2, 0x7F},
+        {"15\t9", 3, 0x09},
+        {"1535\xd0", 5, 0xD0},  // the first half of a two-byte UTF-8 letter cut off at ten bytes
+    };
+    for (const Case& c : cases) {
+        const std::optional<OsmodeByte> bad = UnwritableOsmodeByte(c.line);
+        EXPECT_EQ(bad.has_value(), c.position != 0) << c.line;
+        if (bad && c.position) {
+            EXPECT_EQ(bad->position, c.position) << c.line;
+            EXPECT_EQ(bad->byte, c.byte) << c.line;
+        }
+    }
+}
+
 TEST(SettingsTexts, MissingFileMessage) {
     EXPECT_STREQ(kMissingSettingsMessage,
                  "Не найден файл Vok_ini.txt!\rЕще раз прочтите пункт 4\rописания работы программы.");

@@ -60,7 +60,7 @@ public:
     bool answer = true;  // to every question
 };
 
-enum class Settings { Delivered, Missing, Unreadable };
+enum class Settings { Delivered, Missing, Unreadable, Binary };
 
 // The files of Open CASCADE (its toolkits are all libTK*) this process has mapped, so that a
 // failure shows which were loaded.
@@ -114,6 +114,10 @@ public:
             QFile file(dir_.filePath(QStringLiteral("Vok_ini.txt")));
             if (file.open(QIODevice::WriteOnly))
                 file.write("15359\r\n");
+        } else if (settings == Settings::Binary) {
+            QFile file(dir_.filePath(QStringLiteral("Vok_ini.txt")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("153\xd0\xb9\r\n");
         } else if (settings == Settings::Unreadable) {
             // A folder of that name: the read fails even for root, unlike permission bits.
             QDir(dir_.path()).mkdir(QStringLiteral("Vok_ini.txt"));
@@ -317,6 +321,7 @@ private slots:
     void layoutSettingsKeptAndRemembered();
     void layoutSettingsChangeTheSavedDxf();
     void sheetFilesForTheMachine();
+    void settingsLineAScriptCannotCarry();
     void cutListAndFormingTableAsVokrazvWritesThem();
 
 private:
@@ -1649,6 +1654,23 @@ void TstForm1::unreadableSettingsFile()
     QCOMPARE(lines.size(), 50);
     QCOMPARE(lines[48], QStringLiteral("_osmode"));
     QCOMPARE(lines[49], QString());
+}
+
+// A first line with a byte a script cannot carry: the script is refused with the reason, and
+// nothing is written; the rest of the window works.
+void TstForm1::settingsLineAScriptCannotCarry()
+{
+    Harness h(Settings::Binary);
+    QVERIFY(h.sink.infos.isEmpty());
+    h.Click("ButtonRaschetRazv");
+    h.Click("ButtonFileSCR");
+    QCOMPARE(h.sink.errors,
+             QStringList{QStringLiteral("Первая строка файла Vok_ini.txt содержит знак, который не может стоять в "
+                                        "сценарии Автокада (код 208, 4-й знак строки): файл развертки не записан. "
+                                        "Впишите в нее число привязок, как сказано в пункте 4 описания, и запустите "
+                                        "программу снова.")});
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("400x200x300x15x0.5x20.scr"))));
+    QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
 }
 
 void TstForm1::aboutText()
