@@ -312,8 +312,19 @@ void LayoutPreview::PaintSheets(QPainter& painter)
                 painter.drawLine(toWidget(mark.from), toWidget(mark.to));
         }
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(rect.left(), rect.bottom() + 1, std::max(rect.width(), 40.0), 14),
-                         Qt::AlignLeft | Qt::AlignTop, QString::number(sheet.number));
+        // Below the sheet where the gap to the next row holds the number; else (many sheets
+        // drawn small) inside its upper left corner on a light ground, never under the next row.
+        const QString number = QString::number(sheet.number);
+        const double numberHeight = painter.fontMetrics().height();
+        if (zem::kSheetDrawingGapMm * scale >= numberHeight + 1) {
+            painter.drawText(QRectF(rect.left(), rect.bottom() + 1, std::max(rect.width(), 40.0), numberHeight),
+                             Qt::AlignLeft | Qt::AlignTop, number);
+        } else {
+            const QRectF box(rect.left() + 1, rect.top() + 1, painter.fontMetrics().horizontalAdvance(number) + 4,
+                             numberHeight);
+            painter.fillRect(box, QColor(255, 255, 255, 210));
+            painter.drawText(box, Qt::AlignCenter, number);
+        }
     }
 }
 
@@ -539,7 +550,12 @@ void LayoutDialog::CreateControls()
     table_->verticalHeader()->setVisible(false);
     // One line of text a row: the table shows as many plates as its height allows.
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    // The figures keep their width; the name, long for a plate of an order, takes what is left
+    // loses its start, the piece's size every row shares (the whole name in its tooltip), so
+    // that every column shows.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->setTextElideMode(Qt::ElideLeft);
     table_->setMaximumHeight(150);
 
     tableDivisions_ = new QTableWidget(0, 7, this);
@@ -1036,8 +1052,12 @@ void LayoutDialog::ShowPattern()
             fit = QStringLiteral("без листа, под %1°").arg(Number(f.turnedDegrees, 1));
         const QStringList cells = {QString::fromStdString(plate.name),
                                    SizeText(plate.bounds.Width(), plate.bounds.Height(), 1), blank, fit};
-        for (int c = 0; c < cells.size(); ++c)
-            table_->setItem(static_cast<int>(i), c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 0)
+                item->setToolTip(cells[c]);
+            table_->setItem(static_cast<int>(i), c, item);
+        }
     }
 
     const zem::Division d = p.division;

@@ -457,6 +457,17 @@ void PlateEntities(Writer& w, const Handles& h, const Pattern& pattern, const Pl
     Text(w, h, Plus({label.centre.x, label.centre.y - label.gap / 2}, offset), plate.name, 1, 3, label.nameHeight);
 }
 
+// The caption under a nested sheet: kSheetNumberHeight, or lower so that it stays within its
+// sheet's width and half the gap either side, never reaching the caption of the next sheet.
+// A letter of the drawing fonts is at most kCaptionLetterWidth of the text height wide.
+constexpr double kCaptionLetterWidth = 0.75;
+double SheetCaptionHeight(const std::string& caption, double sheetWidth) {
+    std::size_t letters = 0;
+    for (const char c : caption) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // UTF-8 starts
+    const double room = sheetWidth + kSheetDrawingGapMm / 2;
+    return std::min(kSheetNumberHeight, room / (kCaptionLetterWidth * static_cast<double>(letters)));
+}
+
 // A nested sheet at `origin`: its outline and number on SHEET (never cut), its plates in place.
 void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const NestedSheet& sheet, PlanePoint origin) {
     const PatternNesting& n = *pattern.nesting;
@@ -469,9 +480,10 @@ void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const Ne
         w.Real(10, corner.x + origin.x);
         w.Real(20, corner.y + origin.y);
     }
-    Text(w, h, {origin.x + n.sheet.width / 2, origin.y - kSheetDrawingGapMm / 2},
-         "Лист металла " + std::to_string(sheet.number) + " из " + std::to_string(n.sheets.size()), 1, 2,
-         kSheetNumberHeight, kDxfSheetLayer);
+    const std::string caption =
+        "Лист металла " + std::to_string(sheet.number) + " из " + std::to_string(n.sheets.size());
+    Text(w, h, {origin.x + n.sheet.width / 2, origin.y - kSheetDrawingGapMm / 2}, caption, 1, 2,
+         SheetCaptionHeight(caption, n.sheet.width), kDxfSheetLayer);
     for (std::size_t k = 0; k < sheet.placed.size(); ++k)
         PlateEntities(w, h, pattern, sheet.placed[k], sheet.plates[k], origin);
 }

@@ -263,11 +263,14 @@ struct DividedCase {
     const char* name;
     double S, Dv, Dn, H, alfa, E;
     int joints, strakes;
+    StockSheet sheet{1500, 3000};
 };
 const DividedCase kDivided[] = {
     {"ThreeMetrePieceInTwoPlates", 3, 1000, 2000, 800, 25, 100, 2, 1},
     {"FiveMetrePieceInStrakes", 5, 2500, 6000, 2000, 25, 500, 7, 4},
     {"ThreeMetrePieceInSixByTwo", 3, 1000, 2000, 800, 25, 100, 6, 2},
+    // Sheets narrower than their caption at full height.
+    {"ThreeMetrePieceOnNarrowSheets", 3, 1000, 2000, 800, 25, 100, 6, 2, {1000, 2000}},
 };
 
 FabricationSettings LapOnSheet() {
@@ -283,6 +286,7 @@ const Pattern& DividedPattern(const DividedCase& c) {
     for (const auto& [name, pattern] : made)
         if (name == c.name) return pattern;
     FabricationSettings s = LapOnSheet();
+    s.sheet = c.sheet;
     s.joints = c.joints;
     s.strakes = c.strakes;
     made.emplace_back(c.name, MakePattern(test::Calculated(c.S, c.Dv, c.Dn, c.H, c.alfa, c.E), s));
@@ -413,7 +417,8 @@ TEST_P(DividedDxf, BendLinesMarksAndNamesOnEveryPlate) {
             EXPECT_EQ(crossings % 2, 1) << text;
         }
     }
-    const std::string summary = pattern_->nesting ? "Листов металла 1500 x 3000 мм: " +
+    const std::string summary = pattern_->nesting ? "Листов металла " + ShortestText(GetParam().sheet.width) + " x " +
+                                                        ShortestText(GetParam().sheet.height) + " мм: " +
                                                         std::to_string(pattern_->nesting->sheets.size()) +
                                                         ", деталей: " + std::to_string(count) + " ("
                                                   : "Деталей: " + std::to_string(count) + " (";
@@ -471,6 +476,11 @@ TEST_P(DividedDxf, EzdxfAuditsCleanAndFindsEveryPlate) {
            "inside = lambda p, b: all(b[0] + gap - 1e-6 <= x <= b[1] - gap + 1e-6 and\n"
            "                          b[2] + gap - 1e-6 <= y <= b[3] - gap + 1e-6 for x, y in p)\n"
            "ok = ok and (sheets == 0 or all(any(inside(p, b) for b in boxes) for p in shapes))\n"
+           // A sheet's caption, its letters at most 0.75 of its height wide, stays within its
+           // sheet and half the 300 mm gap: it never runs into the next sheet's.
+           "caps = [e for e in on_sheet if e.dxftype() == 'TEXT']\n"
+           "ok = ok and all(t.dxf.height * 0.75 * len(t.dxf.text) <= b[1] - b[0] + 150 + 1e-6\n"
+           "                for t in caps for b in boxes)\n"
            "print(len(a.errors), len(a.fixes), len(cut), len(names), len(rects))\n"
            "sys.exit(0 if ok else 1)\n";
     const std::size_t sheets = pattern_->nesting ? pattern_->nesting->sheets.size() : 0;
