@@ -551,8 +551,8 @@ void LayoutDialog::CreateControls()
     // One line of text a row: the table shows as many plates as its height allows.
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     // The figures keep their width; the name, long for a plate of an order, takes what is left
-    // loses its start, the piece's size every row shares (the whole name in its tooltip), so
-    // that every column shows.
+    // and, where it does not fit, loses its start, the piece's size that every row shares (the
+    // whole name is in its tooltip), so that every column shows.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->setTextElideMode(Qt::ElideLeft);
