@@ -1,5 +1,7 @@
 #include "app/layout_dialog.h"
 
+#include <QScreen>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -625,6 +627,21 @@ void LayoutDialog::CreateControls()
     resize(980, 640);
 }
 
+QPoint BesideOnScreen(const QRect& owner, const QSize& size, const QRect& room)
+{
+    QPoint at(owner.right() + 1, owner.top());
+    if (room.isEmpty())
+        return at;
+    // Right of the owner if it fits there, else left of it, else as far right as the screen
+    // allows: never off the screen, where it could not be reached.
+    if (at.x() + size.width() > room.right() + 1)
+        at.setX(owner.left() - size.width() >= room.left() ? owner.left() - size.width()
+                                                           : room.right() + 1 - size.width());
+    at.setX(std::max(at.x(), room.left()));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+    return at;
+}
+
 void LayoutDialog::ShowModel()
 {
     if (!pattern_)
@@ -635,7 +652,8 @@ void LayoutDialog::ShowModel()
     // the preview's would mislead.
     model_ = new ModelDialog(*pattern_, [](const zem::Pattern& p) { return zem::MeshOf(p); }, this);
     model_->setAttribute(Qt::WA_DeleteOnClose);
-    model_->move(frameGeometry().topRight());
+    model_->move(BesideOnScreen(frameGeometry(), model_->frameGeometry().size(),
+                                screen() ? screen()->availableGeometry() : QRect()));
     model_->show();
 }
 

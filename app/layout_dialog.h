@@ -43,6 +43,10 @@ class QTimer;
 // The settings as stored under the group "fabrication", every number as the shortest text that
 // reads back to the same double; a missing or unreadable key keeps its default, and settings
 // that CheckSettings refuses as a whole give the defaults.
+// Where a window of `size` opens beside `owner` (a frame) within `room` (the screen's available
+// area): right of it, else left of it, else as far right as the room allows; never off it.
+QPoint BesideOnScreen(const QRect& owner, const QSize& size, const QRect& room);
+
 zem::FabricationSettings LoadFabricationSettings(QSettings& store);
 void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& settings);
 // The largest turn per hit the bend lines are placed by (PatternOptions::bendAngleDeg, 0: none),

@@ -138,6 +138,8 @@ private slots:
     void refusedValuesShowTheirMessage_data();
     void refusedValuesShowTheirMessage();
     void settingsSurviveTheStore();
+    void modelOpensOnTheScreen_data();
+    void modelOpensOnTheScreen();
     void refusedStoredSettingsGiveDefaults();
     void fiveMetrePieceNeedsStrakes();
     void samePlatesAsVokrazvAndMakePattern();
@@ -295,6 +297,24 @@ void TstLayoutDialog::refusedValuesShowTheirMessage()
     QCOMPARE(dialog.Settings().sheet->width, 1400.0);
     QCOMPARE(dialog.Settings().kerf, 0.0);
     QCOMPARE(dialog.Settings().jointAnglesDegrees.size(), std::size_t{0});
+}
+
+void TstLayoutDialog::modelOpensOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QPoint>("at");
+    // A 1600 x 1000 screen, a 500 x 400 model window.
+    QTest::newRow("room on the right") << QRect(100, 50, 980, 640) << QPoint(1080, 50);
+    QTest::newRow("only on the left") << QRect(600, 50, 980, 640) << QPoint(100, 50);
+    QTest::newRow("neither: against the right edge") << QRect(300, 50, 980, 640) << QPoint(1100, 50);
+    QTest::newRow("low owner: lifted") << QRect(100, 800, 980, 640) << QPoint(1080, 600);
+}
+
+void TstLayoutDialog::modelOpensOnTheScreen()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QPoint, at);
+    QCOMPARE(BesideOnScreen(owner, QSize(500, 400), QRect(0, 0, 1600, 1000)), at);
 }
 
 void TstLayoutDialog::settingsSurviveTheStore()
