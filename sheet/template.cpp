@@ -25,12 +25,10 @@ namespace zem {
 
 namespace {
 
-// The overview's table of bend angles: its largest cap height, and the smallest still legible
-// on paper; rows that do not fit even at that size are left to the JSON.
-constexpr double kBendTableMm = 2.5;
-constexpr double kBendTableMinMm = 1.0;
-// The overview page on a roll: the roll's width and the height of an A4 landscape page.
-constexpr double kRollOverviewHeightMm = 210;
+// The overview's table of bend angles: its largest cap height, and the smallest on paper;
+// rows that do not fit even at that size are left to the JSON.
+constexpr double kBendTableMm = 3;
+constexpr double kBendTableMinMm = kSmallestTextMm;
 
 const QColor kOutlineColour(0, 0, 0);
 const QColor kGeneratorColour(120, 120, 120);
@@ -47,7 +45,6 @@ struct OverviewTexts {
     QString inputs;
     std::vector<QString> lengths;  // L1 .. L13
     std::vector<QString> sizes;    // chords, the 12-division size, the cut size, the blank
-    std::vector<QString> accuracy;
     std::vector<QString> bendAngles;  // "Г1–Г2: 3.45°", one per neighbouring pair
     std::vector<QString> bendNote;    // instead of the table, when there are no bend lines
 };
@@ -65,11 +62,15 @@ OverviewTexts DescribeTexts(const Pattern& pattern) {
         QStringLiteral("хорда нижняя = %1").arg(Mm2(st.ChordN)),
         QStringLiteral("хорда верхняя = %1").arg(Mm2(st.ChordV)),
         QStringLiteral("B1 × B2 по 12 делениям = %1").arg(SizeText(pattern.divisionSize)),
-        QStringLiteral("габарит по резу = %1").arg(SizeText(pattern.cutSize)),
-        QStringLiteral("заготовка к заказу = %1").arg(SizeText(pattern.blankSize)),
-        QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0),
     };
-    for (const std::string& line : AccuracyLines(pattern)) t.accuracy.push_back(Q(line));
+    // The one-piece pattern is its own blank; the plates of a divided one each have theirs in
+    // the report, and the extent of their layout is no blank to order.
+    if (!pattern.divided) {
+        t.sizes.push_back(QStringLiteral("габарит по резу = %1").arg(SizeText(pattern.cutSize)));
+        t.sizes.push_back(QStringLiteral("заготовка к заказу = %1").arg(SizeText(pattern.blankSize)));
+        t.sizes.push_back(
+            QStringLiteral("(габарит по резу, округленный вверх до %1 мм)").arg(kBlankRoundingMm, 0, 'f', 0));
+    }
     // The plates of a divided pattern carry the one-piece pattern's bend lines under the same
     // labels, so one table serves both.
     if (pattern.equalAngleFallback)
@@ -283,22 +284,28 @@ void DrawAllPlates(Sheet& sheet, const QRectF& box, const Pattern& pattern) {
         for (const Mark& mark : plate.marks) {
             sheet.Pen(mark.kind == MarkKind::MatchMark ? kMarkColour : kGeneratorColour, 0.1);
             sheet.Line(map.Mm(mark.from), map.Mm(mark.to));
-            if (mark.kind == MarkKind::MatchMark)
-                sheet.Text(map.Mm(mark.to), Q(mark.label), 1.5, Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
         }
         std::vector<QPointF> outline;
         for (const PlanePoint& p : plate.outline) outline.push_back(map.Mm(p));
         sheet.Pen(kOutlineColour, 0.25);
         sheet.Polygon(outline, true);
+        // Its number where it fits inside the plate at a readable size: "деталь 7", else "7";
+        // a plate drawn too small for either keeps its number to its own pages. (The joint
+        // numbers of the match marks are on the plates' own pages, at full size.)
         const PlaneBox& b = plate.bounds;
-        const double cap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 1.5, 4.0);
-        sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("деталь %1").arg(k + 1), cap,
-                   Qt::AlignHCenter | Qt::AlignVCenter);
+        const double room = b.Width() * map.scale, high = b.Height() * map.scale;
+        const double cap = std::min(4.0, high / 2);
+        const QString words = QStringLiteral("деталь %1").arg(k + 1), number = QString::number(k + 1);
+        const QPointF centre = map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2});
+        if (cap >= kSmallestTextMm && sheet.TextWidth(words, cap) <= 0.8 * room)
+            sheet.Text(centre, words, cap, Qt::AlignHCenter | Qt::AlignVCenter);
+        else if (cap >= kSmallestTextMm && sheet.TextWidth(number, kSmallestTextMm) <= 0.8 * room)
+            sheet.Text(centre, number, kSmallestTextMm, Qt::AlignHCenter | Qt::AlignVCenter);
     }
 }
 
 void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const PlateSheets& full,
-                  Paper paper, int pages, const Pattern& pattern) {
+                  Paper paper, int pages, const Pattern& pattern, const ReportFlow& flow) {
     const TemplateLayout& layout = full.layout;
     const TilePlan& plan = layout.plan;
     const double m = kPageMarginMm;
@@ -315,11 +322,12 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
                                    : QStringLiteral("страницы: сетка %1 × %2 (ряды × столбцы)").arg(plan.rows).arg(plan.columns);
     sheets += QStringLiteral(", печатается %1, перекрытие %2 мм").arg(layout.tiles.size()).arg(Mm2(kTileOverlapMm));
     if (plan.rotated) sheets += QStringLiteral(", развертка повернута на 90°");
-    const QString inputs = texts.inputs + QStringLiteral("; ") + sheets;
-    sheet.Text({m, m + 11}, inputs, Fitted(sheet, inputs, 3, width));
-    const QString legend = QStringLiteral(
+    // The inputs and the pages on two lines, so that neither is set below the smallest text.
+    sheet.Text({m, m + 10}, texts.inputs, std::max(kSmallestTextMm, Fitted(sheet, texts.inputs, 3, width)));
+    sheet.Text({m, m + 15}, sheets, std::max(kSmallestTextMm, Fitted(sheet, sheets, 3, width)));
+    const QString rule = QStringLiteral(
         "Каждая страница подписана рядом (сверху вниз) и столбцом (слева направо) сетки; страницы без части развертки не печатаются.");
-    sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
+    sheet.Text({m, m + 19.5}, rule, std::max(kSmallestTextMm, Fitted(sheet, rule, kSmallestTextMm, width)));
 
     // The reduced drawing above, its grid numbered outside it; the check square bottom right,
     // the tables bottom left.
@@ -328,8 +336,8 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
     constexpr double kNumberBandMm = 10;
     // The bend angles in a column of the square's width above it, beside the drawing.
     const bool bendColumn = !texts.bendAngles.empty() || !texts.bendNote.empty();
-    const QRectF bends(QPointF(square.x(), m + 19), QPointF(page.width() - m, square.y() - 4));
-    const QRectF drawing(QPointF(m + kNumberBandMm, m + 19 + kNumberBandMm),
+    const QRectF bends(QPointF(square.x(), m + 23), QPointF(page.width() - m, square.y() - 4));
+    const QRectF drawing(QPointF(m + kNumberBandMm, m + 23 + kNumberBandMm),
                          QPointF(bendColumn ? bends.left() - 4 : page.width() - m, square.y() - 4));
     if (bendColumn) DrawBendAngles(sheet, bends, texts);
     if (pattern.divided && pattern.plates.size() > 1) {
@@ -351,12 +359,15 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
             for (std::size_t j = i + 1; j < points.size(); ++j)
                 spacing = std::min(spacing, Distance(points[i].at, points[j].at) * map.scale);
         const double widest = 3 * kNameCharWidthEm * kEmPerCapHeight;
-        const double nameMm = std::max(1.2, std::min(kNameHeightMm, 0.9 * spacing / widest));
-        DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * nameMm / kNameHeightMm);
+        // Names that would be set below the smallest text are left to the full-size pages.
+        const double nameMm = std::min(kNameHeightMm, 0.9 * spacing / widest);
+        const bool names = nameMm >= kSmallestTextMm;
+        DrawPattern(sheet, map, full.geometry, 0.25, kPointRadiusMm * std::max(nameMm, 1.2) / kNameHeightMm);
         // The numbers of the grid go outside both the grid and the names (page mm, y downwards).
         double topmost = map.Mm({0, plan.gridTop}).y();
         double leftmost = map.Mm({plan.gridLeft, 0}).x();
         for (const TemplatePoint& point : full.geometry.points) {
+            if (!names) break;
             const QPointF at = map.Mm(point.at);
             const PlanePoint c = NameCentre({at.x(), at.y()}, {point.outward.x, -point.outward.y}, point.name, nameMm,
                                             kPointRadiusMm * nameMm / kNameHeightMm, kNameGapMm * nameMm / kNameHeightMm);
@@ -374,7 +385,7 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
         // numbers of a big piece's many narrow tiles would run into each other.
         const double cellWidth = (plan.windowWidth - kTileOverlapMm) * map.scale;
         const double cellHeight = (plan.windowHeight - kTileOverlapMm) * map.scale;
-        const double numberMm = 2.2;
+        const double numberMm = kSmallestTextMm;
         const double numberWidth = sheet.TextWidth(QString::number(std::max(plan.rows, plan.columns)), numberMm) + 1;
         const int columnStep = static_cast<int>(std::ceil(numberWidth / cellWidth));
         const int rowStep = static_cast<int>(std::ceil(numberMm * kEmPerCapHeight * kNameLineEm / cellHeight));
@@ -399,22 +410,31 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
     const double sizesWidth = square.x() - 5 - sizesLeft;
     double sizesMm = 3;
     for (const QString& text : texts.sizes) sizesMm = Fitted(sheet, text, sizesMm, sizesWidth);
+    sizesMm = std::max(sizesMm, kSmallestTextMm);
     for (std::size_t i = 0; i < texts.sizes.size(); ++i)
         sheet.Text({sizesLeft, y + line * static_cast<double>(i + 1)}, texts.sizes[i], sizesMm);
 
-    y += line * 8 + 4;
-    const double textWidth = square.x() - m - 5;
-    // The report's lines are long; they are set smaller where the page is narrow.
-    double accuracyMm = 2.5;
-    for (const QString& text : texts.accuracy) accuracyMm = Fitted(sheet, text, accuracyMm, textWidth);
-    // A divided pattern lists every plate: smaller lines where they would run off the page.
-    if (!texts.accuracy.empty())
-        accuracyMm = std::min(accuracyMm, (page.height() - m - y) / (2.0 * static_cast<double>(texts.accuracy.size())));
-    for (const QString& text : texts.accuracy) {
-        sheet.Text({m, y}, text, accuracyMm);
-        y += accuracyMm * 2;
+    // The report, as much of it as fits here; the rest on the pages after this one.
+    y = OverviewReportTopMm(paper);
+    for (const std::string& text : flow.onOverview) {
+        sheet.Text({m, y}, Q(text), kSmallestTextMm);
+        y += kReportLineMm;
     }
+    if (!flow.pages.empty())
+        sheet.Text({page.width() - m - kCheckSquareMm - 5, page.height() - m}, QStringLiteral("продолжение — на стр. 2"),
+                   kSmallestTextMm, Qt::AlignRight | Qt::AlignBottom);
     DrawCheckSquare(sheet, square);
+}
+
+// A page of the report that did not fit on the overview.
+void DrawReportPage(Sheet& sheet, const std::vector<std::string>& lines, int pageNumber, int pages) {
+    const double m = kPageMarginMm;
+    sheet.Text({m, m + 5}, PageLabel(pageNumber, pages) + QStringLiteral(": отчет о развертке и раскрое, продолжение"), 3);
+    double y = kReportPageTopMm;
+    for (const std::string& text : lines) {
+        sheet.Text({m, y}, Q(text), kSmallestTextMm);
+        y += kReportLineMm;
+    }
 }
 
 void DrawTile(Sheet& sheet, const PlateSheets& full, const std::vector<char>& printed, std::size_t index,
@@ -682,7 +702,8 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
     // Plate by plate: each tiled on its own; the overview shows the first and lists them all.
     const std::vector<PlateSheets> fulls = LayOutPlates(pattern, paper);
     std::vector<std::vector<char>> printed;
-    int pages = 1;
+    const ReportFlow flow = FlowReport(pattern, paper);
+    int pages = 1 + static_cast<int>(flow.pages.size());
     for (const PlateSheets& full : fulls) {
         printed.push_back(Printed(full.layout));
         pages += static_cast<int>(full.layout.tiles.size()) + (HasFormingPages(pattern) ? 1 : 0);
@@ -704,8 +725,12 @@ QByteArray TemplatePdfBytes(const Pattern& pattern, Paper paper) {
         if (!painter.begin(&writer)) throw OutputError("the PDF could not be rendered");
         Sheet sheet(painter);
         DrawOverview(sheet, overview.fullRect(QPageLayout::Millimeter).size(), texts, fulls.front(), paper, pages,
-                     pattern);
+                     pattern, flow);
         int page = 2;
+        for (const std::vector<std::string>& lines : flow.pages) {
+            writer.newPage();
+            DrawReportPage(sheet, lines, page++, pages);
+        }
         for (std::size_t p = 0; p < fulls.size(); ++p) {
             const TilePlan& plan = fulls[p].layout.plan;
             for (std::size_t i = 0; i < fulls[p].layout.tiles.size(); ++i) {

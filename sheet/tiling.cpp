@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output/accuracy.h"
 #include "output/output_error.h"
 
 namespace zem {
@@ -509,6 +510,97 @@ TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper) {
     return LayOut(pattern, plan).layout;
 }
 
+PlaneSize OverviewPageMm(Paper paper) {
+    if (IsRoll(paper)) return {RollWidthMm(paper), kRollOverviewHeightMm};
+    const PlaneSize portrait = SheetSizeMm(paper);
+    return {portrait.height, portrait.width};
+}
+
+double OverviewReportTopMm(Paper paper) {
+    // Below the check square's top: the lengths table (eight lines of 5 mm and 4 mm before and
+    // after it) comes first.
+    return OverviewPageMm(paper).height - kPageMarginMm - kCheckSquareMm + 4 + 5 * 8 + 4;
+}
+
+namespace {
+
+ReportRoom RoomOf(double width, double top, double bottom) {
+    ReportRoom room;
+    room.characters = static_cast<int>(std::floor(width / kReportCharMm));
+    // A line is set with its baseline at top + k * kReportLineMm, k from 0.
+    room.lines = bottom >= top ? static_cast<int>(std::floor((bottom - top) / kReportLineMm)) + 1 : 0;
+    return room;
+}
+
+// UTF-8 characters, not bytes.
+std::size_t Characters(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The line broken at blanks into pieces of at most `width` characters, the pieces after the
+// first indented by two blanks; a word longer than a piece is cut where the piece ends.
+std::vector<std::string> Wrapped(const std::string& line, int width) {
+    const std::size_t room = static_cast<std::size_t>(std::max(width, 8));
+    std::vector<std::string> pieces;
+    std::string rest = line;
+    std::string indent;
+    while (Characters(indent + rest) > room) {
+        const std::string whole = indent + rest;
+        // The byte where character `room` ends.
+        std::size_t end = 0;
+        for (std::size_t chars = 0; end < whole.size(); ++end) {
+            if ((static_cast<unsigned char>(whole[end]) & 0xC0) != 0x80) {
+                if (chars == room) break;
+                ++chars;
+            }
+        }
+        std::size_t cut = whole.rfind(' ', end);
+        if (cut == std::string::npos || cut <= indent.size()) cut = end;
+        pieces.push_back(whole.substr(0, cut));
+        rest = whole.substr(cut);
+        rest.erase(0, rest.find_first_not_of(' '));
+        indent = "  ";
+        if (rest.empty()) break;
+    }
+    if (!rest.empty() || pieces.empty()) pieces.push_back(indent + rest);
+    return pieces;
+}
+
+}  // namespace
+
+ReportRoom OverviewReportRoom(Paper paper) {
+    const PlaneSize page = OverviewPageMm(paper);
+    return RoomOf(page.width - 2 * kPageMarginMm - kCheckSquareMm - 5, OverviewReportTopMm(paper),
+                  page.height - kPageMarginMm);
+}
+
+ReportRoom ReportPageRoom(Paper paper) {
+    const PlaneSize page = OverviewPageMm(paper);
+    return RoomOf(page.width - 2 * kPageMarginMm, kReportPageTopMm, page.height - kPageMarginMm);
+}
+
+ReportFlow FlowReport(const Pattern& pattern, Paper paper) {
+    ReportFlow flow;
+    const ReportRoom below = OverviewReportRoom(paper), own = ReportPageRoom(paper);
+    std::vector<std::string> lines;
+    for (const std::string& line : AccuracyLines(pattern))
+        for (std::string& piece : Wrapped(line, below.characters)) lines.push_back(std::move(piece));
+    std::size_t i = 0;
+    for (; i < lines.size() && static_cast<int>(flow.onOverview.size()) < below.lines; ++i)
+        flow.onOverview.push_back(lines[i]);
+    // The rest, wrapped again to the full width of a page of its own.
+    std::vector<std::string> rest;
+    for (; i < lines.size(); ++i) rest.push_back(lines[i]);
+    for (std::size_t k = 0; k < rest.size();) {
+        if (own.lines <= 0) break;
+        std::vector<std::string>& page = flow.pages.emplace_back();
+        while (k < rest.size() && static_cast<int>(page.size()) < own.lines) page.push_back(rest[k++]);
+    }
+    return flow;
+}
+
 int TemplatePageCount(const Pattern& pattern, Paper paper) {
     int grids = 0;
     std::vector<TilePlan> plans;
@@ -517,7 +609,7 @@ int TemplatePageCount(const Pattern& pattern, Paper paper) {
         grids = std::min(grids + plans.back().TileCount() + (HasFormingPages(pattern) ? 1 : 0), kMaxTemplateSheets + 1);
     }
     if (grids > kMaxTemplateSheets) return 1 + grids;
-    int pages = 1;
+    int pages = 1 + static_cast<int>(FlowReport(pattern, paper).pages.size());
     for (std::size_t i = 0; i < plans.size(); ++i)
         // Which tiles are printed depends on the outline alone (turned as the plan lies), not
         // on where the names go.

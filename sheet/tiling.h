@@ -187,7 +187,39 @@ TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
 // Every plate's sheets, in page order. Throws OutputError with the reason past
 // kMaxTemplateSheets sheets in all (whole grids and the forming pages).
 std::vector<PlateSheets> LayOutPlates(const Pattern& pattern, Paper paper);
-// The number of sheets of the template: the overview, the tiles holding part of a plate and,
+// The smallest text on paper, cap height: what a fitter reads at arm's length in a workshop.
+inline constexpr double kSmallestTextMm = 2.5;
+// The report under the overview's drawing is set at kSmallestTextMm, a line every
+// kReportLineMm; a line wider than its room is wrapped at a blank, assuming each character
+// kReportCharMm wide (a digit, the widest usual character, is 0.64 em, and the em is
+// kEmPerCapHeight cap heights). What does not fit below the drawing goes on report pages of
+// its own, right after the overview, each of the overview's size.
+inline constexpr double kReportLineMm = 5;
+inline constexpr double kReportCharMm = 2.3;
+// The overview page on a roll: a strip this long across the roll.
+inline constexpr double kRollOverviewHeightMm = 210;
+// The overview page (and each report page), width by height: a landscape sheet, or on a roll
+// its width by kRollOverviewHeightMm.
+PlaneSize OverviewPageMm(Paper paper);
+// Where the report's lines go: those below the overview's drawing, then page by page.
+struct ReportFlow {
+    std::vector<std::string> onOverview;
+    std::vector<std::vector<std::string>> pages;
+};
+ReportFlow FlowReport(const Pattern& pattern, Paper paper);
+// The room of the report on the overview (below the reduced drawing, left of the check square)
+// and on a page of its own, in lines and characters.
+struct ReportRoom {
+    int lines = 0;
+    int characters = 0;
+};
+ReportRoom OverviewReportRoom(Paper paper);
+ReportRoom ReportPageRoom(Paper paper);
+// The top of the report's first line on the overview, and on a report page (mm from the top).
+double OverviewReportTopMm(Paper paper);
+inline constexpr double kReportPageTopMm = kPageMarginMm + 12;
+
+// The number of sheets of the template: the overview, its report pages, the tiles holding part of a plate and,
 // for a divided pattern, each plate's forming page (for a piece past kMaxTemplateSheets sheets
 // besides the overview, which is refused, the whole grids and the forming pages plus one).
 int TemplatePageCount(const Pattern& pattern, Paper paper);

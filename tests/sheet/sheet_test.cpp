@@ -85,7 +85,7 @@ struct Case {
     const char* name;
     double h;
     Paper paper;
-    int pages;  // the overview and the tiles
+    int pages;  // the overview and the tiles, without the report's own pages
 };
 const Case kCases[] = {
     {"DefaultA4", 300, Paper::A4, 15},
@@ -98,10 +98,11 @@ class SheetCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SheetCase, PageCount) {
     const Inputs s = Calculated(GetParam().h);
-    EXPECT_EQ(TemplatePageCount(s.pattern, GetParam().paper), GetParam().pages);
+    const int pages = GetParam().pages + static_cast<int>(FlowReport(s.pattern, GetParam().paper).pages.size());
+    EXPECT_EQ(TemplatePageCount(s.pattern, GetParam().paper), pages);
     const QByteArray pdf = TemplatePdfBytes(s.pattern, GetParam().paper);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
-    EXPECT_EQ(CountPages(pdf), GetParam().pages);
+    EXPECT_EQ(CountPages(pdf), pages);
 }
 
 // Neighbouring sheets share exactly the overlap, and together they show the whole pattern.
@@ -225,7 +226,8 @@ TEST_P(Layout, PrintsTheTilesHoldingPatternAndNoOther) {
     std::vector<std::pair<int, int>> printed;
     for (const TileIndex& t : layout_.tiles) printed.emplace_back(t.row, t.column);
     EXPECT_EQ(printed, expected);
-    EXPECT_EQ(TemplatePageCount(s_.pattern, GetParam().paper), 1 + static_cast<int>(printed.size()));
+    EXPECT_EQ(TemplatePageCount(s_.pattern, GetParam().paper),
+              1 + static_cast<int>(FlowReport(s_.pattern, GetParam().paper).pages.size() + printed.size()));
 }
 
 // Each of the 26 names lies whole, with its point's mark, on a printed tile, beside the pattern
@@ -350,7 +352,8 @@ class LayoutPdf : public Layout {};
 TEST_P(LayoutPdf, HasTheOverviewAndThePrintedTiles) {
     const QByteArray pdf = TemplatePdfBytes(s_.pattern, GetParam().paper);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
-    EXPECT_EQ(CountPages(pdf), 1 + static_cast<int>(layout_.tiles.size()));
+    EXPECT_EQ(CountPages(pdf),
+              1 + static_cast<int>(FlowReport(s_.pattern, GetParam().paper).pages.size() + layout_.tiles.size()));
 }
 INSTANTIATE_TEST_SUITE_P(Pieces, LayoutPdf, ::testing::ValuesIn(kLayoutCases, kLayoutCases + 5),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -400,9 +403,13 @@ TEST(Sheets, TilePagesAreThePlansPages) {
         const TilePlan plan = PlanTiles(s.pattern, paper);
         const auto sides = MediaBoxes(TemplatePdfBytes(s.pattern, paper));
         ASSERT_EQ(static_cast<int>(sides.size()), TemplatePageCount(s.pattern, paper));
-        EXPECT_NEAR(sides[0].first, MmToPdfPoints(SheetSizeMm(paper).height), 0.5);
-        EXPECT_NEAR(sides[0].second, MmToPdfPoints(SheetSizeMm(paper).width), 0.5);
-        for (std::size_t i = 1; i < sides.size(); ++i) {
+        // The overview and its report pages, landscape; then the tiles.
+        const std::size_t overview = 1 + FlowReport(s.pattern, paper).pages.size();
+        for (std::size_t i = 0; i < overview; ++i) {
+            EXPECT_NEAR(sides[i].first, MmToPdfPoints(SheetSizeMm(paper).height), 0.5) << "page " << i + 1;
+            EXPECT_NEAR(sides[i].second, MmToPdfPoints(SheetSizeMm(paper).width), 0.5) << "page " << i + 1;
+        }
+        for (std::size_t i = overview; i < sides.size(); ++i) {
             EXPECT_NEAR(sides[i].first, MmToPdfPoints(plan.pageWidth), 0.5) << "page " << i + 1;
             EXPECT_NEAR(sides[i].second, MmToPdfPoints(plan.pageHeight), 0.5) << "page " << i + 1;
         }
@@ -430,6 +437,44 @@ TEST(Paper, NamesOfTheCommandLine) {
     EXPECT_EQ(PaperFromName("a4"), std::nullopt);
     EXPECT_EQ(PaperFromName("roll600"), std::nullopt);
     EXPECT_EQ(RollWidthMm(Paper::A3), 0);
+}
+
+// Every text of the overview and of the report's own pages is set at 2.5 mm cap height or more
+// (an em of 3.5 mm, 9.92 pt), read back from the PDF by Ghostscript: the S 3 piece nested on
+// 1000 x 2000 sheets, 24 plates, on A3 and on a roll. Its report once went onto the overview in
+// lines 0.64 mm apart.
+TEST(Overview, NoTextBelowTheSmallestOnPaper) {
+    if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "Ghostscript is not installed";
+    Inputs s = Calculated(Piece{3, 1000, 2000, 800, 25, 100});
+    FabricationSettings settings;
+    settings.sheet = StockSheet{1000, 2000};
+    s.pattern = MakePattern(s.st, settings);
+    ASSERT_GT(s.pattern.plates.size(), 10u);
+    const fs::path dir = UniqueTempPath("zem_sheet_smallest_");
+    fs::create_directories(dir);
+    for (const Paper paper : {Paper::A3, Paper::Roll1067}) {
+        const ReportFlow flow = FlowReport(s.pattern, paper);
+        EXPECT_FALSE(flow.pages.empty()) << PaperName(paper);  // the plate rows need pages of their own
+        const fs::path pdf = dir / "template.pdf", xml = dir / "text.xml";
+        const QByteArray bytes = TemplatePdfBytes(s.pattern, paper);
+        ASSERT_TRUE(
+            WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
+        const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -dTextFormat=0 -dFirstPage=1 "
+                                    "-dLastPage=" + std::to_string(1 + flow.pages.size()) + " -sOutputFile=" +
+                                    xml.string() + " " + pdf.string() + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(xml);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        int spans = 0;
+        double smallest = 1e9;
+        for (std::size_t at = text.find("size=\""); at != std::string::npos; at = text.find("size=\"", at + 6)) {
+            smallest = std::min(smallest, std::stod(text.substr(at + 6)));
+            ++spans;
+        }
+        EXPECT_GT(spans, 100) << PaperName(paper);
+        EXPECT_GE(smallest, kSmallestTextMm * kEmPerCapHeight * 72 / 25.4 - 0.05) << PaperName(paper);
+    }
+    fs::remove_all(dir);
 }
 
 // The overview gives the pattern's own sizes beside the 12-division B1 x B2 (639.80 x 438.29 for
@@ -481,7 +526,8 @@ TEST(CheckSquare, MeasuresHundredMillimetresOnTheRenderedPage) {
     const fs::path png = dir / "page.png";
     const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A4);
     ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
-    for (int page : {1, 2}) {
+    // The overview, and the first tile after the report's own pages.
+    for (int page : {1, 2 + static_cast<int>(FlowReport(s.pattern, Paper::A4).pages.size())}) {
         const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=png16m -r508 -dFirstPage=" +
                                     std::to_string(page) + " -dLastPage=" + std::to_string(page) +
                                     " -sOutputFile=" + png.string() + " " + pdf.string() + " >/dev/null 2>&1";
@@ -550,7 +596,8 @@ TEST(TemplatePdf, PlateByPlate) {
     }
     // Each plate has tiles of its own: more than the first plate alone.
     EXPECT_GT(tiles, static_cast<int>(LayOutTemplate(s.pattern, Paper::A3).tiles.size()));
-    const int pages = 1 + tiles + static_cast<int>(s.pattern.plates.size());
+    const int pages = 1 + static_cast<int>(FlowReport(s.pattern, Paper::A3).pages.size()) + tiles +
+                      static_cast<int>(s.pattern.plates.size());
     EXPECT_EQ(TemplatePageCount(s.pattern, Paper::A3), pages);
     const QByteArray bytes = TemplatePdfBytes(s.pattern, Paper::A3);
     EXPECT_EQ(CountPages(bytes), pages);
