@@ -420,9 +420,7 @@ void DrawOverview(Sheet& sheet, QSizeF page, const OverviewTexts& texts, const P
         sheet.Text({m, y}, Q(text), kSmallestTextMm);
         y += kReportLineMm;
     }
-    if (!flow.pages.empty())
-        sheet.Text({page.width() - m - kCheckSquareMm - 5, page.height() - m}, QStringLiteral("продолжение — на стр. 2"),
-                   kSmallestTextMm, Qt::AlignRight | Qt::AlignBottom);
+    if (!flow.pages.empty()) sheet.Text({m, y}, QStringLiteral("Продолжение — на странице 2."), kSmallestTextMm);
     DrawCheckSquare(sheet, square);
 }
 

@@ -587,10 +587,12 @@ ReportFlow FlowReport(const Pattern& pattern, Paper paper) {
     std::vector<std::string> lines;
     for (const std::string& line : AccuracyLines(pattern))
         for (std::string& piece : Wrapped(line, below.characters)) lines.push_back(std::move(piece));
+    // When the report runs on, its last line on the overview says where.
+    const int room = static_cast<int>(lines.size()) > below.lines ? below.lines - 1 : below.lines;
     std::size_t i = 0;
-    for (; i < lines.size() && static_cast<int>(flow.onOverview.size()) < below.lines; ++i)
+    for (; i < lines.size() && static_cast<int>(flow.onOverview.size()) < room; ++i)
         flow.onOverview.push_back(lines[i]);
-    // The rest, wrapped again to the full width of a page of its own.
+    // The rest, as wrapped for the overview.
     std::vector<std::string> rest;
     for (; i < lines.size(); ++i) rest.push_back(lines[i]);
     for (std::size_t k = 0; k < rest.size();) {

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "calc/calculation.h"
+#include "output/accuracy.h"
 #include "output/output_error.h"
 #include "pattern/fabrication.h"
 
@@ -107,13 +109,14 @@ TEST(SheetCount, DefaultPieceOnEachPaper) {
     struct Case {
         Paper paper;
         bool landscape, rotated;
-        int rows, columns, pages;
+        int rows, columns, pages;  // the overview and the tiles
+        std::size_t reportPages;   // the report that did not fit under the overview's drawing
     };
     const Case cases[] = {
-        {Paper::A4, false, false, 2, 7, 15},
-        {Paper::A3, true, false, 2, 3, 7},
-        {Paper::Roll610, false, true, 1, 1, 2},
-        {Paper::Roll1067, false, true, 1, 1, 2},
+        {Paper::A4, false, false, 2, 7, 15, 1},
+        {Paper::A3, true, false, 2, 3, 7, 1},
+        {Paper::Roll610, false, true, 1, 1, 2, 0},
+        {Paper::Roll1067, false, true, 1, 1, 2, 0},
     };
     const Pattern pattern = OnePiece(kDefault);
     for (const Case& c : cases) {
@@ -123,8 +126,46 @@ TEST(SheetCount, DefaultPieceOnEachPaper) {
         EXPECT_EQ(plan.rotated, c.rotated);
         EXPECT_EQ(plan.rows, c.rows);
         EXPECT_EQ(plan.columns, c.columns);
-        EXPECT_EQ(TemplatePageCount(pattern, c.paper), c.pages);
+        EXPECT_EQ(FlowReport(pattern, c.paper).pages.size(), c.reportPages);
+        EXPECT_EQ(TemplatePageCount(pattern, c.paper), c.pages + static_cast<int>(c.reportPages));
         EXPECT_FALSE(TemplateOfManySheets(c.pages));
+    }
+}
+
+// The report flows below the overview's drawing and onto pages of its own: every word of it, in
+// order, none lost or added, and no line wider than its room (in characters, not bytes: the
+// report is Russian).
+TEST(ReportFlow, EveryWordInOrderAndNoLineTooWide) {
+    const Pattern pattern = Divided(kThreeMetre);
+    for (Paper paper : kPapers) {
+        SCOPED_TRACE(std::string(PaperName(paper)));
+        const ReportFlow flow = FlowReport(pattern, paper);
+        const auto characters = [](const std::string& text) {
+            return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        };
+        const auto words = [](const std::string& text) {
+            std::vector<std::string> out;
+            std::istringstream in(text);
+            for (std::string w; in >> w;) out.push_back(w);
+            return out;
+        };
+        std::vector<std::string> flowed, report;
+        const auto width = OverviewReportRoom(paper).characters;
+        EXPECT_LE(static_cast<int>(flow.onOverview.size()), OverviewReportRoom(paper).lines);
+        for (const std::string& line : flow.onOverview) {
+            EXPECT_LE(characters(line), width) << line;
+            for (std::string& w : words(line)) flowed.push_back(std::move(w));
+        }
+        for (const std::vector<std::string>& page : flow.pages) {
+            EXPECT_LE(static_cast<int>(page.size()), ReportPageRoom(paper).lines);
+            for (const std::string& line : page) {
+                EXPECT_LE(characters(line), width) << line;
+                for (std::string& w : words(line)) flowed.push_back(std::move(w));
+            }
+        }
+        for (const std::string& line : AccuracyLines(pattern))
+            for (std::string& w : words(line)) report.push_back(std::move(w));
+        EXPECT_EQ(flowed, report);
     }
 }
 
@@ -138,7 +179,10 @@ TEST(SheetCount, DividedPatternCountsEveryPlatesTilesAndFormingPage) {
         SCOPED_TRACE(std::string(PaperName(paper)));
         const std::vector<PlateSheets> plates = LayOutPlates(pattern, paper);
         ASSERT_EQ(plates.size(), pattern.plates.size());
-        int pages = 1;
+        // The plate rows of the report run onto pages of their own.
+        const std::size_t reportPages = FlowReport(pattern, paper).pages.size();
+        EXPECT_GE(reportPages, 1u);
+        int pages = 1 + static_cast<int>(reportPages);
         for (const PlateSheets& plate : plates) {
             EXPECT_FALSE(plate.layout.tiles.empty());
             EXPECT_FALSE(plate.plateName.empty());
