@@ -103,6 +103,9 @@ public:
     void SetChoiceSeconds(std::optional<double> seconds) { choiceSeconds_ = seconds; }
     // A calculation of the boxes' settings is under way.
     bool Calculating() const;
+    // Any calculation is under way, also one of settings since changed or cancelled, whose end
+    // must change nothing shown.
+    bool Busy() const { return running_ || queued_.has_value(); }
     // Stops the calculation under way ("Отменить"): nothing is shown until the boxes change.
     void CancelCalculation();
     // Why the boxes' values are refused; empty when they are not (an unreadable box being typed

@@ -1,4 +1,5 @@
 #include "calc/developable.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Two breakpoint rulings closer than this (radians of the lower circle) are taken as one, the
 // one from the lower division point. Merging moves the upper named point along its edge by at

@@ -130,4 +130,14 @@ DivisionPoints DivisionPointsOf(const CalcState& st) {
     return d;
 }
 
+bool InsideClosed(PlanePoint p, const Polyline& closed) {
+    bool inside = false;
+    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++) {
+        const PlanePoint& a = closed[i];
+        const PlanePoint& b = closed[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
 }  // namespace zem

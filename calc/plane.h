@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "calc/calc_state.h"
 
 namespace zem {
+
+// Every angle of the program is in radians of this pi.
+inline constexpr double kPi = std::numbers::pi;
 
 struct PlanePoint {
     double x = 0;
@@ -41,6 +45,9 @@ inline PlanePoint Along(PlanePoint a, PlanePoint b, double t) {
 PlaneBox BoundingBox(const Polyline& points);
 // The smallest box holding both.
 PlaneBox Union(const PlaneBox& a, const PlaneBox& b);
+// Even-odd test of p against a closed outline (its first point not repeated): crossings of a
+// ray to the right.
+bool InsideClosed(PlanePoint p, const Polyline& closed);
 // Length of the open chain.
 double PolylineLength(const Polyline& points);
 

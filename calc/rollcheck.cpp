@@ -1,4 +1,5 @@
 #include "calc/rollcheck.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 struct Vec {
     double x, y, z;

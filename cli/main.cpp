@@ -152,10 +152,11 @@ const std::string kUsage = std::string(
     "                         along their seam (5 x S, at least 100); equal counts are\n"
     "                         staggered by half a plate; 0 lets joints line up\n"
     "  --sheet WxH            the stock sheet: 1000x2000, 1250x2500, 1500x3000, 2000x6000 or\n"
-    "                         any size in mm; without --plates/--joints and --strakes the\n"
-    "                         division is chosen for the steel (see Nesting); plates\n"
-    "                         that do not fit it are refused (exit 2, nothing written),\n"
-    "                         the one that overhangs most named with what would fit\n"
+    "                         any size in mm up to 20000 a side; without --plates/--joints\n"
+    "                         and --strakes the division is chosen for the steel (see\n"
+    "                         Nesting); plates that do not fit it are refused (exit 2,\n"
+    "                         nothing written), the one that overhangs most named with\n"
+    "                         what would fit\n"
     "  --sheet-gap MM         kept free along the sheet's edges (10)\n"
     "\n"
     "Nesting (with --sheet): the plates are nested on as few stock sheets as their shapes\n"
@@ -201,10 +202,11 @@ const std::string kUsage = std::string(
     "\n"
     "Exit status: 0 done, 1 bad command line, 2 an input or a plate setting was rejected\n"
     "(also a template of more than " + std::to_string(kMaxTemplateSheets) +
-    " sheets), 3 --scr without Vok_ini.txt, 4 the\n"
-    "calculation failed, the cut pattern folds over itself (shop outputs) or the 3D model\n"
-    "cannot be made, 5 a file or standard output could not be written (also sheet files of\n"
-    "an earlier job in the way, without --replace-sheet-files).\n");
+    " sheets), 3 --scr without Vok_ini.txt or with a first line a script\n"
+    "cannot carry (a control byte or one beyond ASCII), 4 the calculation failed, the cut\n"
+    "pattern folds over itself (shop outputs) or the 3D model cannot be made, 5 a file or\n"
+    "standard output could not be written (also sheet files of an earlier job in the way,\n"
+    "without --replace-sheet-files).\n");
 
 struct Options {
     InputTexts texts;

@@ -350,16 +350,6 @@ std::string PlateMark(const Pattern& pattern, std::size_t index) {
            (number.size() < 2 ? "0" : "") + number;
 }
 
-// Whether p lies inside the closed outline (crossings of a ray to the right).
-bool Inside(const Polyline& outline, PlanePoint p) {
-    bool inside = false;
-    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-        const PlanePoint a = outline[i], b = outline[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
-    }
-    return inside;
-}
-
 // Whether the rectangle lies inside the outline: its corners and the points along its sides are
 // inside, and no vertex of the outline is in it (the outlines are finely divided).
 bool BoxInside(const Polyline& outline, const PlaneBox& box) {
@@ -369,7 +359,7 @@ bool BoxInside(const Polyline& outline, const PlaneBox& box) {
         const double fy = box.bottom + (box.top - box.bottom) * k / kSteps;
         for (const PlanePoint p : {PlanePoint{fx, box.bottom}, PlanePoint{fx, box.top}, PlanePoint{box.left, fy},
                                    PlanePoint{box.right, fy}})
-            if (!Inside(outline, p)) return false;
+            if (!InsideClosed(p, outline)) return false;
     }
     return std::none_of(outline.begin(), outline.end(), [&](PlanePoint p) {
         return p.x > box.left && p.x < box.right && p.y > box.bottom && p.y < box.top;

@@ -1,4 +1,5 @@
 #include "pattern/pattern.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Two bend lines closer than this (degrees of the lower circle) are one: a step of 7.5 degrees
 // lands on 30 by arithmetic that may be a unit in the last place off.

@@ -1,4 +1,5 @@
 #include "pattern/pattern.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 CutDevelopment FromConverged(ConvergedStrip converged, bool developable) {
     CutDevelopment dev;

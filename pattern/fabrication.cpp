@@ -1,4 +1,5 @@
 #include "pattern/fabrication.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 // Two joints closer than this on the lower circle would leave a plate too thin to handle.
 constexpr double kMinJointGapDegrees = 1;
@@ -27,13 +27,6 @@ constexpr double kMatchTickMm = 10;
 constexpr double kMatchMarkFraction = 1.0 / 3;
 // The largest stock sheet one can order is about 2.5 x 12 m; more is a typing error (mm).
 constexpr double kMaxSheetMm = 20000;
-
-// The angle in [0, 2 pi) by which `angle` lies past `from`, going round counterclockwise.
-double AngleAfter(double angle, double from) {
-    double d = std::fmod(angle - from, 2 * kPi);
-    if (d < 0) d += 2 * kPi;
-    return d;
-}
 
 std::optional<FabricationProblem> CheckAllowance(double value, ProblemEdge edge) {
     if (!std::isfinite(value) || std::abs(value) > kMaxAllowanceMm)

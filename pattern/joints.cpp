@@ -1,4 +1,5 @@
 #include "pattern/joints.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +13,11 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 // A joint angle is "at" a line of the strip when they agree to this (radians). Lines are put
 // at the joints by construction, so they agree to a few ulps of 2 pi; 1e-9 rad is 1e-6 mm on
 // a 2 m circle, and far below any spacing of lines.
 constexpr double kSameAngle = 1e-9;
-
-// The angle in [0, 2 pi) by which `angle` lies past `from`, going round counterclockwise.
-double AngleAfter(double angle, double from) {
-    double d = std::fmod(angle - from, 2 * kPi);
-    if (d < 0) d += 2 * kPi;
-    return d;
-}
 
 SpaceLine MirrorLine(SpaceLine line) {
     line.lower.y = -line.lower.y;
@@ -49,6 +42,12 @@ std::vector<SpaceLine> LinesThrough(const LineDeveloper& develop, const std::vec
 }
 
 }  // namespace
+
+double AngleAfter(double angle, double from) {
+    double d = std::fmod(angle - from, 2 * kPi);
+    if (d < 0) d += 2 * kPi;
+    return d;
+}
 
 LineDeveloper EqualAngleDeveloper(const PieceCircles& piece) {
     return [piece](double from, double to, int count) { return EqualAngleLines(piece, from, to, count); };

@@ -11,6 +11,8 @@
 
 namespace zem {
 
+// The angle in [0, 2 pi) by which `angle` lies past `from`, going round counterclockwise.
+double AngleAfter(double angle, double from);
 
 // Lines of the surface from the lower-circle angle `from` to `to` (radians), count + 1 of them
 // with the first at `from` and the last at `to`: the equal-angle lines or the developable ones.

@@ -1,4 +1,5 @@
 #include "pattern/nesting.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Arcs of the grown shapes are drawn with this many points to the circle.
 constexpr int kCirclePoints = 32;

@@ -1,4 +1,5 @@
 #include "pattern/sheet_layout.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // A line of the surface within this of a plate's edge (mm) lies on it: a joint, not a fold
 // inside the plate. A named point within it lies on the edge.
 constexpr double kOnEdgeMm = 1e-3;

@@ -1,4 +1,5 @@
 #include "sheet/tiling.h"
+#include "calc/plane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,17 +185,6 @@ bool SegmentMeetsBox(PlanePoint a, PlanePoint b, const PlaneBox& box) {
            clip(dy, box.top - a.y);
 }
 
-// Even-odd test of p against the closed outline.
-bool InsideOutline(PlanePoint p, const Polyline& closed) {
-    bool inside = false;
-    for (std::size_t i = 0, j = closed.size() - 1; i < closed.size(); j = i++) {
-        const PlanePoint& a = closed[i];
-        const PlanePoint& b = closed[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
-    }
-    return inside;
-}
-
 using Edges = std::vector<std::pair<PlanePoint, PlanePoint>>;
 
 Edges EdgesMeeting(const Polyline& closed, const PlaneBox& box) {
@@ -210,7 +200,7 @@ Edges EdgesMeeting(const Polyline& closed, const PlaneBox& box) {
 bool RegionMeetsBox(const Polyline& closed, const Edges& near, const PlaneBox& box) {
     for (const auto& [a, b] : near)
         if (SegmentMeetsBox(a, b, box)) return true;
-    return InsideOutline({box.left, box.bottom}, closed);
+    return InsideClosed({box.left, box.bottom}, closed);
 }
 
 // ---- Tiling.
@@ -279,7 +269,6 @@ TilePlan PlanOnRoll(const PlaneBox& unturned, double rollWidth, bool rotated) {
 // no such room, over the pattern's inside.
 std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& plan,
                                      const std::vector<TileIndex>& tiles) {
-    constexpr double kPi = 3.14159265358979323846;
     const double turns[] = {0, 30, -30, 60, -60, 90, -90, 120, -120, 150, -150, 180};
     const double gaps[] = {kNameGapMm, kNameGapMm + 4, kNameGapMm + 10};
     std::vector<PlacedLabel> placed;
@@ -323,7 +312,7 @@ std::vector<PlacedLabel> PlaceLabels(const TemplateGeometry& g, const TilePlan& 
 // Whether the box lies wholly inside the pattern: no edge of the outline meets it and one
 // corner is inside.
 bool InsidePattern(const Polyline& closed, const PlaneBox& box) {
-    return EdgesMeeting(closed, box).empty() && InsideOutline({box.left, box.bottom}, closed);
+    return EdgesMeeting(closed, box).empty() && InsideClosed({box.left, box.bottom}, closed);
 }
 
 // Each number of a marking line goes beside its line, inside the pattern and whole inside one
@@ -398,7 +387,7 @@ std::optional<PlaneBox> PlaceSquare(const TemplateGeometry& g, const std::vector
     if (inner.Width() < side || inner.Height() < side) return std::nullopt;
     const Edges near = EdgesMeeting(g.outline, window);
     // No edge on the tile: the tile lies wholly inside or wholly outside the pattern.
-    if (near.empty() && InsideOutline({window.left, window.bottom}, g.outline)) return std::nullopt;
+    if (near.empty() && InsideClosed({window.left, window.bottom}, g.outline)) return std::nullopt;
     std::vector<PlaneBox> taken;
     for (const PlacedLabel& l : labels)
         if (Overlap(l.box, window)) taken.push_back(l.box);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calc/inputs.h"
+#include "calc/plane.h"
 #include "pattern/fabrication.h"
 #include "pattern/geometry_adapter.h"
 #include "pattern/pattern.h"
@@ -24,7 +25,6 @@
 namespace zem {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // What is wrong with a cut contour, or nothing.
 std::optional<std::string> Defect(const Polyline& outline) {
@@ -279,11 +279,11 @@ FabricationSettings Corner(double lower, double upper, double start, double end,
 INSTANTIATE_TEST_SUITE_P(
     Allowances, Corners,
     testing::Values(
-        CornerCase{"FiveMetrePieceWithALap", test::Calculated(5, 2500, 6000, 2000, 25, 500), Corner(0, 0, 0, 10, 0, 7, 4)},
-        CornerCase{"MediumPieceWithALap", test::Calculated(3, 1000, 2000, 800, 25, 100), Corner(0, 0, 0, 10, 0, 3, 2)},
-        CornerCase{"UpperAllowanceOf200", test::Calculated(3, 1000, 2000, 800, 25, 100), Corner(0, 200, 0, 0, 0, 3, 1)},
-        CornerCase{"WeldGapBesideALap", test::Calculated(3, 1000, 2000, 800, 25, 100), Corner(1, 0, -25, 1, 0, 4, 2)},
-        CornerCase{"GapsAndLapsWithTheKerf", test::Calculated(5, 2500, 6000, 2000, 25, 500), Corner(-3, 40, 12, -25, 3, 5, 3)}),
+        CornerCase{"FiveMetrePieceWithALap", test::FiveMetrePiece(), Corner(0, 0, 0, 10, 0, 7, 4)},
+        CornerCase{"MediumPieceWithALap", test::ThreeMetrePiece(), Corner(0, 0, 0, 10, 0, 3, 2)},
+        CornerCase{"UpperAllowanceOf200", test::ThreeMetrePiece(), Corner(0, 200, 0, 0, 0, 3, 1)},
+        CornerCase{"WeldGapBesideALap", test::ThreeMetrePiece(), Corner(1, 0, -25, 1, 0, 4, 2)},
+        CornerCase{"GapsAndLapsWithTheKerf", test::FiveMetrePiece(), Corner(-3, 40, 12, -25, 3, 5, 3)}),
     [](const testing::TestParamInfo<CornerCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // concentric half circles, where the outline's distance from the limit is the sagitta of a
 // chord and each edge falls short of the circumference by n d sin(pi / n).
 #include "calc/convergence.h"
+#include "calc/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 namespace zem {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Half circles of radius r and 2 r, n / 2 equal steps from angle 0 to pi.
 FlatStrip HalfCircles(double r, int n) {

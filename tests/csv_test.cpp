@@ -146,7 +146,7 @@ TEST(Csv, DividedPatternGivesEveryPlatesOutline) {
 // The forming table of a divided pattern as CSV and in the Russian accuracy text: a row per bend
 // line of each plate, as the pattern model holds it; refused for a one-piece pattern.
 TEST(FormingTable, CsvAndAccuracyTextRowPerBendLine) {
-    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    const CalcState st = test::ThreeMetrePiece();
     FabricationSettings s;
     s.joints = 2;
     PatternOptions options;
@@ -195,7 +195,7 @@ TEST(Csv, ShopTablesForASpreadsheet) {
     s.sheet = StockSheet{1500, 3000};
     PatternOptions options;
     options.bendAngleDeg = 5;
-    const Pattern pattern = MakePattern(test::Calculated(3, 1000, 2000, 800, 25, 100), s, options);
+    const Pattern pattern = MakePattern(test::ThreeMetrePiece(), s, options);
     ASSERT_TRUE(pattern.nesting.has_value());
     const int sheets = pattern.nesting->cutList.sheets;
     const std::vector<std::string> plain = CrLfLines(CutListCsvText(pattern));

@@ -1,6 +1,7 @@
 // The developable development: its rulings, its flat pattern against exact cone developments,
 // its named points and bend lines, and where no smooth band exists.
 #include "calc/developable.h"
+#include "calc/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 namespace zem {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 struct Piece {
     const char* name;

@@ -1,4 +1,5 @@
 #include "pattern/fabrication.h"
+#include "calc/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,11 @@
 namespace zem {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // Lines per half circle in these tests: fine enough for smooth edges, quick to clip.
 constexpr int kHalfCount = 72;
 
-CalcState Medium() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
-CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+CalcState Medium() { return test::ThreeMetrePiece(); }
+CalcState FiveMetre() { return test::FiveMetrePiece(); }
 
 double ShoelaceArea(const Polyline& outline) {
     double twice = 0;

@@ -1,4 +1,5 @@
 #include "calc/lengths.h"
+#include "calc/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ namespace {
 
 using test::Inputs;
 
-constexpr double kPi = 3.14159265358979323846;
 // Figures given to 4 decimals: half a unit of the last digit, plus room for the rounding.
 constexpr double kFourDecimals = 0.00005 + 1e-9;
 

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"ThreeAroundTwoHighNamedInRussian", [] { return test::Calculated(0.5, 200, 400, 300, 15, 20); },
                   Divided(3, 2), 6},
         // Each strake its own count, staggered, the strake seam at a height of its own.
-        ModelCase{"FourThenThreeStaggeredAtTheirOwnHeight", [] { return test::Calculated(3, 1000, 2000, 800, 25, 100); },
+        ModelCase{"FourThenThreeStaggeredAtTheirOwnHeight", [] { return test::ThreeMetrePiece(); },
                   [] {
                       FabricationSettings s;
                       s.platesPerStrake = {4, 3};
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return s;
                   }(),
                   7},
-        ModelCase{"SeamElsewhereWithOwnJoints", [] { return test::Calculated(3, 1000, 2000, 800, 25, 100); },
+        ModelCase{"SeamElsewhereWithOwnJoints", [] { return test::ThreeMetrePiece(); },
                   [] {
                       FabricationSettings s;
                       s.seamAngleDegrees = 90;
@@ -357,7 +357,7 @@ TEST_P(ModelSlow, ReadsBackAsThePiece) { CheckModel(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ModelSlow,
     ::testing::Values(ModelCase{"FiveMetreSevenAroundFourHigh",
-                                [] { return test::Calculated(5, 2500, 6000, 2000, 25, 500); },
+                                [] { return test::FiveMetrePiece(); },
                                 FiveMetreLapOnSheets(), 28}),
     [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
 

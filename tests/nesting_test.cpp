@@ -1,4 +1,5 @@
 #include "pattern/nesting.h"
+#include "calc/plane.h"
 
 #include "pattern/division_choice.h"
 
@@ -23,7 +24,6 @@ namespace zem {
 namespace {
 
 namespace bg = boost::geometry;
-constexpr double kPi = std::numbers::pi;
 
 struct NestCase {
     std::string name;
@@ -32,8 +32,8 @@ struct NestCase {
     int halfCount;
 };
 
-CalcState Medium() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
-CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+CalcState Medium() { return test::ThreeMetrePiece(); }
+CalcState FiveMetre() { return test::FiveMetrePiece(); }
 CalcState Default() { return test::CalculatedDefaultWithHeight(300); }
 
 FabricationSettings OnSheet(StockSheet sheet, double lap, double kerf = 0) {

@@ -234,7 +234,7 @@ TEST(FabricationDefaults, AnyOneChangedSettingDividesThePattern) {
 // The developable developer gives the rulings of calc/developable.h, their mirror images on the
 // other half and whole turns carried over, with the first and last angle exactly as asked.
 TEST(DevelopableDeveloper, RulingsOnBothHalvesAndPastATurn) {
-    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    const CalcState st = test::ThreeMetrePiece();
     const PieceCircles piece(st);
     ASSERT_EQ(DevelopableBand(piece), BandReach::Smooth);
     const LineDeveloper develop = DevelopableDeveloper(piece);
@@ -262,7 +262,7 @@ TEST(DevelopableDeveloper, RulingsOnBothHalvesAndPastATurn) {
 // Laid out, each plate is its cut outline moved rigidly (turned and shifted): its edges keep
 // their lengths and it keeps its area; the rectangle it takes on the sheet stands upright.
 TEST(LaidOutPlates, MoveEachPlateRigidlyAndUpright) {
-    const CalcState st = test::Calculated(3, 1000, 2000, 800, 25, 100);
+    const CalcState st = test::ThreeMetrePiece();
     FabricationSettings s;
     s.joints = 3;
     s.strakes = 2;
@@ -327,7 +327,7 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     FabricationSettings s;
     s.allowanceJointStart = 10;
     s.sheet = StockSheet{1500, 3000};
-    const Pattern pattern = MakePattern(test::Calculated(3, 1000, 2000, 800, 25, 100), s);
+    const Pattern pattern = MakePattern(test::ThreeMetrePiece(), s);
     const std::vector<std::string> lines = AccuracyLines(pattern);
     // The report's own lines, the developable row (4 lines), then the settings, the division and
     // one row per plate.
@@ -389,8 +389,8 @@ struct NestedCase {
     int quantity = 1;
 };
 
-CalcState ThreeMetre() { return test::Calculated(3, 1000, 2000, 800, 25, 100); }
-CalcState FiveMetre() { return test::Calculated(5, 2500, 6000, 2000, 25, 500); }
+CalcState ThreeMetre() { return test::ThreeMetrePiece(); }
+CalcState FiveMetre() { return test::FiveMetrePiece(); }
 
 FabricationSettings NestedSettings(const NestedCase& c) {
     FabricationSettings s;

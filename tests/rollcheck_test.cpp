@@ -1,6 +1,7 @@
 // The roll check: a flat pattern rolled back onto the lower circle, and how far its upper edge
 // lands from the upper circle.
 #include "calc/rollcheck.h"
+#include "calc/plane.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 namespace zem {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 struct RollCase {
     const char* name;

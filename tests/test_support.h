@@ -40,6 +40,11 @@ inline CalcState Calculated(double S, double Dv, double Dn, double H, double alf
 // The window's default inputs with another height (H 100 turns the pattern into type 2).
 inline CalcState CalculatedDefaultWithHeight(double H) { return Calculated(0.5, 200, 400, H, 15, 20); }
 
+// The pieces most tests cut: a 3 m shell (S 3, Dv 1000, Dn 2000, H 800, Alfa 25, E 100) and the
+// 5 m one (S 5, Dv 2500, Dn 6000, H 2000, Alfa 25, E 500), completely calculated.
+inline CalcState ThreeMetrePiece() { return Calculated(3, 1000, 2000, 800, 25, 100); }
+inline CalcState FiveMetrePiece() { return Calculated(5, 2500, 6000, 2000, 25, 500); }
+
 // Windows-1251 text (its Cyrillic letters; the files write nothing else beyond ASCII) as UTF-8.
 inline std::string FromCp1251(const std::string& text) {
     std::string out;

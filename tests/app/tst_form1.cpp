@@ -1919,7 +1919,7 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
     s.sheet = zem::StockSheet{1500, 3000};
     zem::PatternOptions options;
     options.bendAngleDeg = 4;
-    const zem::Pattern expected = zem::MakePattern(zem::test::Calculated(3, 1000, 2000, 800, 25, 100), s, options);
+    const zem::Pattern expected = zem::MakePattern(zem::test::ThreeMetrePiece(), s, options);
     h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
     h.KeyboardMenu(kSaveCutList);
     QCOMPARE(FileBytes(h.Path(QStringLiteral("list.csv"))), QByteArray::fromStdString(zem::CutListCsvText(expected)));

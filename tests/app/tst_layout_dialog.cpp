@@ -29,30 +29,15 @@
 #include "calc/calculation.h"
 #include "calc/inputs.h"
 #include "sheet/tiling.h"
+#include "tests/test_support.h"
 
 namespace {
 
-// A completely calculated state of the inputs as typed (Alfa in degrees).
-zem::CalcState Calculated(double S, double Dv, double Dn, double H, double alfa, double E)
-{
-    zem::CalcState st;
-    st.S = S;
-    st.Dv = Dv;
-    st.Dn = Dn;
-    st.H = H;
-    st.Alfa = alfa;
-    st.E = E;
-    zem::AlfaToRadians(st);
-    zem::NoDisplay display;
-    zem::OpredTipaRazv(st, display);
-    return st;
-}
-
-zem::CalcState ThreeMetrePiece() { return Calculated(3, 1000, 2000, 800, 25, 100); }
-zem::CalcState FiveMetrePiece() { return Calculated(5, 2500, 6000, 2000, 25, 500); }
+using zem::test::FiveMetrePiece;
+using zem::test::ThreeMetrePiece;
 
 // The start of the warning that a plate does not fit its sheet.
-const QString kDoesNotFit = QStringLiteral("Не все листы помещаются на лист металла");
+const QString kDoesNotFit = QStringLiteral("Не все детали помещаются на лист металла");
 
 // Index of the 1500 x 3000 sheet in the sheet list: after "без листа" and two smaller sheets.
 constexpr int kSheet1500x3000 = 3;
@@ -692,7 +677,8 @@ void TstLayoutDialog::lastPlatesFadedWhileCalculating()
     QVERIFY(dialog.Problem().isEmpty());  // perhaps not yet a whole word
     // Named when the typing stops.
     QTRY_COMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
-    QTest::qWait(3000);
+    // The calculation of the earlier "12" ends and shows nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 20000);
     QVERIFY(!dialog.Result().has_value());
     QCOMPARE(dialog.Problem(), QStringLiteral("Припуск по нижней кромке: не число «12x»."));
     QVERIFY(!OkEnabled(dialog));
@@ -722,7 +708,7 @@ void TstLayoutDialog::cancelledCalculationShowsNothing()
     QVERIFY(!OkEnabled(dialog));
     QCOMPARE(dialog.Problem(), QStringLiteral("Расчет отменен. Измените настройки, чтобы рассчитать снова."));
     // The stopped worker's end changes nothing shown.
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 20000);
     QVERIFY(!dialog.Result().has_value());
     QVERIFY(!dialog.findChild<LayoutPreview*>()->Shown().has_value());
     QVERIFY(TableTexts(dialog).isEmpty());
