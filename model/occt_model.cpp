@@ -6,10 +6,13 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepTools.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomFill.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -74,6 +77,8 @@ constexpr double kMeshAngle = 0.1;
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the
 // points come from one computation and need no wider tolerance.
 const double kConfusion = Precision::Confusion();
+// How far the triangles of the STL may enclose more or less than the solid they mesh.
+constexpr double kMeshVolumeShare = 0.005;
 
 // The STEP writer's settings are global to the process (Interface_Static): set once, and the
 // writing itself kept to one thread at a time.
@@ -213,7 +218,44 @@ std::vector<NamedSolid> SolidsOf(const Pattern& pattern, const std::vector<std::
     return solids;
 }
 
+// The volume the triangles enclose, counterclockwise seen from outside being positive.
+double EnclosedVolume(const PlateMesh& mesh) {
+    double volume = 0;
+    for (const auto& t : mesh.triangles) {
+        const auto& a = mesh.vertices[t[0]];
+        const auto& b = mesh.vertices[t[1]];
+        const auto& c = mesh.vertices[t[2]];
+        volume += (double{a[0]} * (double{b[1]} * c[2] - double{b[2]} * c[1]) -
+                   double{a[1]} * (double{b[0]} * c[2] - double{b[2]} * c[0]) +
+                   double{a[2]} * (double{b[0]} * c[1] - double{b[1]} * c[0])) / 6;
+    }
+    return volume;
+}
+
+PlateMesh MeshedAt(const NamedSolid& named, double thickness, bool followSurface);
+
+// The solid's triangles, enclosing its volume to within kMeshVolumeShare. Its faces are ruled,
+// and on a developable surface their straight lines are all the mesher needs; the twisted
+// surface of the equal-angle fallback bends between its lines, where triangles along them cut
+// through the wall (the STL of an upright upper section in three plates once enclosed 9.8 %
+// less than its STEP): there the triangles are made to follow the surface.
 PlateMesh Triangles(const NamedSolid& named, double thickness) {
+    GProp_GProps matter;
+    BRepGProp::VolumeProperties(named.solid, matter);
+    const double volume = matter.Mass();
+    const auto close = [&](const PlateMesh& mesh) {
+        return std::abs(EnclosedVolume(mesh) - volume) <= kMeshVolumeShare * std::abs(volume);
+    };
+    PlateMesh mesh = MeshedAt(named, thickness, false);
+    if (close(mesh)) return mesh;
+    BRepTools::Clean(named.solid);
+    mesh = MeshedAt(named, thickness, true);
+    if (close(mesh)) return mesh;
+    throw ModelError("plate " + named.name + ": its triangles cannot follow its solid closely (they enclose " +
+                     std::to_string(EnclosedVolume(mesh)) + " mm3 of its " + std::to_string(volume) + ")");
+}
+
+PlateMesh MeshedAt(const NamedSolid& named, double thickness, bool followSurface) {
     const double deflection = std::min(kMeshDeflectionMm, kMeshDeflectionShareOfS * thickness);
     IMeshTools_Parameters parameters;
     parameters.Deflection = deflection;
@@ -226,7 +268,7 @@ PlateMesh Triangles(const NamedSolid& named, double thickness) {
     // besides only splits them along their straight lines: on the default piece 75 000
     // triangles and 4 s instead of 1 700 and 0.2 s, and the wall they enclose no truer (0.5 %
     // off the solid's volume against 0.1 %).
-    parameters.ControlSurfaceDeflection = Standard_False;
+    parameters.ControlSurfaceDeflection = followSurface ? Standard_True : Standard_False;
     BRepMesh_IncrementalMesh mesher(named.solid, parameters);
     if (!mesher.IsDone()) throw ModelError("plate " + named.name + ": its solid cannot be meshed");
     PlateMesh mesh;

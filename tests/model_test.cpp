@@ -348,7 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
         // the seam: the flat plate is forced onto it, and its area is not the surface's. The
         // solid is of the surface; its volume is within 2 % of the plate's area x S (1.4 %).
         ModelCase{"NoSmoothBandEqualAngleLines", [] { return test::Calculated(0.5, 200, 400, 300, 70, 20); }, {}, 1,
-                  0.02}),
+                  0.02},
+        // Upright upper section, no smooth band, in three plates: the STEP's solids and the
+        // STL's triangles once enclosed volumes 9.8 % apart (the triangles ran along the lines
+        // of a surface that twists between them). The surface holds 3.1 % less than the flat
+        // plates.
+        ModelCase{"UprightUpperSectionInThreePlates", [] { return test::Calculated(0.5, 200, 400, 300, 90, 20); },
+                  Divided(3, 1), 3, 0.035}),
     [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
 
 class ModelSlow : public ::testing::TestWithParam<ModelCase> {};
