@@ -553,6 +553,8 @@ void TForm1::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const SilentStop&) {
+    } catch (const zem::FabricationError& error) {  // plate settings this piece cannot take, worded here
+        ShowError(PlatesRefusalText(error));
     } catch (const std::exception& error) {  // conversion, floating-point and any other error
         ShowError(QString::fromUtf8(error.what()));
     } catch (...) {

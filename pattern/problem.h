@@ -88,14 +88,21 @@ struct FabricationProblem {
 std::string Describe(const FabricationProblem& problem);
 std::string Describe(const SheetMisfit& misfit);
 
-// A refusal of the settings, by themselves or with this piece. what() is Describe's sentence.
-class FabricationError : public std::invalid_argument {
+// What the user asked for that the program will not make, with its reason: a type of its own,
+// apart from the programming errors of std::logic_error, so that no front end shows its
+// English what() for one of them. Each front end words the reason in its own language.
+class Refusal : public std::runtime_error {
 public:
-    explicit FabricationError(const FabricationProblem& problem)
-        : std::invalid_argument(Describe(problem)), problem_(problem) {}
+    using std::runtime_error::runtime_error;
+};
+
+// A refusal of the settings, by themselves or with this piece. what() is Describe's sentence.
+class FabricationError : public Refusal {
+public:
+    explicit FabricationError(const FabricationProblem& problem) : Refusal(Describe(problem)), problem_(problem) {}
     // Plates that do not fit the stock sheet (ProblemKind::PlatesOffTheSheet).
     explicit FabricationError(const SheetMisfit& misfit)
-        : std::invalid_argument(Describe(misfit)), problem_(OffTheSheet()), misfit_(misfit) {}
+        : Refusal(Describe(misfit)), problem_(OffTheSheet()), misfit_(misfit) {}
     const FabricationProblem& Problem() const { return problem_; }
     const std::optional<SheetMisfit>& Misfit() const { return misfit_; }
 

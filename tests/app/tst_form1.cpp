@@ -322,6 +322,7 @@ private slots:
     void layoutSettingsChangeTheSavedDxf();
     void sheetFilesForTheMachine();
     void settingsLineAScriptCannotCarry();
+    void rememberedSettingsThePieceCannotTakeAreRefusedInRussian();
     void cutListAndFormingTableAsVokrazvWritesThem();
 
 private:
@@ -1671,6 +1672,32 @@ void TstForm1::settingsLineAScriptCannotCarry()
                                         "программу снова.")});
     QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("400x200x300x15x0.5x20.scr"))));
     QCOMPARE(h.Button("ButtonFileSCR")->text(), kInitialScriptCaption);
+}
+
+// Plate settings remembered from an earlier piece that this one cannot take (its plates fit no
+// 300 x 300 sheet): a save says why in Russian, as the layout dialog would, and writes nothing.
+// The kernel's English sentence once reached the box.
+void TstForm1::rememberedSettingsThePieceCannotTakeAreRefusedInRussian()
+{
+    QSettings().clear();
+    {
+        QSettings store;
+        zem::FabricationSettings s;
+        s.sheet = zem::StockSheet{300, 300};
+        s.joints = 2;
+        s.strakes = 1;
+        SaveFabricationSettings(store, s);
+    }
+    Harness h;
+    h.Click("ButtonRaschetRazv");
+    h.dialogAnswer = h.Path(QStringLiteral("p.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(h.sink.errors.size(), 1);
+    QVERIFY2(h.sink.errors.front().startsWith(QStringLiteral("Настройки не приняты: деталь ")),
+             qPrintable(h.sink.errors.front()));
+    QVERIFY2(!h.sink.errors.front().contains(QStringLiteral("plate")), qPrintable(h.sink.errors.front()));
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("p.dxf"))));
+    QSettings().clear();
 }
 
 void TstForm1::aboutText()
