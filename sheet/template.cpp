@@ -492,16 +492,31 @@ void DrawTile(Sheet& sheet, const PlateSheets& full, const std::vector<char>& pr
     }
 
     const double mapWidth = DrawMap(sheet, layout, tile, {plan.windowLeft + plan.windowWidth, kPageMarginMm});
-    QString header = PageLabel(page, pages) + (full.plateName.empty() ? QString() : QStringLiteral(" — ") + Q(full.plateName)) +
-                     QStringLiteral(" — ряд %1 из %2, столбец %3 из %4")
-                                                  .arg(tile.row + 1)
-                                                  .arg(plan.rows)
-                                                  .arg(tile.column + 1)
-                                                  .arg(plan.columns);
-    if (left || above) header += QStringLiteral("; обрезать по пунктиру, совместить кресты");
+    const QString where = PageLabel(page, pages) + QStringLiteral(" — ряд %1 из %2, столбец %3 из %4")
+                                                       .arg(tile.row + 1)
+                                                       .arg(plan.rows)
+                                                       .arg(tile.column + 1)
+                                                       .arg(plan.columns);
+    const QString plate = Q(full.plateName);
+    QStringList notes;
+    if (left || above) notes << QStringLiteral("обрезать по пунктиру, совместить кресты");
     const std::optional<PlaneBox>& square = layout.squares[index];
-    if (!square) header += QStringLiteral("; квадрат 100 мм — на странице 1");
-    sheet.Text({plan.windowLeft, kPageMarginMm + 7}, header, Fitted(sheet, header, 3, plan.windowWidth - mapWidth - 3));
+    if (!square) notes << QStringLiteral("квадрат 100 мм — на странице 1");
+    // One line at 3 mm where it fits, else the parts on lines of their own, none below the
+    // smallest text: the page, the plate, what to do.
+    const double room = plan.windowWidth - mapWidth - 3;
+    QStringList parts{where};
+    if (!plate.isEmpty()) parts << plate;
+    if (!notes.isEmpty()) parts << notes.join(QStringLiteral("; "));
+    const QString oneLine = parts.join(QStringLiteral(" — "));
+    if (Fitted(sheet, oneLine, 3, room) >= kSmallestTextMm) {
+        sheet.Text({plan.windowLeft, kPageMarginMm + 7}, oneLine, Fitted(sheet, oneLine, 3, room));
+    } else {
+        const double pitch = (kLabelBandMm - 1) / static_cast<double>(parts.size());
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            sheet.Text({plan.windowLeft, kPageMarginMm + pitch * static_cast<double>(i + 1)}, parts[i],
+                       std::max(kSmallestTextMm, std::min(pitch / 1.45, Fitted(sheet, parts[i], 3, room))));
+    }
     if (square) DrawCheckSquare(sheet, map.Mm({square->left, square->top}));
 }
 
@@ -532,8 +547,11 @@ void DrawPlateSmall(Sheet& sheet, const QRectF& box, const Plate& plate, std::si
         spacing = std::min(spacing, Distance(bends[i]->from, bends[i + 2]->from) * map.scale);
         spacing = std::min(spacing, Distance(bends[i]->to, bends[i + 2]->to) * map.scale);
     }
-    // "Г12" is about three cap heights wide.
-    const double cap = std::clamp(0.9 * spacing / 3, 1.0, 3.0);
+    // "Г12" is about three cap heights wide. Where lines stand too close for labels of the
+    // smallest text, every second, third... line is labelled (the forming table names them all).
+    const double room = 0.9 * spacing / 3;
+    const double cap = std::clamp(room, kSmallestTextMm, 3.0);
+    const std::size_t every = room >= kSmallestTextMm ? 1 : static_cast<std::size_t>(std::ceil(kSmallestTextMm / std::max(room, 1e-3)));
 
     sheet.Pen(kMarkColour, 0.15);
     for (const Mark* mark : bends) sheet.Line(map.Mm(mark->from), map.Mm(mark->to));
@@ -546,17 +564,18 @@ void DrawPlateSmall(Sheet& sheet, const QRectF& box, const Plate& plate, std::si
     for (const PlanePoint& p : plate.outline) outline.push_back(map.Mm(p));
     sheet.Pen(kOutlineColour, 0.3);
     sheet.Polygon(outline, true);
-    for (std::size_t i = 0; i < bends.size(); ++i) {
+    for (std::size_t i = 0; i < bends.size(); i += every) {
         const QPointF from = map.Mm(bends[i]->from);
         const QPointF to = map.Mm(bends[i]->to);
-        const QPointF end = i % 2 == 0 ? from : to;
-        const QPointF other = i % 2 == 0 ? to : from;
+        const bool atFrom = (i / every) % 2 == 0;
+        const QPointF end = atFrom ? from : to;
+        const QPointF other = atFrom ? to : from;
         const QPointF along = end - other;
         const double length = std::hypot(along.x(), along.y());
         const QPointF out = length > 0 ? along / length : QPointF(0, -1);
         sheet.Text(end + out * (cap * 1.2), Q(bends[i]->label), cap, Qt::AlignHCenter | Qt::AlignVCenter, kMarkColour);
     }
-    const double numberCap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, 2.0, 6.0);
+    const double numberCap = std::clamp(std::min(b.Width(), b.Height()) * map.scale / 6, kSmallestTextMm, 6.0);
     sheet.Text(map.Mm({(b.left + b.right) / 2, (b.bottom + b.top) / 2}), QStringLiteral("деталь %1").arg(index + 1),
                numberCap, Qt::AlignHCenter | Qt::AlignVCenter);
 }
@@ -614,8 +633,10 @@ void DrawFormingTable(Sheet& sheet, const QRectF& box, const FormingTable& table
         const bool fits = total <= box.width() && fit >= count;
         if (fits || cap * 0.9 < kBendTableMinMm) {
             if (total > box.width()) {
+                // The columns close up to the page's width; the text keeps the smallest size,
+                // their padding of three cap heights taking up the difference.
                 const double shrink = box.width() / total;
-                cap *= shrink;
+                cap = std::max(cap * shrink, kSmallestTextMm);
                 for (double& w : widths) w *= shrink;
                 fit = static_cast<std::size_t>(std::max(0.0, std::floor((box.height() - cap) / (cap * 1.7)) - 1));
             }
@@ -652,8 +673,10 @@ void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t 
     const double width = page.width() - 2 * m;
     const QString label = PageLabel(pageNumber, pages) + QStringLiteral(": гибка детали %1").arg(index + 1);
     sheet.Text({page.width() - m, m + 5}, label, 3, Qt::AlignRight | Qt::AlignBottom);
-    const QString title = QStringLiteral("Деталь %1: %2").arg(index + 1).arg(Q(plate.name));
-    sheet.Text({m, m + 5}, title, Fitted(sheet, title, 4, width - sheet.TextWidth(label, 3) - 5));
+    // The label already says which plate: the title is its name, as etched on it.
+    const QString title = Q(plate.name);
+    sheet.Text({m, m + 5}, title,
+               std::max(kSmallestTextMm, Fitted(sheet, title, 4, width - sheet.TextWidth(label, 3) - 5)));
     const FormingTable& f = plate.forming;
     if (f.lines.empty()) {
         sheet.Text({m, m + 11}, QStringLiteral("На детали нет линий гиба."), 3);
@@ -662,22 +685,25 @@ void DrawFormingPage(Sheet& sheet, QSizeF page, const Plate& plate, std::size_t 
     }
     const QString totals = QStringLiteral("Поворот всего %1°, радиус вальцовки от %2 до %3 мм")
                                .arg(Mm2(f.totalTurnDegrees), Mm2(f.smallestRadius), Mm2(f.largestRadius));
-    sheet.Text({m, m + 11}, totals, Fitted(sheet, totals, 3, width));
-    const QString legend = QStringLiteral(
-        "Размеры в мм. Расстояния по кромкам — от первого угла детали (где кромка встречает первый стык) "
-        "и шаг от предыдущей линии; угол гиба — угол удара на линии; R — радиус вальцовки у нижнего и верхнего конца.");
-    sheet.Text({m, m + 16}, legend, Fitted(sheet, legend, 2.5, width));
+    sheet.Text({m, m + 11}, totals, std::max(kSmallestTextMm, Fitted(sheet, totals, 3, width)));
+    // Two lines, so that neither is set below the smallest text on an A4 page.
+    const QString legend[] = {
+        QStringLiteral("Размеры в мм. Расстояния по кромкам — от первого угла детали (где кромка встречает первый "
+                       "стык) и шаг от предыдущей линии;"),
+        QStringLiteral("угол гиба — угол удара на линии; R — радиус вальцовки у нижнего и верхнего конца.")};
+    sheet.Text({m, m + 16}, legend[0], std::max(kSmallestTextMm, Fitted(sheet, legend[0], kSmallestTextMm, width)));
+    sheet.Text({m, m + 20.5}, legend[1], std::max(kSmallestTextMm, Fitted(sheet, legend[1], kSmallestTextMm, width)));
     // The drawing on the left, the table beside it the whole height, as wide as it is at its full
     // size but leaving the drawing at least a third of the page. On a wide roll page the drawing
     // takes no more width than the plate's shape needs, and the table follows it.
     const double tableWidth = std::min(FormingTableWidth(sheet, f, kBendTableMm), width * 2 / 3);
     const PlaneBox& b = plate.bounds;
-    const double drawingHeight = page.height() - m - (m + 19) - 2 * kPlateLabelRoomMm;
+    const double drawingHeight = page.height() - m - (m + 23.5) - 2 * kPlateLabelRoomMm;
     const double drawingWidth = drawingHeight * b.Width() / b.Height() + 2 * kPlateLabelRoomMm;
     const double drawingRight = std::min(page.width() - m - tableWidth - 4, m + drawingWidth);
     const double tableLeft = drawingRight + 4;
-    DrawPlateSmall(sheet, QRectF(QPointF(m, m + 19), QPointF(drawingRight, page.height() - m)), plate, index);
-    DrawFormingTable(sheet, QRectF(QPointF(tableLeft, m + 20), QPointF(page.width() - m, page.height() - m)), f);
+    DrawPlateSmall(sheet, QRectF(QPointF(m, m + 23.5), QPointF(drawingRight, page.height() - m)), plate, index);
+    DrawFormingTable(sheet, QRectF(QPointF(tableLeft, m + 24.5), QPointF(page.width() - m, page.height() - m)), f);
 }
 
 QPageLayout SheetLayout(Paper paper, bool landscape) {

@@ -39,6 +39,8 @@ std::string PaperNamesText();
 // More sheets than this are not printed unasked: the window asks, the command line says how many.
 inline constexpr int kManySheets = 50;
 
+// The smallest text on paper, cap height: what a fitter reads at arm's length in a workshop.
+inline constexpr double kSmallestTextMm = 2.5;
 inline constexpr double kTileOverlapMm = 10;   // each sheet repeats this much of its neighbour
 inline constexpr double kPageMarginMm = 10;    // kept blank: most printers cannot print there
 inline constexpr double kLabelBandMm = 12;     // below the top margin: page label and map
@@ -67,9 +69,9 @@ inline constexpr double kEmPerCapHeight = 1.4;
 inline constexpr double kNameCharWidthEm = 0.7;
 inline constexpr double kNameLineEm = 1.2;
 inline constexpr double kNameGapMm = 0.7;  // between a point's mark and its name
-// The number of a bend line or match mark: smaller than the point names, which it must not be
-// mistaken for, and set beside its line this far off it.
-inline constexpr double kMarkLabelMm = 2;
+// The number of a bend line or match mark: smaller than the point names (3 mm), which it must
+// not be mistaken for, yet not below the smallest text; set beside its line this far off it.
+inline constexpr double kMarkLabelMm = kSmallestTextMm;
 inline constexpr double kMarkLabelGapMm = 0.5;
 
 // How the full-size pattern is cut into sheets. Page coordinates are millimetres from the
@@ -187,8 +189,6 @@ TemplateLayout LayOutTemplate(const Pattern& pattern, Paper paper);
 // Every plate's sheets, in page order. Throws OutputError with the reason past
 // kMaxTemplateSheets sheets in all (whole grids and the forming pages).
 std::vector<PlateSheets> LayOutPlates(const Pattern& pattern, Paper paper);
-// The smallest text on paper, cap height: what a fitter reads at arm's length in a workshop.
-inline constexpr double kSmallestTextMm = 2.5;
 // The report under the overview's drawing is set at kSmallestTextMm, a line every
 // kReportLineMm; a line wider than its room is wrapped at a blank, assuming each character
 // kReportCharMm wide (a digit, the widest usual character, is 0.64 em, and the em is

@@ -474,6 +474,32 @@ TEST(Overview, NoTextBelowTheSmallestOnPaper) {
         EXPECT_GT(spans, 100) << PaperName(paper);
         EXPECT_GE(smallest, kSmallestTextMm * kEmPerCapHeight * 72 / 25.4 - 0.05) << PaperName(paper);
     }
+    // A plate's first tile and its forming page on A4, where the header of a tile and the title
+    // and legend of a forming page were set at 2.2 and 1.7 mm to fit the width.
+    settings.sheet = StockSheet{1500, 3000};
+    settings.joints = 2;
+    settings.strakes = 1;
+    PatternOptions options;
+    options.bendAngleDeg = 3;
+    const Pattern two = MakePattern(s.st, settings, options);
+    const QByteArray bytes = TemplatePdfBytes(two, Paper::A4);
+    const fs::path pdf = dir / "plates.pdf", xml = dir / "plates.xml";
+    ASSERT_TRUE(WriteFileAtomically(pdf, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).ok);
+    const int pages = TemplatePageCount(two, Paper::A4);
+    const int firstTile = 2 + static_cast<int>(FlowReport(two, Paper::A4).pages.size());
+    for (const int page : {firstTile, pages}) {
+        const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -dTextFormat=0 -dFirstPage=" +
+                                    std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile=" +
+                                    xml.string() + " " + pdf.string() + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(xml);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        double smallest = 1e9;
+        for (std::size_t at = text.find("size=\""); at != std::string::npos; at = text.find("size=\"", at + 6))
+            smallest = std::min(smallest, std::stod(text.substr(at + 6)));
+        EXPECT_LT(smallest, 1e9) << "page " << page;
+        EXPECT_GE(smallest, kSmallestTextMm * kEmPerCapHeight * 72 / 25.4 - 0.05) << "page " << page;
+    }
     fs::remove_all(dir);
 }
 
