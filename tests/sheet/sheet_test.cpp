@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -439,6 +440,14 @@ TEST(Paper, NamesOfTheCommandLine) {
     EXPECT_EQ(RollWidthMm(Paper::A3), 0);
 }
 
+// The number at `at` of Ghostscript's text, read as C reads it whatever the locale (Qt sets the
+// process's locale from the environment, and a comma locale would stop std::stod at the point).
+double FontSize(const std::string& text, std::size_t at) {
+    double value = 0;
+    std::from_chars(text.data() + at, text.data() + text.size(), value);
+    return value;
+}
+
 // Every text of the overview and of the report's own pages is set at 2.5 mm cap height or more
 // (an em of 3.5 mm, 9.92 pt), read back from the PDF by Ghostscript: the S 3 piece nested on
 // 1000 x 2000 sheets, 24 plates, on A3 and on a roll. Its report once went onto the overview in
@@ -468,7 +477,7 @@ TEST(Overview, NoTextBelowTheSmallestOnPaper) {
         int spans = 0;
         double smallest = 1e9;
         for (std::size_t at = text.find("size=\""); at != std::string::npos; at = text.find("size=\"", at + 6)) {
-            smallest = std::min(smallest, std::stod(text.substr(at + 6)));
+            smallest = std::min(smallest, FontSize(text, at + 6));
             ++spans;
         }
         EXPECT_GT(spans, 100) << PaperName(paper);
@@ -496,7 +505,7 @@ TEST(Overview, NoTextBelowTheSmallestOnPaper) {
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         double smallest = 1e9;
         for (std::size_t at = text.find("size=\""); at != std::string::npos; at = text.find("size=\"", at + 6))
-            smallest = std::min(smallest, std::stod(text.substr(at + 6)));
+            smallest = std::min(smallest, FontSize(text, at + 6));
         EXPECT_LT(smallest, 1e9) << "page " << page;
         EXPECT_GE(smallest, kSmallestTextMm * kEmPerCapHeight * 72 / 25.4 - 0.05) << "page " << page;
     }
