@@ -73,6 +73,14 @@ QFont WindowFont(int pixelSize, bool bold)
 
 constexpr int kFormFontSize = 16;
 
+// The colour of a warning, as the layout dialog shows its warnings.
+void SetWarningColour(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb0, 0x50, 0x00));
+    label->setPalette(palette);
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry, const QString& text,
                   int pixelSize, bool bold, bool wordWrap, Qt::Alignment alignment = Qt::AlignLeft)
 {
@@ -440,8 +448,9 @@ void TForm1::CreateControls()
     // button: it touches no control, shown or not.
     LabelPatternNote = MakeLabel(this, "LabelPatternNote", kPatternNoteRoom.designed, QString(),
                                  kPatternNoteRoom.pixelSize, false, true);
-    // A warning, coloured as the layout dialog's are, so that it is not read past.
-    LabelPatternNote->setStyleSheet(QStringLiteral("color: #b05000"));
+    // A warning, coloured as the layout dialog's are, so that it is not read past. (A palette,
+    // not a style sheet: the style-sheet engine costs the window's start 0.6 MiB.)
+    SetWarningColour(LabelPatternNote);
     LabelPatternNote->setVisible(false);
 
     // In the free space between the script button and New calculation, on their row and of
@@ -463,7 +472,7 @@ void TForm1::CreateControls()
 
     LabelActiveSettings = MakeLabel(this, "LabelActiveSettings", QRect(3, 548, 590, 24), QString(), 12, false, false,
                                     Qt::AlignVCenter);
-    LabelActiveSettings->setStyleSheet(QStringLiteral("color: #b05000"));
+    SetWarningColour(LabelActiveSettings);
     LabelActiveSettings->setVisible(false);
     ButtonOnePiece = new QToolButton(this);
     ButtonOnePiece->setText(QStringLiteral("Одна развертка"));
