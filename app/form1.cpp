@@ -449,7 +449,7 @@ void TForm1::CreateControls()
     LabelPatternNote = MakeLabel(this, "LabelPatternNote", kPatternNoteRoom.designed, QString(),
                                  kPatternNoteRoom.pixelSize, false, true);
     // A warning, coloured as the layout dialog's are, so that it is not read past. (A palette,
-    // not a style sheet: the style-sheet engine costs the window's start 0.6 MiB.)
+    // not a style sheet: the style-sheet engine costs the window's start about 0.3 MiB.)
     SetWarningColour(LabelPatternNote);
     LabelPatternNote->setVisible(false);
 
