@@ -573,17 +573,23 @@ ReportRoom ReportPageRoom(Paper paper) {
 ReportFlow FlowReport(const Pattern& pattern, Paper paper) {
     ReportFlow flow;
     const ReportRoom below = OverviewReportRoom(paper), own = ReportPageRoom(paper);
-    std::vector<std::string> lines;
-    for (const std::string& line : AccuracyLines(pattern))
-        for (std::string& piece : Wrapped(line, below.characters)) lines.push_back(std::move(piece));
+    const std::vector<std::string> report = AccuracyLines(pattern);
+    std::size_t wrappedBelow = 0;
+    for (const std::string& line : report) wrappedBelow += Wrapped(line, below.characters).size();
     // When the report runs on, its last line on the overview says where.
-    const int room = static_cast<int>(lines.size()) > below.lines ? below.lines - 1 : below.lines;
+    const std::size_t room = static_cast<std::size_t>(
+        std::max(0, static_cast<int>(wrappedBelow) > below.lines ? below.lines - 1 : below.lines));
+    // Whole lines of the report under the drawing, wrapped to its width; the first that does
+    // not fit there, and all after it, on pages of their own, wrapped to the page's width.
     std::size_t i = 0;
-    for (; i < lines.size() && static_cast<int>(flow.onOverview.size()) < room; ++i)
-        flow.onOverview.push_back(lines[i]);
-    // The rest, as wrapped for the overview.
+    for (; i < report.size(); ++i) {
+        std::vector<std::string> pieces = Wrapped(report[i], below.characters);
+        if (flow.onOverview.size() + pieces.size() > room) break;
+        for (std::string& piece : pieces) flow.onOverview.push_back(std::move(piece));
+    }
     std::vector<std::string> rest;
-    for (; i < lines.size(); ++i) rest.push_back(lines[i]);
+    for (; i < report.size(); ++i)
+        for (std::string& piece : Wrapped(report[i], own.characters)) rest.push_back(std::move(piece));
     for (std::size_t k = 0; k < rest.size();) {
         if (own.lines <= 0) break;
         std::vector<std::string>& page = flow.pages.emplace_back();

@@ -133,8 +133,8 @@ TEST(SheetCount, DefaultPieceOnEachPaper) {
 }
 
 // The report flows below the overview's drawing and onto pages of its own: every word of it, in
-// order, none lost or added, and no line wider than its room (in characters, not bytes: the
-// report is Russian).
+// order, none lost or added, and no line wider than its room, the overview's or a page's (in
+// characters, not bytes: the report is Russian).
 TEST(ReportFlow, EveryWordInOrderAndNoLineTooWide) {
     const Pattern pattern = Divided(kThreeMetre);
     for (Paper paper : kPapers) {
@@ -159,7 +159,7 @@ TEST(ReportFlow, EveryWordInOrderAndNoLineTooWide) {
         for (const std::vector<std::string>& page : flow.pages) {
             EXPECT_LE(static_cast<int>(page.size()), ReportPageRoom(paper).lines);
             for (const std::string& line : page) {
-                EXPECT_LE(characters(line), width) << line;
+                EXPECT_LE(characters(line), ReportPageRoom(paper).characters) << line;
                 for (std::string& w : words(line)) flowed.push_back(std::move(w));
             }
         }
