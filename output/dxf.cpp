@@ -345,7 +345,7 @@ std::string PlateMark(const Pattern& pattern, std::size_t index) {
     const auto pieces = static_cast<std::size_t>(std::max(1, pattern.settings.quantity));
     const std::size_t perPiece = std::max<std::size_t>(1, pattern.plates.size() / pieces);
     const std::string number = std::to_string(index % perPiece + 1);
-    const std::string piece = pieces > 1 ? std::to_string(index / perPiece + 1) + "-" : "";
+    const std::string piece = pieces > 1 ? std::to_string(pattern.plates[index].facts.piece + 1) + "-" : "";
     return ShortestText(pattern.state.Dn) + "/" + ShortestText(pattern.state.Dv) + "-" + piece +
            (number.size() < 2 ? "0" : "") + number;
 }
