@@ -96,6 +96,14 @@ QString FabricationProblemText(const zem::FabricationProblem& p)
         return QStringLiteral("количество должно быть целым числом от 1 до %1").arg(QString::number(p.limit, 'f', 0));
     case ProblemKind::QuantityWithoutSheet:
         return QStringLiteral("несколько изделий раскраиваются на листах металла: выберите лист");
+    case ProblemKind::StockCountRange:
+        return QStringLiteral("число листов одного размера на складе должно быть целым от 1 до %1")
+            .arg(QString::number(p.limit, 'f', 0));
+    case ProblemKind::StockSheetTooSmall:
+        return QStringLiteral("лист со склада шириной %1 мм не оставляет места внутри зазоров от двух краев (вместе %2 мм)")
+            .arg(Limit(p.value), limit);
+    case ProblemKind::StockWithoutSheet:
+        return QStringLiteral("для листов со склада выберите лист, которым докупается недостающее");
     case ProblemKind::ChoiceTimeRange:
         return QStringLiteral("время подбора деления должно быть больше 0 и не больше %1 с")
             .arg(QString::number(p.limit, 'f', 0));

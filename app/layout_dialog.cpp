@@ -276,11 +276,11 @@ void LayoutPreview::PaintSheets(QPainter& painter)
 {
     const zem::Pattern& pattern = *pattern_;
     const zem::PatternNesting& nesting = *pattern.nesting;
-    const double sheetWidth = nesting.sheet.width, sheetHeight = nesting.sheet.height;
     zem::PlaneBox all{0, 0, 0, 0};
     for (std::size_t k = 0; k < nesting.sheets.size(); ++k) {
         const zem::PlanePoint o = nesting.sheets[k].origin;
-        const zem::PlaneBox box{o.x, o.x + sheetWidth, o.y, o.y + sheetHeight};
+        const zem::StockSheet size = nesting.sheets[k].size;
+        const zem::PlaneBox box{o.x, o.x + size.width, o.y, o.y + size.height};
         all = k == 0 ? box : zem::Union(all, box);
     }
     // One scale for everything, the sheets where the pattern's drawing puts them; the margin
@@ -297,9 +297,10 @@ void LayoutPreview::PaintSheets(QPainter& painter)
             return QPointF(margin + (p.x + sheet.origin.x - all.left) * scale,
                            height() - margin - (p.y + sheet.origin.y - all.bottom) * scale);
         };
-        const QRectF rect(toWidget({0, sheetHeight}), toWidget({sheetWidth, 0}));
+        const QRectF rect(toWidget({0, sheet.size.height}), toWidget({sheet.size.width, 0}));
         painter.setPen(QPen(Qt::darkGray, 1));
-        painter.setBrush(QColor(225, 230, 236));
+        // Sheets from the stock on hand on a warmer ground than those to buy.
+        painter.setBrush(sheet.fromStock ? QColor(236, 230, 214) : QColor(225, 230, 236));
         painter.drawRect(rect);
         for (const zem::Plate& plate : sheet.placed) {
             QPainterPath outline;

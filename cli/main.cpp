@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -71,11 +72,11 @@ const std::string kUsage = std::string(
     "               [--allowance-lower MM] [--allowance-upper MM] [--allowance-joint MM[,MM]]\n"
     "               [--kerf MM] [--seam-angle DEG] [--plates N[,N...] | --joints DEG,...[/...]]\n"
     "               [--strakes M] [--strake-heights MM,...] [--joint-offset MM]\n"
-    "               [--sheet WxH] [--sheet-gap MM]\n"
+    "               [--sheet WxH] [--sheet-gap MM] [--stock WxH:N,...] [--stock-file FILE]\n"
     "               [--price-steel RUB] [--price-weld RUB] [--price-cut RUB]\n"
     "               [--choice-seconds SEC] [--quantity N]\n"
     "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
-    "               [--replace-sheet-files]] [--cut-list FILE]\n"
+    "               [--replace-sheet-files]] [--cut-list FILE] [--remnants FILE]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -177,6 +178,11 @@ const std::string kUsage = std::string(
     "                         sheets (each plate named by its piece, \"изделие 3 из 20\", and\n"
     "                         its match marks numbered so, \"3-5\"); the division is chosen\n"
     "                         for the whole order\n"
+    "  --stock WxH:N,...      sheets on hand (1500x3000:10,1250x2500:4; :N left out: 1),\n"
+    "                         used before any is bought, the smallest first; what they do\n"
+    "                         not hold goes on bought sheets of --sheet, which it needs\n"
+    "  --stock-file FILE      sheets on hand from a file: lines of WxH:N items, '#' starting\n"
+    "                         a comment (what --remnants writes); with --stock, both count\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"
     "                         cut-01.dxf, cut-02.dxf, ...) for the cutting machine: only\n"
     "                         the CUT contours of that sheet, at the origin, in mm\n"
@@ -189,7 +195,12 @@ const std::string kUsage = std::string(
     "                         (exit 5), naming them. Only regular files of the user's own.\n"
     "  --cut-list FILE        the cut list (CSV): sheets to buy, steel bought and in the\n"
     "                         plates (m2, kg), its use, the last sheet's remnant, the cut and\n"
-    "                         weld lengths, and where each plate lies\n"
+    "                         weld lengths, where each plate lies, each sheet (size, stock\n"
+    "                         or bought, use) and the remnants\n"
+    "  --remnants FILE        the stock after this job, as --stock-file reads it: the sheets\n"
+    "                         on hand left unused, then each strip across a sheet's whole\n"
+    "                         width at least " + ShortestText(kLeastRemnantMm) + " mm long, starting the sheet gap beyond\n"
+    "                         its plates\n"
     "\n"
     "  --help      print this text\n"
     "Each option may be given once, and each FILE name once: an option given twice, or two\n"
@@ -216,6 +227,7 @@ struct Options {
     bool accuracy = false;
     std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
     std::string cutList;                             // the same
+    std::string remnants;                            // the same: the stock after the job
     bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
     std::optional<std::string> markLayer;            // the sheet files' marking layer, only with --sheet-files
     bool replaceSheetFiles = false;                  // remove sheet files of an earlier job in the same series
@@ -230,8 +242,9 @@ struct Options {
 
     // The file outputs by their options: every rule on file names (one to standard output at
     // most, no two of one file) goes by this one list.
-    std::array<std::pair<std::string_view, const std::string*>, 7> Files() const {
+    std::array<std::pair<std::string_view, const std::string*>, 8> Files() const {
         return {{{"--dxf", &dxf},
+                 {"--remnants", &remnants},
                  {"--pdf", &pdf},
                  {"--csv", &csv},
                  {"--forming", &forming},
@@ -303,6 +316,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--step") target = &opt.step;
         else if (a == "--stl") target = &opt.stl;
         else if (a == "--cut-list") target = &opt.cutList;
+        else if (a == "--remnants") target = &opt.remnants;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
@@ -310,7 +324,8 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--allowance-lower" || a == "--allowance-upper" || a == "--allowance-joint" ||
                  a == "--kerf" || a == "--seam-angle" || a == "--plates" || a == "--joints" ||
                  a == "--strakes" || a == "--strake-heights" || a == "--joint-offset" || a == "--price-steel" ||
-                 a == "--price-weld" || a == "--price-cut" || a == "--choice-seconds" || a == "--quantity" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap")
+                 a == "--price-weld" || a == "--price-cut" || a == "--choice-seconds" || a == "--quantity" || a == "--sheet" || a == "--sheet-gap" || a == "--plate-gap" ||
+                 a == "--stock" || a == "--stock-file")
             target = &opt.fabrication.emplace_back(std::string(a), std::string()).second;
         else if (a == "--accuracy") flag = &opt.accuracy;
         else if (a == "--sheet-files") flag = &opt.sheetFiles;
@@ -502,6 +517,19 @@ std::optional<std::string> ReadPatternOptions(Options& opt) {
     return std::nullopt;
 }
 
+// A stock file's text, or nothing when it is no regular file that reads, or larger than any
+// stock list a rack holds.
+std::optional<std::string> ReadStockFile(const std::string& name) {
+    constexpr std::uintmax_t kMostBytes = 1 << 20;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec) || std::filesystem::file_size(name, ec) > kMostBytes || ec)
+        return std::nullopt;
+    std::ifstream in(name, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || text.size() > kMostBytes) return std::nullopt;
+    return text;
+}
+
 // The plate settings from their options; the first problem as an English sentence.
 std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettings& s) {
     for (const auto& [name, value] : opt.fabrication) {
@@ -583,6 +611,21 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
                 if (slash == std::string_view::npos) break;
                 rest = rest.substr(slash + 1);
             }
+        } else if (name == "--stock") {
+            const std::optional<std::vector<StockItem>> items = ParseStockList(value);
+            if (!items)
+                return "--stock takes the sheets on hand as WxH:N, parted by commas (1500x3000:10,1250x2500:4; "
+                       "a count from 1 to " + std::to_string(kMaxStockCount) + ", none: 1), not '" + value + "'";
+            s.stock.insert(s.stock.end(), items->begin(), items->end());
+        } else if (name == "--stock-file") {
+            const std::optional<std::string> text = ReadStockFile(value);
+            if (!text) return "--stock-file cannot read '" + value + "' (a readable file of at most 1 MiB)";
+            const StockFile file = ParseStockFile(*text);
+            if (file.badLine > 0)
+                return "--stock-file '" + value + "', line " + std::to_string(file.badLine) +
+                       ": not sheets on hand as WxH:N (a count from 1 to " + std::to_string(kMaxStockCount) +
+                       ", none: 1), parted by commas; '#' starts a comment";
+            s.stock.insert(s.stock.end(), file.items.begin(), file.items.end());
         } else if (name == "--sheet") {
             s.sheet = ParseStockSheet(value);
             if (!s.sheet)
@@ -751,8 +794,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         try {
             if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
             if (!opt.dxf.empty()) outputs.push_back({"DXF file", opt.dxf, DxfBytes(*pattern)});
-            if ((opt.sheetFiles || !opt.cutList.empty()) && !pattern->nesting) {
-                err << "vokrazv: " << (opt.sheetFiles ? "--sheet-files" : "--cut-list")
+            if ((opt.sheetFiles || !opt.cutList.empty() || !opt.remnants.empty()) && !pattern->nesting) {
+                err << "vokrazv: "
+                    << (opt.sheetFiles ? "--sheet-files" : !opt.cutList.empty() ? "--cut-list" : "--remnants")
                     << " is for a pattern nested on stock sheets (--sheet); nothing was written\n";
                 return kExitInputRejected;
             }
@@ -765,6 +809,15 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             }
             const CsvSeparator tables = opt.csvSemicolon ? CsvSeparator::Semicolon : CsvSeparator::Comma;
             if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern, tables)});
+            if (!opt.remnants.empty()) {
+                if (StockLeft(*pattern).empty()) {
+                    err << "vokrazv: --remnants: nothing is left for the stock (no sheet on hand unused, no strip "
+                           "of at least "
+                        << ShortestText(kLeastRemnantMm) << " mm across a sheet); nothing was written\n";
+                    return kExitInputRejected;
+                }
+                outputs.push_back({"stock file", opt.remnants, StockFileText(*pattern)});
+            }
             if (!opt.csv.empty()) {
                 CsvOptions csv;
                 if (opt.csvOutline) csv.content = CsvContent::Outline;

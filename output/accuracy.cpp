@@ -76,6 +76,20 @@ std::string SquareMetres(double mm2) { return FormatFixed(mm2 / 1e6, 9, 3) + " �
 std::string Kilograms(double kg) { return FormatFixed(kg, 9, 3) + " кг"; }
 std::string Metres(double mm) { return FormatFixed(mm / 1e3, 9, 3) + " м"; }
 
+std::string SheetSizeText(StockSheet size) { return ShortestText(size.width) + " × " + ShortestText(size.height) + " мм"; }
+
+// The strips worth keeping for the rack, or why there are none.
+std::string RemnantsLine(const PatternNesting& n) {
+    const CutList& c = n.cutList;
+    if (c.remnants.empty())
+        return "Остатков для склада нет: свободные полосы за зазором от края короче " + Mm(kLeastRemnantMm) + " мм";
+    std::string text = "Остатки для склада (полоса во всю ширину листа за зазором " + Mm(n.edgeGap) + " мм от деталей):";
+    for (std::size_t k = 0; k < c.remnants.size(); ++k)
+        text += std::string(k == 0 ? " " : "; ") + "лист " + std::to_string(c.remnants[k].sheet) + " — " +
+                SheetSizeText(c.remnants[k].size) + ", " + SquareMetres(c.remnants[k].area());
+    return text;
+}
+
 // The cut list of a nesting: what to buy, how much of it is used, what is left, what is cut
 // and welded; then where each plate lies.
 std::vector<std::string> CutListLines(const PatternNesting& n) {
@@ -84,16 +98,27 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
         "Раскрой на листах: " + Sheets(c.sheets) + " (нижняя граница по площади " + Sheets(c.sheetsByArea) +
             ", по листу на деталь " + Sheets(c.onePerSheet) + (n.chosenForSteel ? "; деление выбрано по цене" : "") +
             "); зазор между деталями " + Mm(n.plateGap) + " мм",
-        "Металл к покупке: " + SquareMetres(c.steelArea) + ", " + Kilograms(c.steelMass) + "; в деталях " +
-            SquareMetres(c.plateArea) + ", " + Kilograms(c.plateMass) + "; использование металла " +
-            FormatFixed(100 * c.steelUse, 9, 1) + " %",
+        "Металл к покупке: " + SquareMetres(c.boughtArea) + ", " + Kilograms(c.boughtMass) +
+            (c.fromStock > 0 ? "; со склада " + SquareMetres(c.steelArea - c.boughtArea) + ", " +
+                                   Kilograms(c.steelMass - c.boughtMass)
+                             : std::string()) +
+            "; в деталях " + SquareMetres(c.plateArea) + ", " + Kilograms(c.plateMass) + "; использование металла " +
+            (c.fromStock > 0 ? "всех листов " : "") + FormatFixed(100 * c.steelUse, 9, 1) + " %",
         c.sheets == 0 ? std::string("Остатка нет: ни одна деталь не помещается на лист")
                       : "Остаток последнего листа: свободная площадь " + SquareMetres(c.remnantArea) +
                             ", из нее полоса во всю ширину " + Mm(c.remnantWidth) + " мм длиной " +
                             Mm(c.remnantLength) + " мм",
+        RemnantsLine(n),
         "Длина реза (все контуры): " + Metres(c.cutLength) + "; длина сварных швов (стыки и швы поясов): " +
             Metres(c.weldLength),
     };
+    if (c.fromStock > 0) {
+        std::string sizes;
+        for (const SheetTally& t : c.bySize)
+            sizes += (sizes.empty() ? "" : ", ") + Sheets(t.count) + " " + SheetSizeText(t.size) +
+                     (t.fromStock ? " со склада" : " к покупке");
+        lines.insert(lines.begin() + 1, "Листы: " + sizes);
+    }
     if (n.chosenForSteel && !n.candidates.empty()) {
         const Prices& p = n.prices;
         lines.push_back("Цены выбора деления: металл " + Mm(p.steelPerKg) + " руб./кг, сварка " + Mm(p.weldPerMetre) +
@@ -111,6 +136,13 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
                             ", использование металла " + FormatFixed(100 * d.steelUse, 9, 1) + " %, сварка " +
                             Metres(d.weldLength) + ", рез " + Metres(d.cutLength) + ", стоимость " + Mm(d.cost) +
                             " руб.");
+    }
+    for (const NestedSheet& sheet : n.sheets) {
+        const double area = sheet.plateArea;
+        lines.push_back("  Лист " + std::to_string(sheet.number) + ": " + SheetSizeText(sheet.size) +
+                        (sheet.fromStock ? " со склада" : "") + ", деталей " + std::to_string(sheet.plates.size()) +
+                        ", использование " + FormatFixed(100 * area / (sheet.size.width * sheet.size.height), 9, 1) +
+                        " %");
     }
     for (std::size_t k = 0; k < n.placements.size(); ++k) {
         const PlatePlacement& p = n.placements[k];

@@ -134,11 +134,14 @@ std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
     };
     const Words w = WordsFor(separator);
     const std::string size = ShortestText(n.sheet.width) + "x" + ShortestText(n.sheet.height);
+    const std::string stock = std::to_string(c.fromStock);
     std::string text = w.Start() +
-                       w("# Cut list: " + std::to_string(c.sheets) + (c.sheets == 1 ? " sheet " : " sheets ") + size +
+                       w("# Cut list: " + std::to_string(c.sheets) + (c.sheets == 1 ? " sheet " : " sheets ") +
+                             (c.fromStock > 0 ? "(" + stock + " from stock, the rest bought) " : "") + size +
                              " mm, plate gap " + ShortestText(n.plateGap) + " mm",
-                         "# Ведомость раскроя: листов " + std::to_string(c.sheets) + ", " + size +
-                             " мм, зазор между деталями " + ShortestText(n.plateGap) + " мм") +
+                         "# Ведомость раскроя: листов " + std::to_string(c.sheets) +
+                             (c.fromStock > 0 ? " (со склада " + stock + ", остальные к покупке)" : "") + ", " +
+                             size + " мм, зазор между деталями " + ShortestText(n.plateGap) + " мм") +
                        eol + w("quantity", "показатель") + sep + w("value", "значение") + sep + w("unit", "ед") + eol;
     for (const auto& [name, count] : {std::pair{w("sheets", "листов"), c.sheets},
                                       std::pair{w("sheets_by_area", "листов_по_площади"), c.sheetsByArea},
@@ -168,6 +171,43 @@ std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
         const std::string name = k < pattern.plates.size() ? pattern.plates[k].name : std::string();
         text += std::to_string(k + 1) + sep + name + sep + std::to_string(p.sheet + 1) + sep +
                 number(p.angle * 180 / std::numbers::pi) + sep + number(p.shift.x) + sep + number(p.shift.y) + eol;
+    }
+    // The sheets by size, those from stock first; then each sheet; then the strips to keep.
+    const auto yes = [&](bool b) { return b ? w("yes", "да") : w("no", "нет"); };
+    text += w("sheet_width", "ширина_листа") + sep + w("sheet_height", "длина_листа") + sep +
+            w("from_stock", "со_склада") + sep + w("sheets", "листов") + eol;
+    for (const SheetTally& t : c.bySize)
+        text += number(t.size.width) + sep + number(t.size.height) + sep + yes(t.fromStock) + sep +
+                std::to_string(t.count) + eol;
+    text += w("sheet", "лист") + sep + w("sheet_width", "ширина_листа") + sep + w("sheet_height", "длина_листа") + sep +
+            w("from_stock", "со_склада") + sep + w("plates", "деталей") + sep + w("use", "использование") + eol;
+    for (const NestedSheet& s : n.sheets)
+        text += std::to_string(s.number) + sep + number(s.size.width) + sep + number(s.size.height) + sep +
+                yes(s.fromStock) + sep + std::to_string(s.plates.size()) + sep +
+                number(100 * s.plateArea / (s.size.width * s.size.height)) + eol;
+    text += w("remnant_of_sheet", "остаток_листа") + sep + w("remnant_width", "ширина_остатка") + sep +
+            w("remnant_height", "длина_остатка") + sep + w("remnant_area_m2", "площадь_остатка_м2") + eol;
+    for (const Remnant& r : c.remnants)
+        text += std::to_string(r.sheet) + sep + number(r.size.width) + sep + number(r.size.height) + sep +
+                number(r.area() / 1e6) + eol;
+    return text;
+}
+
+std::string StockFileText(const Pattern& pattern) {
+    if (!pattern.nesting) throw OutputError("no nesting to take remnants from");
+    const std::vector<StockItem> left = StockLeft(pattern);
+    if (left.empty()) throw OutputError("nothing is left for the stock: no sheet on hand unused, no remnant");
+    const CutList& c = pattern.nesting->cutList;
+    const std::size_t unused = left.size() - c.remnants.size();
+    std::string text = "# Stock after this job: WxH:count in mm. Remnants are the clear strips across a sheet's\n"
+                       "# whole width, starting the sheet's edge gap (" + ShortestText(pattern.nesting->edgeGap) +
+                       " mm) beyond its plates.\n";
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        const StockItem& item = left[k];
+        text += ShortestText(item.size.width) + "x" + ShortestText(item.size.height) + ":" + std::to_string(item.count);
+        text += k < unused ? "  # on hand, not used\n"
+                           : "  # remnant of sheet " + std::to_string(c.remnants[k - unused].sheet) + ", " +
+                                 FormatFixed(c.remnants[k - unused].area() / 1e6, 9, 3) + " m2\n";
     }
     return text;
 }

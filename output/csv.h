@@ -52,7 +52,15 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator = CsvS
 // "plate,name,sheet,angle,shift_x,shift_y" and a row per plate: its number from 1, its name, its
 // sheet from 1 (0: on none), its turn in degrees and its shift in mm after the turn. Numbers
 // with three decimals (FormatFixed(v, 12, 3); the separator and decimal mark as in CsvText),
-// counts whole. Lines end with CR LF. Throws OutputError for a pattern without a nesting.
+// counts whole. Then "sheet_width,sheet_height,from_stock,sheets", a row per size (those from
+// stock first); "sheet,sheet_width,sheet_height,from_stock,plates,use", a row per sheet (use in
+// %); "remnant_of_sheet,remnant_width,remnant_height,remnant_area_m2", a row per remnant worth
+// keeping. Lines end with CR LF. Throws OutputError for a pattern without a nesting.
 std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator = CsvSeparator::Comma);
+
+// The stock after the nesting (StockLeft) as a stock file that ParseStockFile reads back: a
+// comment heading it, then a line "WxH:N" for each item with a comment saying what it is.
+// Throws OutputError for a pattern without a nesting, and for one that leaves nothing in stock.
+std::string StockFileText(const Pattern& pattern);
 
 }  // namespace zem

@@ -458,6 +458,11 @@ double SheetCaptionHeight(const std::string& caption, double sheetWidth) {
     return std::min(kSheetNumberHeight, room / (kCaptionLetterWidth * static_cast<double>(letters)));
 }
 
+// "1500 x 3000 мм", as the drawing names a sheet's size.
+std::string SheetSizeText(StockSheet size) {
+    return FormatFixed(size.width, 9, 0) + " x " + FormatFixed(size.height, 9, 0) + " мм";
+}
+
 // A nested sheet at `origin`: its outline and number on SHEET (never cut), its plates in place.
 void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const NestedSheet& sheet, PlanePoint origin) {
     const PatternNesting& n = *pattern.nesting;
@@ -465,15 +470,19 @@ void SheetEntities(Writer& w, const Handles& h, const Pattern& pattern, const Ne
     w.Code(90, 4);
     w.Code(70, 1);
     w.Real(43, 0);
-    for (const PlanePoint& corner : {PlanePoint{0, 0}, PlanePoint{n.sheet.width, 0},
-                                     PlanePoint{n.sheet.width, n.sheet.height}, PlanePoint{0, n.sheet.height}}) {
+    const StockSheet size = sheet.size;
+    for (const PlanePoint& corner : {PlanePoint{0, 0}, PlanePoint{size.width, 0}, PlanePoint{size.width, size.height},
+                                     PlanePoint{0, size.height}}) {
         w.Real(10, corner.x + origin.x);
         w.Real(20, corner.y + origin.y);
     }
-    const std::string caption =
-        "Лист металла " + std::to_string(sheet.number) + " из " + std::to_string(n.sheets.size());
-    Text(w, h, {origin.x + n.sheet.width / 2, origin.y - kSheetDrawingGapMm / 2}, caption, 1, 2,
-         SheetCaptionHeight(caption, n.sheet.width), kDxfSheetLayer);
+    // Sheets of several sizes, or some from the stock on hand: each caption says which it is.
+    const bool mixed = n.cutList.bySize.size() > 1 || n.cutList.fromStock > 0;
+    const std::string caption = "Лист металла " + std::to_string(sheet.number) + " из " +
+                                std::to_string(n.sheets.size()) +
+                                (mixed ? ", " + SheetSizeText(size) + (sheet.fromStock ? " со склада" : "") : "");
+    Text(w, h, {origin.x + size.width / 2, origin.y - kSheetDrawingGapMm / 2}, caption, 1, 2,
+         SheetCaptionHeight(caption, size.width), kDxfSheetLayer);
     for (std::size_t k = 0; k < sheet.placed.size(); ++k)
         PlateEntities(w, h, pattern, sheet.placed[k], sheet.plates[k], origin);
 }
@@ -522,8 +531,12 @@ void MachineSheetEntities(Writer& w, const Handles& h, const Pattern& pattern, c
 std::string SizeLine(const Pattern& pattern) {
     if (pattern.nesting) {
         const PatternNesting& n = *pattern.nesting;
-        return "Листов металла " + FormatFixed(n.sheet.width, 9, 0) + " x " + FormatFixed(n.sheet.height, 9, 0) +
-               " мм: " + std::to_string(n.cutList.sheets) + ", деталей: " + std::to_string(pattern.plates.size()) +
+        std::string sheets;
+        for (const SheetTally& t : n.cutList.bySize)
+            sheets += (sheets.empty() ? "Листов металла " : ", ") + SheetSizeText(t.size) +
+                      (t.fromStock ? " со склада" : "") + ": " + std::to_string(t.count);
+        if (sheets.empty()) sheets = "Листов металла " + SheetSizeText(n.sheet) + ": 0";
+        return sheets + ", деталей: " + std::to_string(pattern.plates.size()) +
                " (" + AroundText(pattern.division) + " по окружности x " +
                std::to_string(pattern.division.strakes) + " по высоте), зазор между деталями " +
                FormatFixed(n.plateGap, 9, 2) + " мм, N = " + std::to_string(pattern.N);
@@ -569,10 +582,12 @@ PlaneBox DrawingBounds(const Drawing& d) {
     const Pattern& pattern = d.pattern;
     if (Nested(d)) {
         const PatternNesting& n = *pattern.nesting;
-        const auto box = [&](PlanePoint o) { return PlaneBox{o.x, o.x + n.sheet.width, o.y, o.y + n.sheet.height}; };
-        if (d.sheet) return box({0, 0});
-        PlaneBox bounds = box(n.sheets.front().origin);
-        for (const NestedSheet& sheet : n.sheets) bounds = Union(bounds, box(sheet.origin));
+        const auto box = [&](const NestedSheet& s, PlanePoint o) {
+            return PlaneBox{o.x, o.x + s.size.width, o.y, o.y + s.size.height};
+        };
+        if (d.sheet) return box(n.sheets[*d.sheet], {0, 0});
+        PlaneBox bounds = box(n.sheets.front(), n.sheets.front().origin);
+        for (const NestedSheet& sheet : n.sheets) bounds = Union(bounds, box(sheet, sheet.origin));
         // The sheets' numbers below them.
         bounds.bottom -= kSheetDrawingGapMm;
         return bounds;

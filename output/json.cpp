@@ -296,6 +296,10 @@ std::string JsonText(const JsonReport& report) {
             nesting.Number("RemnantWidth", c.remnantWidth);
             nesting.Number("CutLength", c.cutLength);
             nesting.Number("WeldLength", c.weldLength);
+            nesting.Integer("SheetsFromStock", c.fromStock);
+            nesting.Integer("SheetsBought", c.bought);
+            nesting.Number("BoughtArea", c.boughtArea);
+            nesting.Number("BoughtMass", c.boughtMass);
             if (n.chosenForSteel) {
                 JsonObject prices;
                 prices.Number("SteelPerKg", n.prices.steelPerKg);
@@ -336,6 +340,28 @@ std::string JsonText(const JsonReport& report) {
                 placements.push_back(row);
             }
             nesting.Rows("Placements", placements);
+            std::vector<JsonObject> sheets;
+            for (const NestedSheet& sheet : n.sheets) {
+                JsonObject row;
+                row.Integer("Sheet", sheet.number);
+                row.Number("Width", sheet.size.width);
+                row.Number("Height", sheet.size.height);
+                row.Bool("FromStock", sheet.fromStock);
+                row.Integer("Plates", static_cast<int>(sheet.plates.size()));
+                row.Number("PlateArea", sheet.plateArea);
+                sheets.push_back(row);
+            }
+            nesting.Rows("SheetList", sheets);
+            std::vector<JsonObject> remnants;
+            for (const Remnant& remnant : c.remnants) {
+                JsonObject row;
+                row.Integer("Sheet", remnant.sheet);
+                row.Number("Width", remnant.size.width);
+                row.Number("Height", remnant.size.height);
+                row.Number("Area", remnant.area());
+                remnants.push_back(row);
+            }
+            nesting.Rows("Remnants", remnants);
             fabrication.Object("Nesting", nesting);
         }
         o.Object("Fabrication", fabrication);

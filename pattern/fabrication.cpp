@@ -408,6 +408,16 @@ std::optional<FabricationProblem> CheckSettings(const FabricationSettings& s) {
         return problem(K::PlateGapRange, *s.plateGap, kMaxPlateGapMm);
     if (s.quantity < 1 || s.quantity > kMaxQuantity) return problem(K::QuantityRange, s.quantity, kMaxQuantity);
     if (s.quantity > 1 && !s.sheet) return problem(K::QuantityWithoutSheet, s.quantity, 0);
+    for (const StockItem& item : s.stock) {
+        const StockSheet& sheet = item.size;
+        if (!std::isfinite(sheet.width) || !std::isfinite(sheet.height) || sheet.width <= 0 || sheet.height <= 0 ||
+            sheet.width > kMaxSheetMm || sheet.height > kMaxSheetMm)
+            return problem(K::SheetRange, std::max(sheet.width, sheet.height), kMaxSheetMm);
+        if (item.count < 1 || item.count > kMaxStockCount) return problem(K::StockCountRange, item.count, kMaxStockCount);
+        if (std::isfinite(s.sheetGap) && 2 * s.sheetGap >= std::min(sheet.width, sheet.height))
+            return problem(K::StockSheetTooSmall, std::min(sheet.width, sheet.height), 2 * s.sheetGap);
+    }
+    if (!s.stock.empty() && !s.sheet) return problem(K::StockWithoutSheet, 0, 0);
     return std::nullopt;
 }
 

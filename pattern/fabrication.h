@@ -95,6 +95,9 @@ struct FabricationSettings {
     // Pieces made alike: the plates of all of them are nested together, and the choice of a
     // division weighs the whole order. More than one needs a sheet.
     int quantity = 1;
+    // Sheets on hand, used before any is bought (the smallest first: remnants, then the cheaper
+    // sizes); what they do not hold is nested on bought sheets of `sheet`, which they need.
+    std::vector<StockItem> stock;
 };
 
 // The longest a choice of a division may be given, s.

@@ -31,9 +31,15 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
     }
     out.allPlaced = nesting.allPlaced;
 
-    const double width = nesting.sheet.width, height = nesting.sheet.height;
     const auto count = static_cast<std::size_t>(std::max(nesting.sheets, 0));
-    const double pitchX = width + kSheetDrawingGapMm, pitchY = height + kSheetDrawingGapMm;
+    const auto sizeOf = [&](std::size_t k) { return k < nesting.sizes.size() ? nesting.sizes[k] : nesting.sheet; };
+    // Sheets of several sizes stand on the grid of the largest.
+    double widest = 0, highest = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        widest = std::max(widest, sizeOf(k).width);
+        highest = std::max(highest, sizeOf(k).height);
+    }
+    const double pitchX = widest + kSheetDrawingGapMm, pitchY = highest + kSheetDrawingGapMm;
     const std::size_t perRow =
         std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(
                                     static_cast<double>(count) * kDrawingAspect * pitchY / pitchX))),
@@ -42,15 +48,18 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
     for (std::size_t k = 0; k < count; ++k) {
         NestedSheet& sheet = out.sheets[k];
         sheet.number = static_cast<int>(k) + 1;
-        // Sheet 1 at the top left, reading order.
-        sheet.origin = {static_cast<double>(k % perRow) * pitchX, -static_cast<double>(k / perRow) * pitchY};
+        sheet.size = sizeOf(k);
+        sheet.fromStock = static_cast<int>(k) < nesting.fromStock;
+        // Sheet 1 at the top left, reading order; each sheet's top on its row's line.
+        sheet.origin = {static_cast<double>(k % perRow) * pitchX,
+                        -static_cast<double>(k / perRow) * pitchY + highest - sheet.size.height};
     }
     for (std::size_t i = 0; i < developed.size() && i < nesting.placements.size(); ++i) {
         const PlatePlacement& placement = out.placements[i];
         if (placement.sheet < 0) continue;
         NestedSheet& sheet = out.sheets[static_cast<std::size_t>(placement.sheet)];
         Plate placed = Moved(developed[i], [&](PlanePoint p) { return Place(placement, p); });
-        placed.facts.sheet = {0, width, 0, height};
+        placed.facts.sheet = {0, sheet.size.width, 0, sheet.size.height};
         placed.facts.turnedDegrees = placement.angle == 0 ? 0.0 : placement.angle * 180 / std::numbers::pi;
         sheet.plates.push_back(i);
         sheet.placed.push_back(std::move(placed));
@@ -68,23 +77,64 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
     list.cutLength = lengths.cut * pieces;
     list.weldLength = lengths.weld * pieces;
     list.sheetsByArea = SheetsByArea(list.plateArea, nesting.sheet, nesting.edgeGap);
-    list.steelArea = static_cast<double>(count) * width * height;
+    list.fromStock = std::min(nesting.fromStock, list.sheets);
+    list.bought = list.sheets - list.fromStock;
+    for (const NestedSheet& sheet : out.sheets) {
+        const double area = sheet.size.width * sheet.size.height;
+        list.steelArea += area;
+        if (!sheet.fromStock) list.boughtArea += area;
+        const auto same = [&](const SheetTally& t) { return t.size == sheet.size && t.fromStock == sheet.fromStock; };
+        if (const auto at = std::find_if(list.bySize.begin(), list.bySize.end(), same); at != list.bySize.end())
+            ++at->count;
+        else
+            list.bySize.push_back({sheet.size, 1, sheet.fromStock});
+    }
     // Masses as the window's: area times the thickness S times the density of steel, g -> kg.
     list.steelMass = list.steelArea * S * kDensitySteel / 1000;
+    list.boughtMass = list.boughtArea * S * kDensitySteel / 1000;
     list.plateMass = list.plateArea * S * kDensitySteel / 1000;
     list.steelUse = list.steelArea > 0 ? list.plateArea / list.steelArea : 0;
-    if (!out.sheets.empty()) {
-        const NestedSheet& last = out.sheets.back();
-        double used = 0, reach = 0;
+    for (NestedSheet& sheet : out.sheets) {
+        const double width = sheet.size.width, height = sheet.size.height;
         // The long side runs along y on a sheet higher than wide.
         const bool alongY = height > width;
-        for (const std::size_t i : last.plates) used += areaOf(i);
-        for (const Plate& plate : last.placed) reach = std::max(reach, alongY ? plate.bounds.top : plate.bounds.right);
-        list.remnantArea = width * height - used;
-        list.remnantLength = std::max(0.0, (alongY ? height : width) - reach);
-        list.remnantWidth = alongY ? width : height;
+        double used = 0, reach = 0;
+        for (const std::size_t i : sheet.plates) used += areaOf(i);
+        sheet.plateArea = used;
+        for (const Plate& plate : sheet.placed) reach = std::max(reach, alongY ? plate.bounds.top : plate.bounds.right);
+        const double across = alongY ? width : height;
+        const double free = std::max(0.0, (alongY ? height : width) - reach);
+        if (&sheet == &out.sheets.back()) {
+            list.remnantArea = width * height - used;
+            list.remnantLength = free;
+            list.remnantWidth = across;
+        }
+        // Whole millimetres, rounded down: what is measured off the sheet to cut it.
+        const double length = std::floor(free - nesting.edgeGap);
+        if (length >= kLeastRemnantMm && 2 * nesting.edgeGap < std::min(length, across))
+            list.remnants.push_back({sheet.number, alongY ? StockSheet{across, length} : StockSheet{length, across}});
     }
     return out;
+}
+
+std::vector<StockItem> StockLeft(const Pattern& pattern) {
+    std::vector<StockItem> left;
+    if (!pattern.nesting) return left;
+    const CutList& c = pattern.nesting->cutList;
+    std::vector<SheetTally> used;
+    for (const SheetTally& t : c.bySize)
+        if (t.fromStock) used.push_back(t);
+    for (StockItem item : pattern.settings.stock) {
+        for (SheetTally& t : used) {
+            if (t.size != item.size) continue;
+            const int taken = std::min(t.count, item.count);
+            t.count -= taken;
+            item.count -= taken;
+        }
+        if (item.count > 0) left.push_back(item);
+    }
+    for (const Remnant& r : c.remnants) left.push_back({r.size, 1});
+    return left;
 }
 
 }  // namespace zem

@@ -627,6 +627,7 @@ std::optional<Nesting> NestIfFewer(const std::vector<Polyline>& outlines, const 
     }
     if (!best || (best->allPlaced && best->sheets >= fewerThan)) return std::nullopt;
     nesting.sheets = best->sheets;
+    nesting.sizes.assign(static_cast<std::size_t>(nesting.sheets), sheet);
     nesting.allPlaced = best->allPlaced;
     nesting.placements = std::move(best->placements);
     if (turned) {
@@ -662,6 +663,82 @@ std::optional<Nesting> NestPlatesIfFewer(const Fabrication& fabrication, double 
 
 Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
     return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets, stop);
+}
+
+Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
+    const FabricationSettings& settings = fabrication.settings;
+    if (settings.stock.empty()) return NestPlates(fabrication, plateGap, stop);
+    if (!settings.sheet) throw std::invalid_argument("stock on hand needs the size to buy the rest in");
+    const std::size_t distinct = fabrication.plates.size();
+    const std::size_t count = distinct * static_cast<std::size_t>(std::max(1, settings.quantity));
+    std::vector<Polyline> hulls;
+    for (const CutPlate& plate : fabrication.plates)
+        hulls.push_back(plate.hull.empty() ? ConvexHullOf(plate.outline) : plate.hull);
+
+    Nesting out;
+    out.sheet = *settings.sheet;
+    out.edgeGap = settings.sheetGap;
+    out.plateGap = plateGap;
+    out.placements.resize(count);
+    // The plates no sheet has taken yet, by their index over all pieces.
+    std::vector<std::size_t> left(count);
+    for (std::size_t i = 0; i < count; ++i) left[i] = i;
+    // Nests the plates left on sheets of `size` and keeps at most `most` of them, the fullest;
+    // the plates on the others stay left.
+    const auto take = [&](StockSheet size, int most) {
+        std::vector<Polyline> outlines, someHulls;
+        for (const std::size_t i : left) {
+            outlines.push_back(fabrication.plates[i % distinct].outline);
+            someHulls.push_back(hulls[i % distinct]);
+        }
+        const Nesting some = *NestIfFewer(outlines, someHulls, size, settings.sheetGap, plateGap, kAnySheets, stop);
+        std::vector<double> use(static_cast<std::size_t>(some.sheets), 0);
+        for (std::size_t j = 0; j < left.size(); ++j)
+            if (some.placements[j].sheet >= 0)
+                use[static_cast<std::size_t>(some.placements[j].sheet)] += fabrication.plates[left[j] % distinct].area;
+        std::vector<int> order(use.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return use[static_cast<std::size_t>(a)] > use[static_cast<std::size_t>(b)]; });
+        order.resize(std::min(order.size(), static_cast<std::size_t>(most)));
+        std::sort(order.begin(), order.end());  // the kept sheets in the order they were filled
+        std::vector<int> keptAs(use.size(), -1);
+        for (std::size_t k = 0; k < order.size(); ++k) keptAs[static_cast<std::size_t>(order[k])] = out.sheets + static_cast<int>(k);
+        std::vector<std::size_t> still;
+        for (std::size_t j = 0; j < left.size(); ++j) {
+            PlatePlacement at = some.placements[j];
+            if (at.sheet >= 0 && keptAs[static_cast<std::size_t>(at.sheet)] >= 0) {
+                at.sheet = keptAs[static_cast<std::size_t>(at.sheet)];
+                out.placements[left[j]] = at;
+            } else {
+                still.push_back(left[j]);
+            }
+        }
+        left = std::move(still);
+        out.sheets += static_cast<int>(order.size());
+        out.sizes.insert(out.sizes.end(), order.size(), size);
+    };
+    // Remnants and smaller sheets first: what a small sheet holds would waste a larger one's
+    // room, and a remnant left in the rack is a remnant again next time.
+    std::vector<StockItem> stock = settings.stock;
+    std::stable_sort(stock.begin(), stock.end(), [](const StockItem& a, const StockItem& b) {
+        return a.size.width * a.size.height < b.size.width * b.size.height;
+    });
+    for (const StockItem& item : stock) {
+        if (left.empty()) break;
+        take(item.size, item.count);
+    }
+    out.fromStock = out.sheets;
+    if (left.size() == count) {
+        // The stock took nothing: the order nested as it is, its pieces alike.
+        Nesting bought = NestPlates(fabrication, plateGap, stop);
+        bought.fromStock = 0;
+        return bought;
+    }
+    if (!left.empty()) take(out.sheet, kAnySheets);
+    for (const std::size_t i : left) out.placements[i].sheet = -1;
+    out.allPlaced = left.empty();
+    return out;
 }
 
 }  // namespace zem

@@ -55,10 +55,14 @@ PlanePoint Place(const PlatePlacement& placement, PlanePoint p);
 Polyline Place(const PlatePlacement& placement, const Polyline& points);
 
 struct Nesting {
-    StockSheet sheet;
+    StockSheet sheet;  // the size bought
     double edgeGap = 0;   // kept free along every sheet edge, mm
     double plateGap = 0;  // between any two plates on one sheet, mm
     int sheets = 0;
+    // Each sheet's size, and how many of the first sheets are from the stock on hand (the rest
+    // are bought, of `sheet`).
+    std::vector<StockSheet> sizes;
+    int fromStock = 0;
     std::vector<PlatePlacement> placements;  // one per plate, in the plates' order
     bool allPlaced = true;                   // no placement has sheet -1
 };
@@ -74,6 +78,11 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
 // std::invalid_argument when the fabrication was made without a sheet, and NestingCancelled
 // as NestOutlines does.
 Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});
+
+// NestPlates with the fabrication's stock on hand used first, the smallest sheets first; what
+// they do not hold goes on bought sheets. Of a stock size, the sheets that take the most plate
+// area are kept, as many as are on hand.
+Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});
 
 // Sum of the areas over the usable area of one sheet (less the edge gap), rounded up: no
 // nesting can do with fewer.

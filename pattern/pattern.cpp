@@ -175,9 +175,12 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             cutShort = chosen.cutShort;
             lookedAt = chosen.divisionsLookedAt;
             inChoice = chosen.divisionsInChoice;
+            // The choice prices every sheet as bought; the division it chose then goes on the
+            // stock on hand first.
+            if (!settings.stock.empty()) nesting = NestPlatesOnStock(fabrication, PlateGapOf(settings), stop);
         } else {
             fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
-            if (settings.sheet) nesting = NestPlates(fabrication, PlateGapOf(settings), stop);
+            if (settings.sheet) nesting = NestPlatesOnStock(fabrication, PlateGapOf(settings), stop);
         }
         // Plates that no stock sheet of the size asked for takes would leave a buy list short of
         // them and sheet files without them: refused, with what would fit.

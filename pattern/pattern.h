@@ -206,6 +206,9 @@ inline constexpr double kMinBendStepDeg = 0.1;
 // One stock sheet of a nesting and the plates cut from it.
 struct NestedSheet {
     int number = 0;  // 1-based, as written beside it
+    StockSheet size;
+    bool fromStock = false;  // taken from the stock on hand, not bought
+    double plateArea = 0;    // of its plates' cut contours, mm^2
     // Where the sheet's lower-left corner stands in the drawing of all sheets side by side (the
     // combined DXF, the preview); the plates below are in the sheet's own frame.
     PlanePoint origin;
@@ -215,14 +218,39 @@ struct NestedSheet {
     std::vector<Plate> placed;
 };
 
+// So many sheets of one size.
+struct SheetTally {
+    StockSheet size;
+    int count = 0;
+    bool fromStock = false;
+    bool operator==(const SheetTally&) const = default;
+};
+
+// The clear strip across a sheet's whole width beyond its plates, cut off for the rack: it
+// starts the sheet's edge gap beyond the farthest plate, so that the cut across keeps to a
+// plate what the sheet's edge kept, and it is read back as stock with its own edge gaps.
+struct Remnant {
+    int sheet = 0;  // the sheet's number
+    StockSheet size;
+    double area() const { return size.width * size.height; }
+};
+// A strip narrower than this along the sheet is scrap, not a remnant, mm.
+inline constexpr double kLeastRemnantMm = 200;
+
 // What the shop buys and cuts for a nesting.
 struct CutList {
-    int sheets = 0;        // stock sheets to buy
+    int sheets = 0;        // stock sheets cut, those from stock on hand among them
+    int fromStock = 0;     // of them, taken from the stock on hand
+    int bought = 0;        // of them, to buy
+    std::vector<SheetTally> bySize;  // the sheets cut, stock first, then bought, by size
+    std::vector<Remnant> remnants;   // every sheet's strip worth keeping
+    double boughtArea = 0;  // of the sheets to buy, mm^2
+    double boughtMass = 0;  // kg
     int sheetsByArea = 0;  // the lower bound: plate area over one sheet's usable area
     int onePerSheet = 0;   // sheets without nesting, one plate to a sheet
-    double steelArea = 0;  // of the sheets bought, mm^2
+    double steelArea = 0;  // of the sheets cut, mm^2
     double plateArea = 0;  // of the cut contours, mm^2
-    double steelMass = 0;  // kg, the sheets bought at the thickness S
+    double steelMass = 0;  // kg, the sheets cut at the thickness S
     double plateMass = 0;  // kg
     double steelUse = 0;   // plateArea / steelArea
     // The last sheet: its area left free of plates (whatever its shape), and the clear strip
@@ -236,7 +264,7 @@ struct CutList {
 
 // The plates of a divided pattern on their stock sheets.
 struct PatternNesting {
-    StockSheet sheet;
+    StockSheet sheet;  // the size bought; each sheet holds its own size
     double edgeGap = 0;   // from the sheet's edges, mm
     double plateGap = 0;  // between the cut contours of two plates, mm
     // One per plate of Pattern::plates, from its developed frame to its sheet's frame (sheet -1:
@@ -258,6 +286,9 @@ struct PatternNesting {
 };
 
 struct Pattern;
+// The stock after the nesting: the sheets on hand it left unused, by size as given, then every
+// remnant worth keeping, one sheet each; empty without a nesting.
+std::vector<StockItem> StockLeft(const Pattern& pattern);
 // Whether the plates are drawn on their nested sheets. A nesting that leaves a plate off every
 // sheet (a division given that does not fit) would drop that plate from a drawing: the plates
 // are then drawn laid out one to a sheet instead, every one of them.

@@ -65,6 +65,13 @@ std::string Describe(const FabricationProblem& p) {
             return "the quantity must be a whole number from 1 to " + FixedText(p.limit, 0);
         case ProblemKind::QuantityWithoutSheet:
             return "a quantity above 1 is nested on stock sheets: give a sheet";
+        case ProblemKind::StockCountRange:
+            return "the count of stock sheets of one size must be a whole number from 1 to " + FixedText(p.limit, 0);
+        case ProblemKind::StockSheetTooSmall:
+            return "a stock sheet " + ShortestText(p.value) +
+                   " mm across leaves nothing inside the gaps from its two edges (" + limit + " mm together)";
+        case ProblemKind::StockWithoutSheet:
+            return "stock on hand needs the sheet size to buy what it does not hold: give a sheet";
         case ProblemKind::ChoiceTimeRange:
             return "the time for the choice of a division must be more than 0 and at most " + FixedText(p.limit, 0) +
                    " s";

@@ -32,6 +32,9 @@ enum class ProblemKind {
     ChoiceTimeRange,      // limit: the longest time for the choice of a division, s
     QuantityRange,        // value: the quantity given; limit: the most pieces
     QuantityWithoutSheet, // value: the quantity: pieces are counted out on stock sheets only
+    StockCountRange,      // value: a count of stock sheets; limit: the most of one size
+    StockSheetTooSmall,   // value: a stock sheet's shorter side; limit: twice the edge gap, mm
+    StockWithoutSheet,    // stock on hand given without the sheet size to buy the rest in
     // The settings with this piece.
     PlateTooNarrow,     // count: plates around; value: the plate's width; limit: joint allowances and kerf, mm
     PlateTooLow,        // count: strakes; value: the plate's height; limit: edge allowances and kerf, mm

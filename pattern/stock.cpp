@@ -236,6 +236,64 @@ std::optional<StockSheet> ParseStockSheet(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::vector<StockItem>> ParseStockList(std::string_view text) {
+    std::vector<StockItem> items;
+    const auto parting = [](char c) { return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r'; };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (parting(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !parting(text[end])) ++end;
+        const std::string_view item = text.substr(at, end - at);
+        at = end;
+        const std::size_t colon = item.find(':');
+        const std::optional<StockSheet> size = ParseStockSheet(item.substr(0, colon));
+        if (!size) return std::nullopt;
+        int count = 1;
+        if (colon != std::string_view::npos) {
+            const std::string_view digits = item.substr(colon + 1);
+            const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+            if (error != std::errc{} || stop != digits.data() + digits.size() || digits.empty() || digits[0] == '-' ||
+                count < 1 || count > kMaxStockCount)
+                return std::nullopt;
+        }
+        items.push_back({*size, count});
+    }
+    return items;
+}
+
+StockFile ParseStockFile(std::string_view text) {
+    StockFile file;
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        line = line.substr(0, line.find('#'));
+        const std::optional<std::vector<StockItem>> items = ParseStockList(line);
+        if (!items) {
+            file.items.clear();
+            file.badLine = number;
+            return file;
+        }
+        file.items.insert(file.items.end(), items->begin(), items->end());
+    }
+    return file;
+}
+
+std::string StockListText(const std::vector<StockItem>& items) {
+    std::string text;
+    for (const StockItem& item : items) {
+        if (!text.empty()) text += ", ";
+        text += ShortestText(item.size.width) + "x" + ShortestText(item.size.height) + ":" + std::to_string(item.count);
+    }
+    return text;
+}
+
 Polyline ConvexHullOf(const Polyline& outline) {
     geo::Polygon hull;
     geo::bg::convex_hull(geo::ToPolygon(outline), hull);

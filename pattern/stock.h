@@ -15,6 +15,7 @@ namespace zem {
 struct StockSheet {
     double width = 1500;   // mm
     double height = 3000;  // mm
+    bool operator==(const StockSheet&) const = default;
 };
 
 // The sheets steel is sold in, mm.
@@ -23,6 +24,30 @@ std::vector<StockSheet> StandardSheets();
 // "WxH" (also "W×H" or "W*H"; decimal point, no locale) as a sheet of positive finite size;
 // nothing for any other text.
 std::optional<StockSheet> ParseStockSheet(std::string_view text);
+
+// Sheets on hand: so many of one size.
+struct StockItem {
+    StockSheet size;
+    int count = 1;
+    bool operator==(const StockItem&) const = default;
+};
+// The most sheets of one size a stock list may hold.
+inline constexpr int kMaxStockCount = 999;
+
+// "WxH:N" items (":N" left out: one sheet), parted by commas, semicolons or blanks, as
+// "1500x3000:10, 1250x2500:4"; nothing for any other text, a count outside 1..kMaxStockCount
+// among it. An empty text is an empty list.
+std::optional<std::vector<StockItem>> ParseStockList(std::string_view text);
+
+// A stock file: any number of lines of stock items as above, "#" starting a comment to the end
+// of its line. A line that does not read is named by its number, counted from 1.
+struct StockFile {
+    std::vector<StockItem> items;
+    int badLine = 0;  // 0: every line read
+};
+StockFile ParseStockFile(std::string_view text);
+// The items as one stock list, "WxH:N, WxH:N": what ParseStockList reads back.
+std::string StockListText(const std::vector<StockItem>& items);
 
 // A rectangle turned by `angle` (radians, counterclockwise) about the origin: in the turned
 // frame it spans width along x and height along y. corners are in the plate's own frame,

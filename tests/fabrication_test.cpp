@@ -450,6 +450,74 @@ TEST(StockSheet, ParsesSizesAndRejectsOtherText) {
     EXPECT_EQ(StandardSheets().size(), 4u);
 }
 
+// Sheets on hand: "WxH:N" items parted by commas, semicolons or blanks; a stock file of such
+// lines with comments, a bad line named by its number.
+TEST(StockList, ReadsItemsAndNamesABadLine) {
+    struct Case {
+        const char* text;
+        std::optional<std::vector<StockItem>> expected;
+    };
+    using Items = std::vector<StockItem>;
+    const std::vector<Case> cases{
+        {"1500x3000:10,1250x2500:4", Items{{{1500, 3000}, 10}, {{1250, 2500}, 4}}},
+        {" 1500x3000 ; 1000X2000:2\t", Items{{{1500, 3000}, 1}, {{1000, 2000}, 2}}},
+        {"", Items{}},
+        {"1500x812.5:999", Items{{{1500, 812.5}, 999}}},
+        {"1500x3000:0", std::nullopt},
+        {"1500x3000:1000", std::nullopt},
+        {"1500x3000:-2", std::nullopt},
+        {"1500x3000:2.5", std::nullopt},
+        {"1500x3000:", std::nullopt},
+        {"1500x3000:+2", std::nullopt},
+        {"1500:2", std::nullopt},
+        {"1500x3000 : 2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto items = ParseStockList(c.text);
+        ASSERT_EQ(items.has_value(), c.expected.has_value()) << c.text;
+        if (items) {
+            EXPECT_EQ(*items, *c.expected) << c.text;
+        }
+    }
+    const Items items{{{1500, 3000}, 10}, {{1250.5, 2500}, 1}};
+    EXPECT_EQ(StockListText(items), "1500x3000:10, 1250.5x2500:1");
+    EXPECT_EQ(ParseStockList(StockListText(items)), items);
+
+    const StockFile file = ParseStockFile("# rack 3\r\n1500x3000:2  # full\r\n\n1500x640:1, 1000x300 # remnants\n");
+    EXPECT_EQ(file.badLine, 0);
+    EXPECT_EQ(file.items, (Items{{{1500, 3000}, 2}, {{1500, 640}, 1}, {{1000, 300}, 1}}));
+    const StockFile bad = ParseStockFile("1500x3000:2\n# fine\n1500 x 640\n");
+    EXPECT_EQ(bad.badLine, 3);
+    EXPECT_TRUE(bad.items.empty());
+}
+
+// Stock on hand is checked as a sheet is, and needs the size to buy the rest in.
+TEST(StockList, SettingsRefuseStockThatCannotBeUsed) {
+    struct Case {
+        const char* name;
+        std::vector<StockItem> stock;
+        bool sheet;
+        std::optional<ProblemKind> expected;
+    };
+    const std::vector<Case> cases{
+        {"sound", {{{1250, 2500}, 2}}, true, std::nullopt},
+        {"no sheet to buy", {{{1250, 2500}, 2}}, false, ProblemKind::StockWithoutSheet},
+        {"too large", {{{1250, 25000}, 1}}, true, ProblemKind::SheetRange},
+        {"no count", {{{1250, 2500}, 0}}, true, ProblemKind::StockCountRange},
+        {"narrower than its edge gaps", {{{1250, 20}, 1}}, true, ProblemKind::StockSheetTooSmall},
+    };
+    for (const Case& c : cases) {
+        FabricationSettings s;
+        s.stock = c.stock;
+        if (c.sheet) s.sheet = StockSheet{1500, 3000};
+        const std::optional<FabricationProblem> problem = CheckSettings(s);
+        ASSERT_EQ(problem.has_value(), c.expected.has_value()) << c.name;
+        if (problem) {
+            EXPECT_EQ(problem->kind, *c.expected) << c.name;
+        }
+    }
+}
+
 // A band 2900 x 300 mm lying at 30 degrees: its upright box is 2661 x 1710 mm, too wide for the
 // 1480 mm a 1500 x 3000 sheet leaves with a 10 mm gap either way round, but turned back by 30
 // degrees it fits with 80 mm to spare lengthwise.

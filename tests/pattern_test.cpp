@@ -17,6 +17,7 @@
 #include "calc/calculation.h"
 #include "calc/developable.h"
 #include "output/accuracy.h"
+#include "output/csv.h"
 #include "output/format.h"
 #include "output/format.h"
 #include "pattern/geometry_adapter.h"
@@ -350,12 +351,14 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     const CutList& c = pattern.nesting->cutList;
     const std::size_t shown = pattern.nesting->candidates.size();
     ASSERT_GE(shown, 1u);
-    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u + 4u + 2u + 2u + shown);
+    ASSERT_EQ(lines.size(), 5u + 4u + 3u + 2u + 5u + 2u + 2u + shown + static_cast<std::size_t>(c.sheets));
     EXPECT_EQ(lines[14], "Раскрой на листах: " + std::to_string(c.sheets) + (c.sheets == 1 ? " лист" : " листа") +
                              " (нижняя граница по площади 2 листа, по листу на деталь 2 листа; деление выбрано по "
                              "цене); зазор между деталями 5.00 мм");
     EXPECT_TRUE(lines[16].starts_with("Остаток последнего листа: свободная площадь ")) << lines[16];
-    EXPECT_EQ(lines[17], "Длина реза (все контуры): " + FormatFixed(c.cutLength / 1e3, 9, 3) +
+    // The strips worth keeping, or why there are none.
+    EXPECT_TRUE(lines[17].starts_with(c.remnants.empty() ? "Остатков для склада нет: " : "Остатки для склада ")) << lines[17];
+    EXPECT_EQ(lines[18], "Длина реза (все контуры): " + FormatFixed(c.cutLength / 1e3, 9, 3) +
                              " м; длина сварных швов (стыки и швы поясов): " + FormatFixed(c.weldLength / 1e3, 9, 3) + " м");
     // No overall blank for divided plates: the drawing's extent is not a blank to order.
     const auto size = std::find_if(lines.begin(), lines.end(),
@@ -364,16 +367,23 @@ TEST(AccuracyText, ListsTheSettingsAndThePlates) {
     EXPECT_TRUE(size->ends_with("; развертка разделена на детали: заготовка каждой — в ее строке ниже")) << *size;
     // What the choice weighed at the default prices for 3 mm, and the divisions side by side,
     // the chosen first.
-    EXPECT_EQ(lines[18], "Цены выбора деления: металл 90.00 руб./кг, сварка 300.00 руб./м шва, резка 30.00 руб./м реза "
+    EXPECT_EQ(lines[19], "Цены выбора деления: металл 90.00 руб./кг, сварка 300.00 руб./м шва, резка 30.00 руб./м реза "
                          "(по умолчанию)");
-    EXPECT_EQ(lines[19], "Варианты деления, дешевле первым:");
+    EXPECT_EQ(lines[20], "Варианты деления, дешевле первым:");
     const DivisionCandidate& chosen = pattern.nesting->candidates.front();
     EXPECT_EQ(chosen.division.joints, pattern.division.joints);
     EXPECT_EQ(chosen.sheets, c.sheets);
-    EXPECT_TRUE(lines[20].starts_with("  " + std::to_string(pattern.division.joints) + " по окружности × ")) << lines[20];
-    EXPECT_TRUE(lines[20].ends_with(", стоимость " + FormatFixed(chosen.cost, 9, 2) + " руб.")) << lines[20];
+    EXPECT_TRUE(lines[21].starts_with("  " + std::to_string(pattern.division.joints) + " по окружности × ")) << lines[21];
+    EXPECT_TRUE(lines[21].ends_with(", стоимость " + FormatFixed(chosen.cost, 9, 2) + " руб.")) << lines[21];
     for (std::size_t k = 1; k < shown; ++k) EXPECT_LE(pattern.nesting->candidates[k - 1].cost, pattern.nesting->candidates[k].cost);
-    EXPECT_TRUE(lines[20 + shown].starts_with("  Деталь 1: на листе ")) << lines[20 + shown];
+    // Each sheet: its size, its plates, its use; then where each plate lies.
+    const std::size_t sheetLines = 21 + shown;
+    for (const NestedSheet& sheet : pattern.nesting->sheets)
+        EXPECT_EQ(lines[sheetLines + static_cast<std::size_t>(sheet.number) - 1],
+                  "  Лист " + std::to_string(sheet.number) + ": 1500 × 3000 мм, деталей " +
+                      std::to_string(sheet.plates.size()) + ", использование " +
+                      FormatFixed(100 * sheet.plateArea / 4.5e6, 9, 1) + " %");
+    EXPECT_TRUE(lines[sheetLines + static_cast<std::size_t>(c.sheets)].starts_with("  Деталь 1: на листе ")) << lines[sheetLines + static_cast<std::size_t>(c.sheets)];
 }
 
 // The pattern's nesting, on pieces and gaps of their own: every plate as placed (outline, marks
@@ -387,6 +397,7 @@ struct NestedCase {
     double sheetGap, plateGap;  // plateGap < 0: the default
     int joints, strakes;
     int quantity = 1;
+    std::vector<StockItem> stock = {};
 };
 
 CalcState ThreeMetre() { return test::ThreeMetrePiece(); }
@@ -401,6 +412,7 @@ FabricationSettings NestedSettings(const NestedCase& c) {
     s.strakes = c.strakes;
     s.allowanceJointStart = 10;
     s.quantity = c.quantity;
+    s.stock = c.stock;
     return s;
 }
 
@@ -481,8 +493,8 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
             const PlaneBox box = placed.bounds;
             EXPECT_GE(box.left, c.sheetGap - 1e-6) << placed.name;
             EXPECT_GE(box.bottom, c.sheetGap - 1e-6) << placed.name;
-            EXPECT_LE(box.right, c.sheet.width - c.sheetGap + 1e-6) << placed.name;
-            EXPECT_LE(box.top, c.sheet.height - c.sheetGap + 1e-6) << placed.name;
+            EXPECT_LE(box.right, sheet.size.width - c.sheetGap + 1e-6) << placed.name;
+            EXPECT_LE(box.top, sheet.size.height - c.sheetGap + 1e-6) << placed.name;
             polygons.push_back(geo::ToPolygon(placed.outline));
         }
         for (std::size_t a = 0; a < polygons.size(); ++a)
@@ -492,13 +504,27 @@ void ExpectPlacedAsDeveloped(const NestedCase& c) {
             }
     }
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << "plate " << i + 1;
-    // The sheets stand apart in the drawing of them all.
+    // The sheets stand apart in the drawing of them all, whatever their sizes.
+    const auto box = [](const NestedSheet& sheet) {
+        return geo::bg::model::box<PlanePoint>{{sheet.origin.x, sheet.origin.y},
+                        {sheet.origin.x + sheet.size.width, sheet.origin.y + sheet.size.height}};
+    };
     for (std::size_t a = 0; a < n.sheets.size(); ++a)
-        for (std::size_t b = a + 1; b < n.sheets.size(); ++b) {
-            const PlanePoint p = n.sheets[a].origin, q = n.sheets[b].origin;
-            EXPECT_TRUE(std::abs(p.x - q.x) >= c.sheet.width + kSheetDrawingGapMm - 1e-9 ||
-                        std::abs(p.y - q.y) >= c.sheet.height + kSheetDrawingGapMm - 1e-9);
+        for (std::size_t b = a + 1; b < n.sheets.size(); ++b)
+            EXPECT_GE(geo::bg::distance(box(n.sheets[a]), box(n.sheets[b])), kSheetDrawingGapMm - 1e-9) << a << " " << b;
+    // Sheets on hand come first, no more of a size than are on hand; the rest are bought.
+    std::vector<StockItem> onHand = c.stock;
+    for (const NestedSheet& sheet : n.sheets) {
+        EXPECT_EQ(sheet.fromStock, sheet.number <= n.cutList.fromStock) << sheet.number;
+        if (!sheet.fromStock) {
+            EXPECT_EQ(sheet.size, c.sheet) << sheet.number;
+            continue;
         }
+        const auto item = std::find_if(onHand.begin(), onHand.end(),
+                                       [&](const StockItem& i) { return i.size == sheet.size && i.count > 0; });
+        ASSERT_NE(item, onHand.end()) << sheet.number;
+        --item->count;
+    }
 }
 
 TEST(PatternNesting, PlacedPlatesAreTheirDevelopedOnesMovedInsideTheirSheetsApart) {
@@ -507,6 +533,8 @@ TEST(PatternNesting, PlacedPlatesAreTheirDevelopedOnesMovedInsideTheirSheetsApar
         {"3 m piece 3 x 2 on 1250 x 2500, wide gaps", ThreeMetre, {1250, 2500}, 40, 60, 3, 2},
         {"3 m piece 8 x 3 on 1000 x 2000, touching plates", ThreeMetre, {1000, 2000}, 0, 0, 8, 3},
         {"3 m piece 3 x 2 three times on 1500 x 3000", ThreeMetre, {1500, 3000}, 10, -1, 3, 2, 3},
+        {"3 m piece 3 x 2 three times on stock, then 1500 x 3000", ThreeMetre, {1500, 3000}, 10, -1, 3, 2, 3,
+         {{{1250, 2500}, 2}, {{2000, 6000}, 1}, {{1000, 400}, 3}}},
     };
     for (const NestedCase& c : cases) ExpectPlacedAsDeveloped(c);
 }
@@ -516,6 +544,72 @@ TEST(PatternNestingSlow, FiveMetrePiece) {
     // Joints at 90 degrees either side of point 0, where bend lines through 3 and 9 also run.
     ExpectPlacedAsDeveloped({"5 m piece 8 x 4 on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4});
     ExpectPlacedAsDeveloped({"5 m piece 8 x 4 twice on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4, 2});
+}
+
+// Sheets on hand go first; what is left of them and of the sheets cut is written as a stock
+// file, and a remnant from it, read back, holds the plate of a later job without buying any.
+TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
+    FabricationSettings s;
+    s.sheet = StockSheet{1500, 3000};
+    s.joints = 3;
+    s.strakes = 2;
+    s.stock = {{{1250, 2500}, 1}, {{800, 600}, 2}};
+    const Pattern shell = MakePattern(test::ThreeMetrePiece(), s);
+    ASSERT_TRUE(shell.nesting && shell.nesting->allPlaced);
+    const CutList& c = shell.nesting->cutList;
+    EXPECT_EQ(c.fromStock, 1);  // the 1250 x 2500 sheet; no plate of this piece fits 800 x 600
+    EXPECT_EQ(c.bought, c.sheets - 1);
+    EXPECT_EQ(c.bySize, (std::vector<SheetTally>{{{1250, 2500}, 1, true}, {{1500, 3000}, c.bought, false}}));
+    EXPECT_TRUE(shell.nesting->sheets.front().fromStock);
+    EXPECT_EQ(shell.nesting->sheets.front().size, (StockSheet{1250, 2500}));
+    EXPECT_EQ(c.boughtArea, c.bought * 1500.0 * 3000.0);
+    EXPECT_EQ(c.steelArea, c.boughtArea + 1250.0 * 2500.0);
+    EXPECT_NEAR(c.steelUse, c.plateArea / c.steelArea, 1e-15);
+    // What stays in the rack: the two small sheets, then every remnant, each a strip across
+    // its sheet beyond the plates and the edge gap.
+    const StockFile left = ParseStockFile(StockFileText(shell));
+    ASSERT_EQ(left.badLine, 0);
+    ASSERT_EQ(left.items.size(), 1 + c.remnants.size());
+    EXPECT_EQ(left.items.front(), (StockItem{{800, 600}, 2}));
+    for (std::size_t k = 0; k < c.remnants.size(); ++k) {
+        const Remnant& r = c.remnants[k];
+        EXPECT_EQ(left.items[k + 1], (StockItem{r.size, 1}));
+        const NestedSheet& sheet = shell.nesting->sheets[static_cast<std::size_t>(r.sheet - 1)];
+        const bool alongY = sheet.size.height > sheet.size.width;
+        EXPECT_EQ(alongY ? r.size.width : r.size.height, std::min(sheet.size.width, sheet.size.height));
+        for (const Plate& plate : sheet.placed)
+            EXPECT_LE((alongY ? plate.bounds.top : plate.bounds.right) + s.sheetGap,
+                      (alongY ? sheet.size.height - r.size.height : sheet.size.width - r.size.width) + 1e-9);
+    }
+
+    // The duct fitting on a 1250 x 2500 sheet leaves most of it; that strip, read back, takes
+    // the next fitting inside its own edge gaps.
+    FabricationSettings duct;
+    duct.sheet = StockSheet{1250, 2500};
+    const CalcState fitting = test::Calculated(1, 150, 250, 200, 30, 20);
+    const Pattern first = MakePattern(fitting, duct);
+    ASSERT_TRUE(first.nesting.has_value());
+    ASSERT_EQ(first.nesting->cutList.remnants.size(), 1u);
+    const Remnant strip = first.nesting->cutList.remnants.front();
+    EXPECT_GT(strip.size.height, 1500);
+    EXPECT_EQ(strip.size.width, 1250);
+    const StockFile rack = ParseStockFile(StockFileText(first));
+    ASSERT_EQ(rack.items, (std::vector<StockItem>{{strip.size, 1}}));
+    duct.stock = rack.items;
+    const Pattern next = MakePattern(fitting, duct);
+    ASSERT_TRUE(next.nesting && next.nesting->allPlaced);
+    EXPECT_EQ(next.nesting->cutList.bought, 0);
+    EXPECT_EQ(next.nesting->cutList.boughtArea, 0);
+    ASSERT_EQ(next.nesting->sheets.size(), 1u);
+    const NestedSheet& onStrip = next.nesting->sheets.front();
+    EXPECT_TRUE(onStrip.fromStock);
+    EXPECT_EQ(onStrip.size, strip.size);
+    for (const Plate& plate : onStrip.placed) {
+        EXPECT_GE(plate.bounds.left, duct.sheetGap - 1e-6);
+        EXPECT_GE(plate.bounds.bottom, duct.sheetGap - 1e-6);
+        EXPECT_LE(plate.bounds.right, strip.size.width - duct.sheetGap + 1e-6);
+        EXPECT_LE(plate.bounds.top, strip.size.height - duct.sheetGap + 1e-6);
+    }
 }
 
 // Two pieces nested together take fewer sheets than two nested apart: a plate alone on its sheet
