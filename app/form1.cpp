@@ -436,6 +436,7 @@ void TForm1::CreateControls()
     ItemSaveSheetFiles = MakeItem(this, "ItemSaveSheetFiles", QStringLiteral("Сохранить файлы листов для станка…"));
     ItemSaveCutList = MakeItem(this, "ItemSaveCutList", QStringLiteral("Сохранить ведомость раскроя…"));
     ItemSaveForming = MakeItem(this, "ItemSaveForming", QStringLiteral("Сохранить таблицу гибки…"));
+    ItemSaveStock = MakeItem(this, "ItemSaveStock", QStringLiteral("Сохранить склад после раскроя…"));
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
@@ -518,6 +519,7 @@ void TForm1::ConnectHandlers()
     connect(ItemSaveSheetFiles, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveSheetFilesClick));
     connect(ItemSaveCutList, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveCutListClick));
     connect(ItemSaveForming, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveFormingClick));
+    connect(ItemSaveStock, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveStockClick));
     connect(ItemSaveTemplate, &QAction::triggered, this,
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
@@ -1015,8 +1017,8 @@ void TForm1::ItemSaveTableClick()
 
 QList<QAction*> TForm1::ShopItems() const
 {
-    return {ItemSaveDxf,   ItemSaveSheetFiles, ItemSaveCutList, ItemSaveTemplate, ItemSaveTable,
-            ItemSaveForming, ItemSaveModel,    ItemLayout,      ItemModelView};
+    return {ItemSaveDxf,     ItemSaveSheetFiles, ItemSaveCutList, ItemSaveStock, ItemSaveTemplate,
+            ItemSaveTable,   ItemSaveForming,    ItemSaveModel,   ItemLayout,    ItemModelView};
 }
 
 void TForm1::SaveTable(const QString& title, const std::function<std::string(zem::CsvSeparator)>& make)
@@ -1042,6 +1044,28 @@ void TForm1::ItemSaveCutListClick()
     }
     SaveTable(QStringLiteral("Сохранить ведомость раскроя"),
               [&](zem::CsvSeparator separator) { return zem::CutListCsvText(pattern, separator); });
+}
+
+void TForm1::ItemSaveStockClick()
+{
+    const zem::Pattern& pattern = CurrentPattern();
+    if (!zem::DrawnOnSheets(pattern)) {
+        sink_->Information(QStringLiteral("Склад после раскроя считается по раскрою на листах металла: "
+                                          "выберите лист металла в окне «Раскрой…»."));
+        return;
+    }
+    if (zem::StockLeft(pattern).empty()) {
+        sink_->Information(QStringLiteral("После раскроя на складе ничего не остается: листы со склада "
+                                          "использованы, а свободные полосы вдоль сторон листов уже %1 мм.")
+                               .arg(zem::kLeastRemnantMm));
+        return;
+    }
+    QString selected = QStringLiteral("Склад листов (*.txt)");
+    const QString path = AskSavePath(QStringLiteral("Сохранить склад после раскроя"), QStringLiteral(".txt"),
+                                     selected, selected);
+    if (path.isEmpty())
+        return;
+    SaveOutput(path, [&] { return zem::StockFileText(pattern); });
 }
 
 void TForm1::ItemSaveFormingClick()

@@ -97,6 +97,7 @@ public:
     QAction* ItemSaveForming;     // the forming table of the plates (CSV)
     QAction* ItemSaveTemplate;
     QAction* ItemSaveTable;
+    QAction* ItemSaveStock;
     QAction* ItemLayout;  // "Раскрой…"
     QAction* ItemSaveModel;  // "3D-модель…": STEP or STL
     QAction* ItemModelView;  // "3D-вид…"
@@ -158,6 +159,7 @@ private:
     QList<QAction*> ShopItems() const;
     void ItemSaveTemplateClick();
     void ItemSaveTableClick();
+    void ItemSaveStockClick();
     void ItemLayoutClick();
     void ButtonOnePieceClick();
     // Shows or hides LabelActiveSettings and ButtonOnePiece for the settings now active.

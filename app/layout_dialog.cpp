@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QFuture>
 #include <QHBoxLayout>
@@ -162,6 +165,9 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
         // A count stored by hand as "2.5" or "1e9" is no count: refused below with the rest.
         s.quantity = pieces == std::floor(pieces) && std::abs(pieces) <= 1e6 ? static_cast<int>(pieces) : 0;
     }
+    // A list spoilt by hand is dropped: the dialog shows none, and the user sees it.
+    if (const auto stock = zem::ParseStockList(store.value(kGroup + QStringLiteral("stock")).toString().toStdString()))
+        s.stock = *stock;
     // Empty or missing: the default gap for the kerf.
     if (const auto gap = ReadNumber(store.value(kGroup + QStringLiteral("plateGap")).toString()))
         s.plateGap = *gap;
@@ -232,6 +238,7 @@ void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s
     store.setValue(kGroup + QStringLiteral("seamAngle"), Exact(s.seamAngleDegrees));
     store.setValue(kGroup + QStringLiteral("sheetGap"), Exact(s.sheetGap));
     store.setValue(kGroup + QStringLiteral("quantity"), s.quantity);
+    store.setValue(kGroup + QStringLiteral("stock"), QString::fromStdString(zem::StockListText(s.stock)));
     store.setValue(kGroup + QStringLiteral("plateGap"), s.plateGap ? Exact(*s.plateGap) : QString());
     store.setValue(kGroup + QStringLiteral("joints"), s.joints.value_or(0));
     store.setValue(kGroup + QStringLiteral("strakes"), s.strakes.value_or(0));
@@ -493,6 +500,10 @@ void LayoutDialog::CreateControls()
     editQuantity_ = edit("EditQuantity");
     editQuantity_->setToolTip(QStringLiteral("Сколько изделий раскроить вместе: детали всех изделий ложатся на "
                                              "общие листы, каждая подписана своим изделием."));
+    editStock_ = list("EditStock", QStringLiteral("нет: все листы к покупке"),
+                      QStringLiteral("Листы на складе: ширина x длина : число, через запятую, например "
+                                     "1500x3000:10, 1250x2500:4. Они раскраиваются раньше покупных, меньшие первыми; "
+                                     "недостающее докупается листами, выбранными выше."));
     editPlateGap_ = edit("EditPlateGap");
     editBendAngle_ = edit("EditBendAngle");
     editBendAngle_->setPlaceholderText(QStringLiteral("нет"));
@@ -535,6 +546,22 @@ void LayoutDialog::CreateControls()
     form->addRow(QStringLiteral("Длина листа, мм"), editSheetHeight_);
     form->addRow(QStringLiteral("Отступ от краев листа, мм"), editSheetGap_);
     form->addRow(QStringLiteral("Количество, шт"), editQuantity_);
+    {
+        // The rack's list from a stock file, such as the one saved after an earlier job.
+        auto* fromFile = new QPushButton(QStringLiteral("Из файла…"), this);
+        fromFile->setObjectName(QStringLiteral("ButtonStockFile"));
+        fromFile->setAutoDefault(false);
+        connect(fromFile, &QPushButton::clicked, this, [this] {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Склад листов"), QString(),
+                                                              QStringLiteral("Склад листов (*.txt);;Все файлы (*)"));
+            if (!path.isEmpty())
+                ReadStockFile(path);
+        });
+        auto* row = new QHBoxLayout;
+        row->addWidget(editStock_);
+        row->addWidget(fromFile);
+        form->addRow(QStringLiteral("Листы на складе, ШxД:шт"), row);
+    }
     form->addRow(QStringLiteral("Зазор между деталями, мм"), editPlateGap_);
     form->addRow(QStringLiteral("Наибольший угол гиба за удар, градусы"), editBendAngle_);
     form->addRow(QStringLiteral("Цена металла, руб./кг"), editSteelPrice_);
@@ -708,9 +735,32 @@ void LayoutDialog::ShowSettings(const Choice& choice)
     editSheetHeight_->setText(BoxText(shown.height));
     editSheetGap_->setText(BoxText(s.sheetGap));
     editQuantity_->setText(QString::number(s.quantity));
+    editStock_->setText(QString::fromStdString(zem::StockListText(s.stock)));
     editPlateGap_->setPlaceholderText(QStringLiteral("%1 (рез + %2)").arg(BoxText(zem::DefaultPlateGap(s.kerf)),
                                                                         BoxText(zem::kPlateWebMm)));
     editPlateGap_->setText(s.plateGap ? BoxText(*s.plateGap) : QString());
+}
+
+void LayoutDialog::ReadStockFile(const QString& path)
+{
+    constexpr qint64 kMostBytes = 1 << 20;
+    QFile file(path);
+    const QString name = QFileInfo(path).fileName();
+    if (file.size() > kMostBytes || !file.open(QIODevice::ReadOnly)) {
+        labelProblem_->setText(QStringLiteral("Файл склада «%1» не читается.").arg(name));
+        return;
+    }
+    const QByteArray bytes = file.read(kMostBytes + 1);
+    const zem::StockFile stock = zem::ParseStockFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (bytes.size() > kMostBytes || stock.badLine > 0) {
+        labelProblem_->setText(QStringLiteral("Файл склада «%1», строка %2: не «ширина x длина : число» через запятую; "
+                                              "«#» начинает примечание.")
+                                   .arg(name)
+                                   .arg(stock.badLine));
+        return;
+    }
+    editStock_->setText(QString::fromStdString(zem::StockListText(stock.items)));
+    Changed();
 }
 
 std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem) const
@@ -740,6 +790,13 @@ std::optional<LayoutDialog::Choice> LayoutDialog::ReadSettings(QString& problem)
         else if (problem.isEmpty())
             s.quantity = static_cast<int>(pieces);
     }
+    if (const auto stock = zem::ParseStockList(editStock_->text().toStdString()))
+        s.stock = *stock;
+    else if (problem.isEmpty())
+        problem = QStringLiteral("Листы на складе: не список «ширина x длина : число» через запятую (1500x3000:10, "
+                                 "1250x2500:4; число от 1 до %1) «%2».")
+                      .arg(zem::kMaxStockCount)
+                      .arg(editStock_->text());
     // Empty: the default gap for the kerf.
     if (!editPlateGap_->text().trimmed().isEmpty())
         read(editPlateGap_, QStringLiteral("Зазор между деталями"), s.plateGap.emplace());
@@ -1097,6 +1154,8 @@ void LayoutDialog::ShowPattern()
         summary += QStringLiteral("\nРаскрой: %1 (нижняя граница по площади %2, по листу на деталь %3), использование металла %4 %")
                        .arg(SheetsText(c.sheets), SheetsText(c.sheetsByArea), SheetsText(c.onePerSheet),
                             Number(100 * c.steelUse, 1));
+        if (c.fromStock > 0)
+            summary += QStringLiteral("; со склада %1, к покупке %2").arg(SheetsText(c.fromStock), SheetsText(c.bought));
         if (p.nesting->chosenForSteel) {
             const zem::Prices& prices = p.nesting->prices;
             summary += QStringLiteral("; деление выбрано по цене (металл %1 руб./кг, сварка %2 руб./м, резка %3 руб./м%4)")

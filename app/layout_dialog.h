@@ -118,6 +118,9 @@ public:
     // Reads the boxes and makes their pattern now, on this thread (a change of a box makes it
     // in the background).
     void Recalculate();
+    // The stock box filled from a stock file (the "Из файла…" button); what does not read is
+    // shown as the problem, the box left as it was.
+    void ReadStockFile(const QString& path);
 
 private:
     // What the boxes set: the plates, and how the bend lines are placed.
@@ -192,6 +195,7 @@ private:
     QLineEdit* editSheetHeight_;
     QLineEdit* editSheetGap_;
     QLineEdit* editQuantity_;
+    QLineEdit* editStock_;
     QLineEdit* editPlateGap_;
     QLineEdit* editBendAngle_;
     QLineEdit* editMarkLayer_;

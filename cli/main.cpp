@@ -198,9 +198,9 @@ const std::string kUsage = std::string(
     "                         weld lengths, where each plate lies, each sheet (size, stock\n"
     "                         or bought, use) and the remnants\n"
     "  --remnants FILE        the stock after this job, as --stock-file reads it: the sheets\n"
-    "                         on hand left unused, then each strip across a sheet's whole\n"
-    "                         width at least " + ShortestText(kLeastRemnantMm) + " mm long, starting the sheet gap beyond\n"
-    "                         its plates\n"
+    "                         on hand left unused, then the clear band along a whole side\n"
+    "                         of each sheet, at least " + ShortestText(kLeastRemnantMm) + " mm either way, starting the\n"
+    "                         sheet gap beyond its plates\n"
     "\n"
     "  --help      print this text\n"
     "Each option may be given once, and each FILE name once: an option given twice, or two\n"
@@ -811,9 +811,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern, tables)});
             if (!opt.remnants.empty()) {
                 if (StockLeft(*pattern).empty()) {
-                    err << "vokrazv: --remnants: nothing is left for the stock (no sheet on hand unused, no strip "
-                           "of at least "
-                        << ShortestText(kLeastRemnantMm) << " mm across a sheet); nothing was written\n";
+                    err << "vokrazv: --remnants: nothing is left for the stock (no sheet on hand unused, no clear "
+                           "band of at least "
+                        << ShortestText(kLeastRemnantMm) << " mm either way along a sheet); nothing was written\n";
                     return kExitInputRejected;
                 }
                 outputs.push_back({"stock file", opt.remnants, StockFileText(*pattern)});

@@ -82,8 +82,9 @@ std::string SheetSizeText(StockSheet size) { return ShortestText(size.width) + "
 std::string RemnantsLine(const PatternNesting& n) {
     const CutList& c = n.cutList;
     if (c.remnants.empty())
-        return "Остатков для склада нет: свободные полосы за зазором от края короче " + Mm(kLeastRemnantMm) + " мм";
-    std::string text = "Остатки для склада (полоса во всю ширину листа за зазором " + Mm(n.edgeGap) + " мм от деталей):";
+        return "Остатков для склада нет: свободные полосы вдоль стороны листа за зазором от деталей уже " +
+               Mm(kLeastRemnantMm) + " мм";
+    std::string text = "Остатки для склада (полоса вдоль всей стороны листа за зазором " + Mm(n.edgeGap) + " мм от деталей):";
     for (std::size_t k = 0; k < c.remnants.size(); ++k)
         text += std::string(k == 0 ? " " : "; ") + "лист " + std::to_string(c.remnants[k].sheet) + " — " +
                 SheetSizeText(c.remnants[k].size) + ", " + SquareMetres(c.remnants[k].area());

@@ -199,8 +199,8 @@ std::string StockFileText(const Pattern& pattern) {
     if (left.empty()) throw OutputError("nothing is left for the stock: no sheet on hand unused, no remnant");
     const CutList& c = pattern.nesting->cutList;
     const std::size_t unused = left.size() - c.remnants.size();
-    std::string text = "# Stock after this job: WxH:count in mm. Remnants are the clear strips across a sheet's\n"
-                       "# whole width, starting the sheet's edge gap (" + ShortestText(pattern.nesting->edgeGap) +
+    std::string text = "# Stock after this job: WxH:count in mm. Remnants are clear bands along a whole side of\n"
+                       "# a sheet, starting the sheet's edge gap (" + ShortestText(pattern.nesting->edgeGap) +
                        " mm) beyond its plates.\n";
     for (std::size_t k = 0; k < left.size(); ++k) {
         const StockItem& item = left[k];

@@ -109,10 +109,22 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
             list.remnantLength = free;
             list.remnantWidth = across;
         }
-        // Whole millimetres, rounded down: what is measured off the sheet to cut it.
-        const double length = std::floor(free - nesting.edgeGap);
-        if (length >= kLeastRemnantMm && 2 * nesting.edgeGap < std::min(length, across))
-            list.remnants.push_back({sheet.number, alongY ? StockSheet{across, length} : StockSheet{length, across}});
+        // The plates fill rows along the long side, so the steel left is a band beside them
+        // along the whole long side, or a strip across the sheet at its end: the larger is
+        // kept. Whole millimetres, rounded down: what is measured off the sheet to cut it.
+        PlaneBox taken{width, 0, height, 0};
+        for (const Plate& plate : sheet.placed) taken = Union(taken, plate.bounds);
+        const double gap = nesting.edgeGap;
+        const StockSheet bands[] = {{std::floor(taken.left - gap), height},
+                                    {std::floor(width - taken.right - gap), height},
+                                    {width, std::floor(taken.bottom - gap)},
+                                    {width, std::floor(height - taken.top - gap)}};
+        const auto worth = [](StockSheet r) { return std::min(r.width, r.height) >= kLeastRemnantMm; };
+        const auto area = [](StockSheet r) { return r.width * r.height; };
+        std::optional<StockSheet> kept;
+        for (const StockSheet& r : bands)
+            if (worth(r) && (!kept || area(r) > area(*kept))) kept = r;
+        if (kept) list.remnants.push_back({sheet.number, *kept});
     }
     return out;
 }

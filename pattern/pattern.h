@@ -226,15 +226,15 @@ struct SheetTally {
     bool operator==(const SheetTally&) const = default;
 };
 
-// The clear strip across a sheet's whole width beyond its plates, cut off for the rack: it
-// starts the sheet's edge gap beyond the farthest plate, so that the cut across keeps to a
-// plate what the sheet's edge kept, and it is read back as stock with its own edge gaps.
+// The clear band along one whole side of a sheet beyond its plates, cut off for the rack: it
+// starts the sheet's edge gap beyond the farthest plate, so that the cut keeps to a plate what
+// the sheet's edge kept, and it is read back as stock with its own edge gaps.
 struct Remnant {
     int sheet = 0;  // the sheet's number
     StockSheet size;
     double area() const { return size.width * size.height; }
 };
-// A strip narrower than this along the sheet is scrap, not a remnant, mm.
+// A band narrower than this either way is scrap, not a remnant, mm.
 inline constexpr double kLeastRemnantMm = 200;
 
 // What the shop buys and cuts for a nesting.

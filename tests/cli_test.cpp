@@ -571,6 +571,63 @@ TEST_F(CliTest, QuantityNestsEveryPieceTogether) {
     EXPECT_FALSE(fs::exists(dir_ / "d-02.dxf"));
 }
 
+// Sheets on hand, from the command line and from a stock file: used before any is bought, and
+// what is left written back as a stock file the next run reads; bad stock refused with its
+// reason (a file's line by its number), nothing written.
+TEST_F(CliTest, StockOnHandIsUsedFirstAndWhatIsLeftIsReadBack) {
+    const std::string duct = "--S 1 --Dv 150 --Dn 250 --H 200 --Alfa 30 --E 20 --sheet 1250x2500 ";
+    const RunResult first = Run(duct + "--stock 1000x2000:1,300x300:2 --quantity 3 --accuracy --dxf d.dxf "
+                                       "--sheet-files --cut-list c.csv --remnants rack.txt");
+    ASSERT_EQ(first.status, 0) << first.err;
+    // Three fittings on the stock sheet; nothing bought, the small sheets left in the rack.
+    EXPECT_NE(first.out.find("Листы: 1 лист 1000 × 2000 мм со склада\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Металл к покупке: 0.000 м², 0.000 кг; со склада 2.000 м²"), std::string::npos);
+    const std::string csv = ReadAll(dir_ / "c.csv");
+    EXPECT_NE(csv.find("\r\nsheet_width,sheet_height,from_stock,sheets\r\n1000.000,2000.000,yes,1\r\n"),
+              std::string::npos) << csv;
+    const std::string drawing = zem::test::FromCp1251(ReadAll(dir_ / "d.dxf"));
+    EXPECT_NE(drawing.find("Листов металла 1000 x 2000 мм со склада: 1, деталей: 3"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "d-01.dxf"));
+    EXPECT_FALSE(fs::exists(dir_ / "d-02.dxf"));
+    const std::string rack = ReadAll(dir_ / "rack.txt");
+    ASSERT_TRUE(rack.starts_with("# Stock after this job")) << rack;
+    EXPECT_NE(rack.find("\n300x300:2  # on hand, not used\n"), std::string::npos) << rack;
+    EXPECT_NE(rack.find("x2000:1  # remnant of sheet 1, "), std::string::npos) << rack;  // a band along it
+
+    // The next job reads the rack and writes it anew in its place.
+    const RunResult next = Run(duct + "--stock-file rack.txt --accuracy --remnants rack.txt");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("Металл к покупке: 0.000 м², 0.000 кг; со склада"), std::string::npos) << next.out;
+    EXPECT_NE(ReadAll(dir_ / "rack.txt"), rack);
+
+    // Refused, each with its reason, and nothing written.
+    fs::remove(dir_ / "d.dxf");
+    std::ofstream(dir_ / "bad.txt") << "1250x2500:2\n# fine\n1250 x 2500\n";
+    const struct {
+        std::string args;
+        std::string err;
+    } refused[] = {
+        {"--stock 1250x2500:0", "--stock takes the sheets on hand as WxH:N"},
+        {"--stock 1250x350 --sheet-gap 200", "a stock sheet 350 mm across leaves nothing inside the gaps"},
+        {"--stock-file bad.txt", "--stock-file 'bad.txt', line 3: not sheets on hand"},
+        {"--stock-file missing.txt", "--stock-file cannot read 'missing.txt'"},
+        {"--quantity 1 --remnants r.txt --stock 300x300", "--remnants: nothing is left for the stock"},
+    };
+    for (const auto& r : refused) {
+        const std::string args = r.args.starts_with("--quantity") ? "--S 1 --Dv 150 --Dn 250 --H 200 --Alfa 30 "
+                                                                     "--E 20 --sheet 300x300 " + r.args
+                                                                   : duct + r.args;
+        const RunResult bad = Run(args + " --dxf d.dxf");
+        EXPECT_EQ(bad.status, 2) << r.args << ": " << bad.err;
+        EXPECT_NE(bad.err.find(r.err), std::string::npos) << r.args << ": " << bad.err;
+        EXPECT_FALSE(fs::exists(dir_ / "d.dxf")) << r.args;
+    }
+    const RunResult noSheet = Run("--S 1 --Dv 150 --Dn 250 --H 200 --Alfa 30 --E 20 --stock 1250x2500 --dxf d.dxf");
+    EXPECT_EQ(noSheet.status, 2);
+    EXPECT_NE(noSheet.err.find("stock on hand needs the sheet size to buy what it does not hold"), std::string::npos)
+        << noSheet.err;
+}
+
 // A settings line with a byte no AutoCAD script can carry: refused, nothing written.
 TEST_F(CliTest, SettingsLineAScriptCannotCarryIsRefused) {
     WriteSettings(std::string("\0" "15359\r\n", 7));

@@ -565,8 +565,8 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
     EXPECT_EQ(c.boughtArea, c.bought * 1500.0 * 3000.0);
     EXPECT_EQ(c.steelArea, c.boughtArea + 1250.0 * 2500.0);
     EXPECT_NEAR(c.steelUse, c.plateArea / c.steelArea, 1e-15);
-    // What stays in the rack: the two small sheets, then every remnant, each a strip across
-    // its sheet beyond the plates and the edge gap.
+    // What stays in the rack: the two small sheets, then every remnant, each a band along a
+    // whole side of its sheet, the edge gap clear of every plate.
     const StockFile left = ParseStockFile(StockFileText(shell));
     ASSERT_EQ(left.badLine, 0);
     ASSERT_EQ(left.items.size(), 1 + c.remnants.size());
@@ -575,14 +575,21 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
         const Remnant& r = c.remnants[k];
         EXPECT_EQ(left.items[k + 1], (StockItem{r.size, 1}));
         const NestedSheet& sheet = shell.nesting->sheets[static_cast<std::size_t>(r.sheet - 1)];
-        const bool alongY = sheet.size.height > sheet.size.width;
-        EXPECT_EQ(alongY ? r.size.width : r.size.height, std::min(sheet.size.width, sheet.size.height));
-        for (const Plate& plate : sheet.placed)
-            EXPECT_LE((alongY ? plate.bounds.top : plate.bounds.right) + s.sheetGap,
-                      (alongY ? sheet.size.height - r.size.height : sheet.size.width - r.size.width) + 1e-9);
+        EXPECT_GE(std::min(r.size.width, r.size.height), kLeastRemnantMm);
+        const double w = sheet.size.width, h = sheet.size.height, rw = r.size.width, rh = r.size.height;
+        const PlaneBox bands[] = {{0, rw, 0, h}, {w - rw, w, 0, h}, {0, w, 0, rh}, {0, w, h - rh, h}};
+        const bool clear = std::any_of(std::begin(bands), std::end(bands), [&](const PlaneBox& band) {
+            // A band along a whole side: the remnant's size is the band's.
+            if (band.Width() != rw || band.Height() != rh) return false;
+            return std::all_of(sheet.placed.begin(), sheet.placed.end(), [&](const Plate& p) {
+                return p.bounds.right + s.sheetGap <= band.left + 1e-9 || p.bounds.left - s.sheetGap >= band.right - 1e-9 ||
+                       p.bounds.top + s.sheetGap <= band.bottom + 1e-9 || p.bounds.bottom - s.sheetGap >= band.top - 1e-9;
+            });
+        });
+        EXPECT_TRUE(clear) << "remnant of sheet " << r.sheet;
     }
 
-    // The duct fitting on a 1250 x 2500 sheet leaves most of it; that strip, read back, takes
+    // The duct fitting on a 1250 x 2500 sheet leaves most of it; that band, read back, takes
     // the next fitting inside its own edge gaps.
     FabricationSettings duct;
     duct.sheet = StockSheet{1250, 2500};
@@ -591,8 +598,8 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
     ASSERT_TRUE(first.nesting.has_value());
     ASSERT_EQ(first.nesting->cutList.remnants.size(), 1u);
     const Remnant strip = first.nesting->cutList.remnants.front();
-    EXPECT_GT(strip.size.height, 1500);
-    EXPECT_EQ(strip.size.width, 1250);
+    EXPECT_GT(strip.area(), 0.6 * 1250 * 2500);
+    EXPECT_TRUE(strip.size.width == 1250 || strip.size.height == 2500);
     const StockFile rack = ParseStockFile(StockFileText(first));
     ASSERT_EQ(rack.items, (std::vector<StockItem>{{strip.size, 1}}));
     duct.stock = rack.items;

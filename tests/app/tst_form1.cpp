@@ -87,8 +87,9 @@ const QString kSaveTable = QStringLiteral("Сохранить таблицу к�
 const QString kLayout = QStringLiteral("Раскрой…");
 const QString kSaveModel = QStringLiteral("3D-модель…");
 const QString kModelView = QStringLiteral("3D-вид…");
-const QStringList kMenuItems = {kSaveDxf,     kSaveSheetFiles, kSaveCutList, kSaveTemplate, kSaveTable,
-                                kSaveForming, kSaveModel,      kLayout,      kModelView};
+const QString kSaveStock = QStringLiteral("Сохранить склад после раскроя…");
+const QStringList kMenuItems = {kSaveDxf,   kSaveSheetFiles, kSaveCutList, kSaveStock, kSaveTemplate,
+                                kSaveTable, kSaveForming,    kSaveModel,   kLayout,    kModelView};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -1921,12 +1922,17 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
     h.KeyboardMenu(kSaveCutList);
     h.dialogAnswer = h.Path(QStringLiteral("forming.csv"));
     h.KeyboardMenu(kSaveForming);
+    h.dialogAnswer = h.Path(QStringLiteral("rack.txt"));
+    h.KeyboardMenu(kSaveStock);
     QCOMPARE(h.sink.infos,
              (QStringList{QStringLiteral("Ведомость раскроя делается по раскрою на листах металла: выберите лист "
                                          "металла в окне «Раскрой…»."),
                           QStringLiteral("Таблица гибки делается для деталей с линиями гиба не реже заданного угла: "
                                          "в окне «Раскрой…» задайте деление или лист металла и наибольший угол гиба "
-                                         "за удар (обычно 2–5°).")}));
+                                         "за удар (обычно 2–5°)."),
+                          QStringLiteral("Склад после раскроя считается по раскрою на листах металла: выберите "
+                                         "лист металла в окне «Раскрой…».")}));
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("rack.txt"))));
     QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("list.csv"))));
     QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("forming.csv"))));
 
@@ -1936,6 +1942,7 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"));
         combo->setCurrentIndex(combo->findText(QStringLiteral("1500 × 3000")));
         dialog.findChild<QLineEdit*>(QStringLiteral("EditBendAngle"))->setText(QStringLiteral("4"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditStock"))->setText(QStringLiteral("1250x2500:1, 800x600:2"));
         dialog.Recalculate();
         return dialog.Result().has_value();
     };
@@ -1944,19 +1951,26 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
     s.joints = 3;
     s.strakes = 2;
     s.sheet = zem::StockSheet{1500, 3000};
+    s.stock = {{{1250, 2500}, 1}, {{800, 600}, 2}};
     zem::PatternOptions options;
     options.bendAngleDeg = 4;
     const zem::Pattern expected = zem::MakePattern(zem::test::ThreeMetrePiece(), s, options);
     h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
     h.KeyboardMenu(kSaveCutList);
     QCOMPARE(FileBytes(h.Path(QStringLiteral("list.csv"))), QByteArray::fromStdString(zem::CutListCsvText(expected)));
+    QCOMPARE(expected.nesting->cutList.fromStock, 1);
+    // What is left in the rack, as vokrazv --remnants writes it: the unused sheets and the bands.
+    h.dialogAnswer = h.Path(QStringLiteral("rack.txt"));
+    h.KeyboardMenu(kSaveStock);
+    QCOMPARE(FileBytes(h.Path(QStringLiteral("rack.txt"))), QByteArray::fromStdString(zem::StockFileText(expected)));
+    QVERIFY(FileBytes(h.Path(QStringLiteral("rack.txt"))).contains("\n800x600:2  # on hand, not used\n"));
     // For a spreadsheet: the variant of that filter.
     h.dialogAnswer = h.Path(QStringLiteral("forming.csv"));
     h.dialogFilter = QStringLiteral("CSV для таблиц: «;», десятичная запятая (*.csv)");
     h.KeyboardMenu(kSaveForming);
     QCOMPARE(FileBytes(h.Path(QStringLiteral("forming.csv"))),
              QByteArray::fromStdString(zem::FormingCsvText(expected, zem::CsvSeparator::Semicolon)));
-    QCOMPARE(h.sink.infos.size(), 2);
+    QCOMPARE(h.sink.infos.size(), 3);
     QVERIFY(h.sink.errors.isEmpty());
     QSettings().clear();
 }

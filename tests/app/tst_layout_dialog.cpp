@@ -133,6 +133,7 @@ private slots:
     void settingsReadBackToTheLastBit();
     void divisionsSideBySideAndTakenWithADoubleClick();
     void choiceCutShortTakesTheBestFoundAndSaysSo();
+    void stockOnHandGoesFirstAndAStockFileFillsIt();
 
 private:
     QTemporaryDir settingsDir_;
@@ -246,6 +247,11 @@ void TstLayoutDialog::refusedValuesShowTheirMessage_data()
     QTest::newRow("half a piece") << "EditQuantity" << "2.5" << "Количество: не целое число «2.5».";
     QTest::newRow("no pieces") << "EditQuantity" << "0"
                                << "Настройки не приняты: количество должно быть целым числом от 1 до 999.";
+    QTest::newRow("stock without counts") << "EditStock" << "1250x2500:x"
+                                          << "Листы на складе: не список «ширина x длина : число» через запятую";
+    QTest::newRow("stock sheet inside its gaps") << "EditStock" << "1250x15"
+                                                 << "Настройки не приняты: лист со склада шириной 15 мм не оставляет "
+                                                    "места внутри зазоров от двух краев (вместе 20 мм).";
     QTest::newRow("bend angle not a number") << "EditBendAngle" << "5°"
                                              << "Наибольший угол гиба за удар: не число «5°».";
     for (const char* angle : {"0.05", "0", "-3"})
@@ -317,6 +323,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     s.sheetGap = 15;
     s.plateGap = 7.25;
     s.quantity = 12;
+    s.stock = {{{1250, 2500}, 2}, {{1500, 640.5}, 1}};
     {
         QSettings store;
         store.clear();
@@ -339,6 +346,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(back.sheetGap, s.sheetGap);
     QCOMPARE(back.plateGap, s.plateGap);
     QCOMPARE(back.quantity, 12);
+    QVERIFY(back.stock == s.stock);
 
     // The dialog opened with them shows them.
     LayoutDialog dialog(ThreeMetrePiece(), back);
@@ -348,6 +356,7 @@ void TstLayoutDialog::settingsSurviveTheStore()
     QCOMPARE(Edit(dialog, "EditSheetWidth")->text(), QStringLiteral("1250.5"));
     QCOMPARE(Edit(dialog, "EditPlateGap")->text(), QStringLiteral("7.25"));
     QCOMPARE(Edit(dialog, "EditQuantity")->text(), QStringLiteral("12"));
+    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:2, 1500x640.5:1"));
     // No gap of one's own: the box is empty and the default is read back as none.
     s.plateGap.reset();
     SaveFabricationSettings(store, s);
@@ -861,6 +870,50 @@ void TstLayoutDialog::choiceCutShortTakesTheBestFoundAndSaysSo()
 
 // The sheet files' mark layer: empty for none, a name a DXF layer may have, never CUT; a refused
 // name is said in red and keeps OK off, as a refused number does.
+// Sheets on hand typed or read from a stock file: nested first, shown on their own ground and
+// counted apart; a stock file that does not read leaves the box as it was and says which line.
+void TstLayoutDialog::stockOnHandGoesFirstAndAStockFileFillsIt()
+{
+    zem::FabricationSettings initial;
+    initial.sheet = zem::StockSheet{1500, 3000};
+    initial.joints = 3;
+    initial.strakes = 2;
+    LayoutDialog dialog(ThreeMetrePiece(), initial);
+    QVERIFY(Settled(dialog));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString good = dir.filePath(QStringLiteral("rack.txt"));
+    {
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# rack\n1250x2500:1  # full\n800x600:2\n");
+    }
+    dialog.ReadStockFile(good);
+    QVERIFY(Settled(dialog));
+    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:1, 800x600:2"));
+    QVERIFY(dialog.Problem().isEmpty());
+    QVERIFY(dialog.Result() && dialog.Result()->nesting);
+    const zem::CutList& c = dialog.Result()->nesting->cutList;
+    QCOMPARE(c.fromStock, 1);
+    QVERIFY(dialog.Result()->nesting->sheets.front().fromStock);
+    QVERIFY2(dialog.findChild<QLabel*>(QStringLiteral("LabelSummary"))
+                 ->text()
+                 .contains(QStringLiteral("; со склада 1 лист, к покупке %1").arg(c.bought)),
+             qPrintable(dialog.findChild<QLabel*>(QStringLiteral("LabelSummary"))->text()));
+
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1250x2500:1\n\n1250 x 2500\n");
+    }
+    dialog.ReadStockFile(bad);
+    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:1, 800x600:2"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(),
+             QStringLiteral("Файл склада «bad.txt», строка 3: не «ширина x длина : число» через запятую; "
+                            "«#» начинает примечание."));
+}
+
 void TstLayoutDialog::markLayerNameIsCheckedAsALayers()
 {
     struct Case {
