@@ -228,6 +228,8 @@ struct Options {
     std::string dxf, pdf, csv, forming, step, stl;  // empty: not asked for; "-": standard output
     std::string cutList;                             // the same
     std::string remnants;                            // the same: the stock after the job
+    std::string order;                               // the order file; empty: one piece
+    bool inputsGiven = false;                        // one of the six inputs is on the command line
     bool sheetFiles = false;                         // one DXF per nested sheet beside the --dxf file
     std::optional<std::string> markLayer;            // the sheet files' marking layer, only with --sheet-files
     bool replaceSheetFiles = false;                  // remove sheet files of an earlier job in the same series
@@ -317,6 +319,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--stl") target = &opt.stl;
         else if (a == "--cut-list") target = &opt.cutList;
         else if (a == "--remnants") target = &opt.remnants;
+        else if (a == "--order") target = &opt.order;
         else if (a == "--paper") target = &opt.paper.emplace();
         else if (a == "--bend-step") target = &opt.bendStep.emplace();
         else if (a == "--bend-angle") target = &opt.bendAngle.emplace();
@@ -336,6 +339,9 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         else if (a == "--scr") flag = &opt.scr;
         else if (a == "--help" || a == "-h") flag = &opt.help;
         else return "unknown option '" + std::string(a) + "'";
+        if (target == &opt.texts.S || target == &opt.texts.Dv || target == &opt.texts.Dn || target == &opt.texts.H ||
+            target == &opt.texts.Alfa || target == &opt.texts.E)
+            opt.inputsGiven = true;
         const std::string_view name = a == "-h" ? "--help" : a;
         if (std::find(given.begin(), given.end(), name) != given.end())
             return "option '" + std::string(name) + "' given twice";
@@ -352,6 +358,18 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         const bool file = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.second == target; });
         if (file && target->empty())
             return "option '" + std::string(a) + "' needs a file name";
+    }
+    if (!opt.order.empty()) {
+        if (opt.inputsGiven) return "--order gives the six inputs of every piece: none of --S ... --E goes with it";
+        for (const auto& [option, asked] : {std::pair{"--scr", opt.scr}, std::pair{"--pdf", !opt.pdf.empty()},
+                                            std::pair{"--csv", !opt.csv.empty()},
+                                            std::pair{"--forming", !opt.forming.empty()},
+                                            std::pair{"--step", !opt.step.empty()}, std::pair{"--stl", !opt.stl.empty()}})
+            if (asked)
+                return std::string(option) + " is made piece by piece: run vokrazv for the piece; an order makes "
+                       "--dxf, --sheet-files, --cut-list, --remnants, --accuracy and --json";
+        if (std::any_of(opt.fabrication.begin(), opt.fabrication.end(), [](const auto& f) { return f.first == "--quantity"; }))
+            return "--order gives each piece's quantity in its line: --quantity does not go with it";
     }
     if (opt.paper && opt.pdf.empty()) return "--paper is for --pdf only";
     if (opt.sheetFiles && (opt.dxf.empty() || opt.dxf == "-"))
@@ -517,18 +535,21 @@ std::optional<std::string> ReadPatternOptions(Options& opt) {
     return std::nullopt;
 }
 
-// A stock file's text, or nothing when it is no regular file that reads, or larger than any
-// stock list a rack holds.
-std::optional<std::string> ReadStockFile(const std::string& name) {
-    constexpr std::uintmax_t kMostBytes = 1 << 20;
+// A text file the user names, or nothing when it is no regular file that reads or is larger
+// than `most` bytes.
+std::optional<std::string> ReadSmallFile(const std::string& name, std::uintmax_t most) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec) || std::filesystem::file_size(name, ec) > kMostBytes || ec)
+    if (!std::filesystem::is_regular_file(name, ec) || std::filesystem::file_size(name, ec) > most || ec)
         return std::nullopt;
     std::ifstream in(name, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || text.size() > kMostBytes) return std::nullopt;
+    if (in.bad() || text.size() > most) return std::nullopt;
     return text;
 }
+
+// A stock file's text, or nothing when it is no regular file that reads, or larger than any
+// stock list a rack holds.
+std::optional<std::string> ReadStockFile(const std::string& name) { return ReadSmallFile(name, 1 << 20); }
 
 // The plate settings from their options; the first problem as an English sentence.
 std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettings& s) {
@@ -638,6 +659,107 @@ std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettin
     return std::nullopt;
 }
 
+// The plate options a line of an order may give for its own piece; the sheet, the gaps, the
+// prices and the stock are the order's.
+constexpr std::array kLineOptions{"--allowance-lower", "--allowance-upper", "--allowance-joint", "--kerf",
+                                  "--seam-angle",      "--plates",          "--joints",          "--strakes",
+                                  "--strake-heights",  "--joint-offset"};
+// The header an order file starts with: the columns of its lines.
+constexpr std::string_view kOrderHeader = "S Dv Dn H Alfa E quantity";
+
+// The pieces of the order file: each line checked as the window checks a piece (its six
+// inputs, its calculation, its plate settings over the order's), its quantity a whole number
+// of pieces; the first problem as "line N: ..." in English.
+std::optional<std::string> ReadOrder(const Options& opt, std::vector<OrderPiece>& pieces) {
+    const std::optional<std::string> text = ReadSmallFile(opt.order, 1 << 20);
+    if (!text) return "--order cannot read '" + opt.order + "' (a readable file of at most 1 MiB)";
+    const auto words = [](std::string_view line) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+            std::size_t end = at;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+            if (end > at) out.emplace_back(line.substr(at, end - at));
+            at = end;
+        }
+        return out;
+    };
+    std::string_view rest = *text;
+    bool header = false;
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        line = line.substr(0, line.find('#'));
+        const std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
+        const std::string where = "--order '" + opt.order + "', line " + std::to_string(number) + ": ";
+        if (!header) {
+            const std::vector<std::string> columns = words(kOrderHeader);
+            if (w.size() < columns.size() || !std::equal(columns.begin(), columns.end(), w.begin()) ||
+                (w.size() > columns.size() && !(w.size() == columns.size() + 1 && w.back() == "settings")))
+                return where + "an order file starts with the header '" + std::string(kOrderHeader) +
+                       " [settings]', not '" + std::string(line) + "'";
+            header = true;
+            continue;
+        }
+        if (w.size() < 7)
+            return where + "a piece is S Dv Dn H Alfa E quantity, then its own plate settings (--plates 4 ...)";
+        InputTexts texts;
+        texts.S = w[0];
+        texts.Dv = w[1];
+        texts.Dn = w[2];
+        texts.H = w[3];
+        texts.Alfa = w[4];
+        texts.E = w[5];
+        const std::optional<double> quantity = Number(w[6]);
+        if (!quantity || *quantity != std::floor(*quantity) || *quantity < 1 || *quantity > kMaxQuantity)
+            return where + "the quantity must be a whole number from 1 to " + std::to_string(kMaxQuantity) + ", not '" +
+                   w[6] + "'";
+        // The line's own settings in place of the order's of the same name.
+        Options own;
+        std::vector<std::string> names;
+        for (std::size_t k = 7; k < w.size(); k += 2) {
+            if (std::find(kLineOptions.begin(), kLineOptions.end(), w[k]) == kLineOptions.end())
+                return where + "'" + w[k] + "' is not a plate setting of a piece (" + [] {
+                    std::string list;
+                    for (const char* o : kLineOptions) list += (list.empty() ? "" : ", ") + std::string(o);
+                    return list;
+                }() + "); the sheet, the gaps, the prices and the stock are the order's";
+            if (k + 1 >= w.size()) return where + "'" + w[k] + "' needs a value";
+            if (std::find(names.begin(), names.end(), w[k]) != names.end()) return where + "'" + w[k] + "' given twice";
+            names.push_back(w[k]);
+        }
+        for (const auto& option : opt.fabrication)
+            if (std::find(names.begin(), names.end(), option.first) == names.end()) own.fabrication.push_back(option);
+        for (std::size_t k = 7; k + 1 < w.size(); k += 2) own.fabrication.emplace_back(w[k], w[k + 1]);
+        OrderPiece piece;
+        piece.line = number;
+        if (const auto bad = ReadFabrication(own, piece.settings)) return where + *bad;
+        piece.settings.quantity = static_cast<int>(*quantity);
+        try {
+            const ReadInputsOutcome read = ReadInputs(piece.state, texts);
+            if (!read.accepted) return where + CrToLf(read.failed->message);
+            NoDisplay none;
+            OpredTipaRazv(piece.state, none);
+        } catch (const FloatingPointError& e) {
+            return where + "the calculation failed: " + WithFullStop(e.what());
+        } catch (const std::exception& e) {  // conversion error or overflow of a written value
+            return where + WithFullStop(e.what());
+        }
+        if (!pieces.empty() && piece.state.S != pieces.front().state.S)
+            return where + "S " + w[0] + " is not the thickness of line " + std::to_string(pieces.front().line) +
+                   " (" + ShortestText(pieces.front().state.S) +
+                   "): an order is nested on sheets of one thickness; order the others apart";
+        pieces.push_back(std::move(piece));
+    }
+    if (pieces.empty())
+        return "--order '" + opt.order + "' holds no piece: after the header '" + std::string(kOrderHeader) +
+               "', a line per piece";
+    return std::nullopt;
+}
+
 std::string JoinedNames(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -701,25 +823,53 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
         }
     }
 
-    CalcState st;
-    try {
-        const ReadInputsOutcome read = ReadInputs(st, opt.texts);
-        if (!read.accepted) {
-            err << CrToLf(read.failed->message) << '\n';
+    // An order: every line read and checked, and all its pieces nested together, before
+    // anything is written; the first bad line ends the run.
+    std::optional<Pattern> order;
+    if (!opt.order.empty()) {
+        if (!fabrication.sheet) {
+            err << "vokrazv: an order is nested on stock sheets: give --sheet\n";
             return kExitInputRejected;
         }
-    } catch (const std::exception& e) {  // conversion error or overflow of a typed value
-        err << WithFullStop(e.what()) << '\n';
-        return kExitInputRejected;
+        std::vector<OrderPiece> pieces;
+        if (const auto bad = ReadOrder(opt, pieces)) {
+            err << "vokrazv: " << WithFullStop(*bad) << '\n';
+            return kExitInputRejected;
+        }
+        int line = 0;
+        try {
+            order = MakeOrder(pieces, fabrication, opt.pattern, {}, &line);
+        } catch (const FabricationError& e) {
+            err << "vokrazv: --order '" << opt.order << "', line " << line << ": " << WithFullStop(e.what()) << '\n';
+            return kExitInputRejected;
+        } catch (const FloatingPointError& e) {
+            err << "vokrazv: --order '" << opt.order << "': the development failed: " << WithFullStop(e.what()) << '\n';
+            return kExitCalcFailed;
+        }
     }
 
+    CalcState st;
     CalcResults results;
     RecordingDisplay shown;
     std::optional<std::string> error;
-    try {
-        OpredTipaRazv(st, shown, &results);
-    } catch (const FloatingPointError& e) {
-        error = e.what();
+    if (order) {
+        st = order->state;
+    } else {
+        try {
+            const ReadInputsOutcome read = ReadInputs(st, opt.texts);
+            if (!read.accepted) {
+                err << CrToLf(read.failed->message) << '\n';
+                return kExitInputRejected;
+            }
+        } catch (const std::exception& e) {  // conversion error or overflow of a typed value
+            err << WithFullStop(e.what()) << '\n';
+            return kExitInputRejected;
+        }
+        try {
+            OpredTipaRazv(st, shown, &results);
+        } catch (const FloatingPointError& e) {
+            error = e.what();
+        }
     }
 
     // A 12-division pattern that folds over itself is only warned of: the texts and the script
@@ -736,7 +886,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     std::optional<Pattern> pattern;
     std::optional<std::string> patternError;
     std::optional<std::string> refused = settingsRefused;  // the settings, or the piece with them
-    if (!error && !refused && (opt.NeedsRefined() || opt.json)) {
+    if (order) {
+        pattern = std::move(order);
+    } else if (!error && !refused && (opt.NeedsRefined() || opt.json)) {
         try {
             pattern = MakePattern(st, fabrication, opt.pattern);
         } catch (const FloatingPointError& e) {
@@ -925,7 +1077,9 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     }
 
     if (opt.json) {
-        out << jsonText();
+        out << (!opt.order.empty() ? OrderJsonText(*pattern) : jsonText());
+    } else if (!opt.order.empty()) {
+        if (!anyToStdout) out << OrderText(*pattern, opt.accuracy);
     } else if (!error && !anyToStdout) {
         out << "Development type: " << results.size->DevType << '\n'
             << "B1: " << *shown.b1 << '\n'

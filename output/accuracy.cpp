@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "calc/convergence.h"
+#include "calc/development.h"
 #include "calc/number_text.h"
 #include "output/format.h"
 #include "output/plural.h"
@@ -246,6 +247,42 @@ std::vector<std::string> FormingLines(const Pattern& pattern) {
                             Mm(l.radiusLower) + " мм, вверху " + Mm(l.radiusUpper) + " мм");
     }
     return lines;
+}
+
+std::string OrderText(const Pattern& pattern, bool full) {
+    const double S = pattern.state.S;
+    const auto kilograms = [&](double mm2) { return Kilograms(mm2 * S * kDensitySteel / 1000); };
+    int pieces = 0, plates = 0;
+    double area = 0;
+    SeamLengths all;
+    for (const OrderLineFacts& line : pattern.order) {
+        pieces += line.quantity;
+        plates += line.quantity * line.platesPerPiece;
+        area += line.quantity * line.plateArea;
+        all.weld += line.quantity * line.lengths.weld;
+        all.cut += line.quantity * line.lengths.cut;
+    }
+    std::string text = "Заказ: строк " + Count(static_cast<int>(pattern.order.size())) + ", изделий " + Count(pieces) +
+                       ", деталей " + Count(plates) + "; листы металла толщиной " + ShortestText(S) + " мм\n";
+    for (const OrderLineFacts& line : pattern.order) {
+        const CalcState& st = line.state;
+        text += "Строка " + Count(line.line) + ": S " + ShortestText(st.S) + ", Dv " + ShortestText(st.Dv) + ", Dn " +
+                ShortestText(st.Dn) + ", H " + ShortestText(st.H) + ", Alfa " +
+                FormatFixed(st.Alfa * 180 / std::numbers::pi, 9, 2) + "°, E " + ShortestText(st.E) + " — " +
+                Count(line.quantity) + " шт. (изделия " + Count(line.firstPiece + 1) +
+                (line.quantity > 1 ? "–" + Count(line.firstPiece + line.quantity) : std::string()) + "): " +
+                AroundText(line.division) + " по окружности × " + Count(line.division.strakes) +
+                " по высоте, деталей на изделие " + Count(line.platesPerPiece) + "; в деталях изделия " +
+                SquareMetres(line.plateArea) + ", " + kilograms(line.plateArea) + ", сварка " +
+                Metres(line.lengths.weld) + ", рез " + Metres(line.lengths.cut) + "\n";
+    }
+    text += "Всего в деталях: " + SquareMetres(area) + ", " + kilograms(area) + ", сварка " + Metres(all.weld) +
+            ", рез " + Metres(all.cut) + "\n";
+    if (pattern.nesting) {
+        const std::vector<std::string> lines = CutListLines(*pattern.nesting);
+        for (std::size_t k = 0; k < lines.size() && (full || k == 0); ++k) text += lines[k] + "\n";
+    }
+    return text;
 }
 
 std::string AccuracyText(const Pattern& pattern) {

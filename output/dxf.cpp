@@ -342,6 +342,7 @@ void Text(Writer& w, const Handles& h, PlanePoint at, const std::string& text, i
 // The plate's short mark in ASCII: the piece by its diameters, the plate by its number; of an
 // order of several pieces, also which piece: "250/150-3-01" is plate 1 of piece 3.
 std::string PlateMark(const Pattern& pattern, std::size_t index) {
+    if (!pattern.plates[index].shortMark.empty()) return pattern.plates[index].shortMark;
     const auto pieces = static_cast<std::size_t>(std::max(1, pattern.settings.quantity));
     const std::size_t perPiece = std::max<std::size_t>(1, pattern.plates.size() / pieces);
     const std::string number = std::to_string(index % perPiece + 1);

@@ -135,6 +135,97 @@ JsonObject DevelopableObject(const DevelopableReport& d) {
 
 }  // namespace
 
+// The nesting of a pattern: its cut list, the division's choice, where each plate lies, each
+// sheet and the remnants.
+JsonObject NestingObject(const Pattern& pattern) {
+    const PatternNesting& n = *pattern.nesting;
+    const CutList& c = n.cutList;
+    JsonObject nesting;
+    nesting.Number("PlateGap", n.plateGap);
+    nesting.Bool("ChosenForSteel", n.chosenForSteel);
+    nesting.Bool("AllPlaced", n.allPlaced);
+    nesting.Integer("Sheets", c.sheets);
+    nesting.Integer("SheetsByArea", c.sheetsByArea);
+    nesting.Integer("SheetsOnePerPlate", c.onePerSheet);
+    nesting.Number("SteelArea", c.steelArea);
+    nesting.Number("PlateArea", c.plateArea);
+    nesting.Number("SteelMass", c.steelMass);
+    nesting.Number("PlateMass", c.plateMass);
+    nesting.Number("SteelUse", c.steelUse);
+    nesting.Number("RemnantArea", c.remnantArea);
+    nesting.Number("RemnantLength", c.remnantLength);
+    nesting.Number("RemnantWidth", c.remnantWidth);
+    nesting.Number("CutLength", c.cutLength);
+    nesting.Number("WeldLength", c.weldLength);
+    nesting.Integer("SheetsFromStock", c.fromStock);
+    nesting.Integer("SheetsBought", c.bought);
+    nesting.Number("BoughtArea", c.boughtArea);
+    nesting.Number("BoughtMass", c.boughtMass);
+    if (n.chosenForSteel) {
+        JsonObject prices;
+        prices.Number("SteelPerKg", n.prices.steelPerKg);
+        prices.Number("WeldPerMetre", n.prices.weldPerMetre);
+        prices.Number("CutPerMetre", n.prices.cutPerMetre);
+        prices.Bool("Defaults", n.prices.defaults);
+        nesting.Object("Prices", prices);
+        nesting.Bool("ChoiceCutShort", n.choiceCutShort);
+        nesting.Integer("DivisionsLookedAt", n.divisionsLookedAt);
+        nesting.Integer("DivisionsInChoice", n.divisionsInChoice);
+        std::vector<JsonObject> candidates;
+        for (const DivisionCandidate& d : n.candidates) {
+            JsonObject row;
+            row.Integer("Joints", d.division.joints);
+            row.Integer("Strakes", d.division.strakes);
+            row.Integer("Plates", d.plates);
+            row.Integer("Sheets", d.sheets);
+            row.Number("SteelUse", d.steelUse);
+            row.Number("SteelMass", d.steelMass);
+            row.Number("WeldLength", d.weldLength);
+            row.Number("CutLength", d.cutLength);
+            row.Number("Cost", d.cost);
+            candidates.push_back(row);
+        }
+        nesting.Rows("Candidates", candidates);
+    }
+    // Where each plate lies: its sheet, its turn from the developed position and the
+    // shift after it, in the sheet's frame.
+    std::vector<JsonObject> placements;
+    for (std::size_t k = 0; k < n.placements.size(); ++k) {
+        const PlatePlacement& p = n.placements[k];
+        JsonObject row;
+        row.Integer("Plate", static_cast<int>(k + 1));
+        row.Integer("Sheet", p.sheet + 1);
+        row.Number("Angle", p.angle * 180 / std::numbers::pi);
+        row.Number("ShiftX", p.shift.x);
+        row.Number("ShiftY", p.shift.y);
+        placements.push_back(row);
+    }
+    nesting.Rows("Placements", placements);
+    std::vector<JsonObject> sheets;
+    for (const NestedSheet& sheet : n.sheets) {
+        JsonObject row;
+        row.Integer("Sheet", sheet.number);
+        row.Number("Width", sheet.size.width);
+        row.Number("Height", sheet.size.height);
+        row.Bool("FromStock", sheet.fromStock);
+        row.Integer("Plates", static_cast<int>(sheet.plates.size()));
+        row.Number("PlateArea", sheet.plateArea);
+        sheets.push_back(row);
+    }
+    nesting.Rows("SheetList", sheets);
+    std::vector<JsonObject> remnants;
+    for (const Remnant& remnant : c.remnants) {
+        JsonObject row;
+        row.Integer("Sheet", remnant.sheet);
+        row.Number("Width", remnant.size.width);
+        row.Number("Height", remnant.size.height);
+        row.Number("Area", remnant.area());
+        remnants.push_back(row);
+    }
+    nesting.Rows("Remnants", remnants);
+    return nesting;
+}
+
 std::string JsonText(const JsonReport& report) {
     const CalcState& st = *report.state;
     const CalcResults& r = *report.results;
@@ -276,98 +367,49 @@ std::string JsonText(const JsonReport& report) {
                 forming.push_back(row);
             }
         if (!forming.empty()) fabrication.Rows("Forming", forming);
-        if (pattern.nesting) {
-            const PatternNesting& n = *pattern.nesting;
-            const CutList& c = n.cutList;
-            JsonObject nesting;
-            nesting.Number("PlateGap", n.plateGap);
-            nesting.Bool("ChosenForSteel", n.chosenForSteel);
-            nesting.Bool("AllPlaced", n.allPlaced);
-            nesting.Integer("Sheets", c.sheets);
-            nesting.Integer("SheetsByArea", c.sheetsByArea);
-            nesting.Integer("SheetsOnePerPlate", c.onePerSheet);
-            nesting.Number("SteelArea", c.steelArea);
-            nesting.Number("PlateArea", c.plateArea);
-            nesting.Number("SteelMass", c.steelMass);
-            nesting.Number("PlateMass", c.plateMass);
-            nesting.Number("SteelUse", c.steelUse);
-            nesting.Number("RemnantArea", c.remnantArea);
-            nesting.Number("RemnantLength", c.remnantLength);
-            nesting.Number("RemnantWidth", c.remnantWidth);
-            nesting.Number("CutLength", c.cutLength);
-            nesting.Number("WeldLength", c.weldLength);
-            nesting.Integer("SheetsFromStock", c.fromStock);
-            nesting.Integer("SheetsBought", c.bought);
-            nesting.Number("BoughtArea", c.boughtArea);
-            nesting.Number("BoughtMass", c.boughtMass);
-            if (n.chosenForSteel) {
-                JsonObject prices;
-                prices.Number("SteelPerKg", n.prices.steelPerKg);
-                prices.Number("WeldPerMetre", n.prices.weldPerMetre);
-                prices.Number("CutPerMetre", n.prices.cutPerMetre);
-                prices.Bool("Defaults", n.prices.defaults);
-                nesting.Object("Prices", prices);
-                nesting.Bool("ChoiceCutShort", n.choiceCutShort);
-                nesting.Integer("DivisionsLookedAt", n.divisionsLookedAt);
-                nesting.Integer("DivisionsInChoice", n.divisionsInChoice);
-                std::vector<JsonObject> candidates;
-                for (const DivisionCandidate& d : n.candidates) {
-                    JsonObject row;
-                    row.Integer("Joints", d.division.joints);
-                    row.Integer("Strakes", d.division.strakes);
-                    row.Integer("Plates", d.plates);
-                    row.Integer("Sheets", d.sheets);
-                    row.Number("SteelUse", d.steelUse);
-                    row.Number("SteelMass", d.steelMass);
-                    row.Number("WeldLength", d.weldLength);
-                    row.Number("CutLength", d.cutLength);
-                    row.Number("Cost", d.cost);
-                    candidates.push_back(row);
-                }
-                nesting.Rows("Candidates", candidates);
-            }
-            // Where each plate lies: its sheet, its turn from the developed position and the
-            // shift after it, in the sheet's frame.
-            std::vector<JsonObject> placements;
-            for (std::size_t k = 0; k < n.placements.size(); ++k) {
-                const PlatePlacement& p = n.placements[k];
-                JsonObject row;
-                row.Integer("Plate", static_cast<int>(k + 1));
-                row.Integer("Sheet", p.sheet + 1);
-                row.Number("Angle", p.angle * 180 / std::numbers::pi);
-                row.Number("ShiftX", p.shift.x);
-                row.Number("ShiftY", p.shift.y);
-                placements.push_back(row);
-            }
-            nesting.Rows("Placements", placements);
-            std::vector<JsonObject> sheets;
-            for (const NestedSheet& sheet : n.sheets) {
-                JsonObject row;
-                row.Integer("Sheet", sheet.number);
-                row.Number("Width", sheet.size.width);
-                row.Number("Height", sheet.size.height);
-                row.Bool("FromStock", sheet.fromStock);
-                row.Integer("Plates", static_cast<int>(sheet.plates.size()));
-                row.Number("PlateArea", sheet.plateArea);
-                sheets.push_back(row);
-            }
-            nesting.Rows("SheetList", sheets);
-            std::vector<JsonObject> remnants;
-            for (const Remnant& remnant : c.remnants) {
-                JsonObject row;
-                row.Integer("Sheet", remnant.sheet);
-                row.Number("Width", remnant.size.width);
-                row.Number("Height", remnant.size.height);
-                row.Number("Area", remnant.area());
-                remnants.push_back(row);
-            }
-            nesting.Rows("Remnants", remnants);
-            fabrication.Object("Nesting", nesting);
-        }
+        if (pattern.nesting) fabrication.Object("Nesting", NestingObject(pattern));
         o.Object("Fabrication", fabrication);
     }
     if (report.patternError) o.String("RefinedError", *report.patternError);
     if (report.fabricationRefused) o.String("FabricationRefused", *report.fabricationRefused);
+    return o.Text();
+}
+
+std::string OrderJsonText(const Pattern& pattern) {
+    JsonObject o;
+    std::vector<JsonObject> lines;
+    for (const OrderLineFacts& line : pattern.order) {
+        JsonObject row;
+        row.Integer("Line", line.line);
+        row.Number("S", line.state.S);
+        row.Number("Dv", line.state.Dv);
+        row.Number("Dn", line.state.Dn);
+        row.Number("H", line.state.H);
+        row.Number("AlfaDegrees", line.state.Alfa * 180 / std::numbers::pi);
+        row.Number("E", line.state.E);
+        row.Integer("Quantity", line.quantity);
+        row.Integer("FirstPiece", line.firstPiece + 1);
+        row.Integer("Joints", line.division.joints);
+        row.Integer("Strakes", line.division.strakes);
+        row.Integer("PlatesPerPiece", line.platesPerPiece);
+        row.Number("PlateAreaPerPiece", line.plateArea);
+        row.Number("WeldLengthPerPiece", line.lengths.weld);
+        row.Number("CutLengthPerPiece", line.lengths.cut);
+        lines.push_back(row);
+    }
+    o.Rows("Order", lines);
+    std::vector<JsonObject> plates;
+    for (std::size_t k = 0; k < pattern.plates.size(); ++k) {
+        JsonObject row;
+        row.Integer("Plate", static_cast<int>(k + 1));
+        row.String("Name", pattern.plates[k].name);
+        row.String("Mark", pattern.plates[k].shortMark);
+        row.Integer("Piece", pattern.plates[k].facts.piece + 1);
+        row.Number("Area", pattern.plates[k].facts.area);
+        plates.push_back(row);
+    }
+    o.Rows("Plates", plates);
+    if (pattern.nesting) o.Object("Nesting", NestingObject(pattern));
     return o.Text();
 }
 

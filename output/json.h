@@ -28,4 +28,8 @@ struct JsonReport {
 // reads back as the same double (locale-free), ending with a line feed.
 std::string JsonText(const JsonReport& report);
 
+// An order of several pieces (MakeOrder): its lines ("Order"), every plate with its name,
+// short mark and piece ("Plates"), and the nesting of them all ("Nesting", as in JsonText).
+std::string OrderJsonText(const Pattern& pattern);
+
 }  // namespace zem

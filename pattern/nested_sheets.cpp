@@ -19,6 +19,17 @@ constexpr double kDrawingAspect = 1.5;
 
 PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<Plate>& developed,
                              const Nesting& nesting, double S) {
+    // Every piece of the order: the plates of one piece repeat piece after piece.
+    const std::size_t perPiece = std::max<std::size_t>(fabrication.plates.size(), 1);
+    const int pieces = std::max(1, fabrication.settings.quantity);
+    std::vector<double> areas;
+    for (std::size_t i = 0; i < nesting.placements.size(); ++i) areas.push_back(fabrication.plates[i % perPiece].area);
+    const SeamLengths lengths = LengthsOf(fabrication);
+    return NestedPattern(developed, areas, nesting, S, {lengths.weld * pieces, lengths.cut * pieces});
+}
+
+PatternNesting NestedPattern(const std::vector<Plate>& developed, const std::vector<double>& areas,
+                             const Nesting& nesting, double S, SeamLengths lengths) {
     PatternNesting out;
     out.sheet = nesting.sheet;
     out.edgeGap = nesting.edgeGap;
@@ -65,17 +76,13 @@ PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<P
         sheet.placed.push_back(std::move(placed));
     }
 
-    // Every piece of the order: the plates of one piece repeat piece after piece.
-    const std::size_t perPiece = std::max<std::size_t>(fabrication.plates.size(), 1);
-    const int pieces = std::max(1, fabrication.settings.quantity);
-    const auto areaOf = [&](std::size_t i) { return fabrication.plates[i % perPiece].area; };
+    const auto areaOf = [&](std::size_t i) { return areas[i]; };
     CutList& list = out.cutList;
     list.sheets = static_cast<int>(count);
-    list.onePerSheet = static_cast<int>(fabrication.plates.size()) * pieces;
+    list.onePerSheet = static_cast<int>(nesting.placements.size());
     for (std::size_t i = 0; i < nesting.placements.size(); ++i) list.plateArea += areaOf(i);
-    const SeamLengths lengths = LengthsOf(fabrication);
-    list.cutLength = lengths.cut * pieces;
-    list.weldLength = lengths.weld * pieces;
+    list.cutLength = lengths.cut;
+    list.weldLength = lengths.weld;
     list.sheetsByArea = SheetsByArea(list.plateArea, nesting.sheet, nesting.edgeGap);
     list.fromStock = std::min(nesting.fromStock, list.sheets);
     list.bought = list.sheets - list.fromStock;

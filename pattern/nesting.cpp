@@ -665,37 +665,37 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_to
     return *NestPlatesIfFewer(fabrication, plateGap, kAnySheets, stop);
 }
 
-Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
-    const FabricationSettings& settings = fabrication.settings;
-    if (settings.stock.empty()) return NestPlates(fabrication, plateGap, stop);
-    if (!settings.sheet) throw std::invalid_argument("stock on hand needs the size to buy the rest in");
-    const std::size_t distinct = fabrication.plates.size();
-    const std::size_t count = distinct * static_cast<std::size_t>(std::max(1, settings.quantity));
-    std::vector<Polyline> hulls;
-    for (const CutPlate& plate : fabrication.plates)
-        hulls.push_back(plate.hull.empty() ? ConvexHullOf(plate.outline) : plate.hull);
+namespace {
 
+// The outlines (each `copies` times, copy after copy) on the stock on hand first, the smallest
+// sheets first, then on bought sheets of `buy`.
+Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
+                const std::vector<double>& areas, int copies, StockSheet buy, const std::vector<StockItem>& stock,
+                double edgeGap, double plateGap, std::stop_token stop) {
+    if (stock.empty()) return *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
+    const std::size_t distinct = outlines.size();
+    const std::size_t count = distinct * static_cast<std::size_t>(std::max(1, copies));
     Nesting out;
-    out.sheet = *settings.sheet;
-    out.edgeGap = settings.sheetGap;
+    out.sheet = buy;
+    out.edgeGap = edgeGap;
     out.plateGap = plateGap;
     out.placements.resize(count);
-    // The plates no sheet has taken yet, by their index over all pieces.
+    // The plates no sheet has taken yet, by their index over all copies.
     std::vector<std::size_t> left(count);
     for (std::size_t i = 0; i < count; ++i) left[i] = i;
     // Nests the plates left on sheets of `size` and keeps at most `most` of them, the fullest;
     // the plates on the others stay left.
     const auto take = [&](StockSheet size, int most) {
-        std::vector<Polyline> outlines, someHulls;
+        std::vector<Polyline> some, someHulls;
         for (const std::size_t i : left) {
-            outlines.push_back(fabrication.plates[i % distinct].outline);
+            some.push_back(outlines[i % distinct]);
             someHulls.push_back(hulls[i % distinct]);
         }
-        const Nesting some = *NestIfFewer(outlines, someHulls, size, settings.sheetGap, plateGap, kAnySheets, stop);
-        std::vector<double> use(static_cast<std::size_t>(some.sheets), 0);
+        const Nesting laid = *NestIfFewer(some, someHulls, size, edgeGap, plateGap, kAnySheets, stop);
+        std::vector<double> use(static_cast<std::size_t>(laid.sheets), 0);
         for (std::size_t j = 0; j < left.size(); ++j)
-            if (some.placements[j].sheet >= 0)
-                use[static_cast<std::size_t>(some.placements[j].sheet)] += fabrication.plates[left[j] % distinct].area;
+            if (laid.placements[j].sheet >= 0)
+                use[static_cast<std::size_t>(laid.placements[j].sheet)] += areas[left[j] % distinct];
         std::vector<int> order(use.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
         std::stable_sort(order.begin(), order.end(),
@@ -703,10 +703,11 @@ Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::
         order.resize(std::min(order.size(), static_cast<std::size_t>(most)));
         std::sort(order.begin(), order.end());  // the kept sheets in the order they were filled
         std::vector<int> keptAs(use.size(), -1);
-        for (std::size_t k = 0; k < order.size(); ++k) keptAs[static_cast<std::size_t>(order[k])] = out.sheets + static_cast<int>(k);
+        for (std::size_t k = 0; k < order.size(); ++k)
+            keptAs[static_cast<std::size_t>(order[k])] = out.sheets + static_cast<int>(k);
         std::vector<std::size_t> still;
         for (std::size_t j = 0; j < left.size(); ++j) {
-            PlatePlacement at = some.placements[j];
+            PlatePlacement at = laid.placements[j];
             if (at.sheet >= 0 && keptAs[static_cast<std::size_t>(at.sheet)] >= 0) {
                 at.sheet = keptAs[static_cast<std::size_t>(at.sheet)];
                 out.placements[left[j]] = at;
@@ -720,25 +721,48 @@ Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::
     };
     // Remnants and smaller sheets first: what a small sheet holds would waste a larger one's
     // room, and a remnant left in the rack is a remnant again next time.
-    std::vector<StockItem> stock = settings.stock;
-    std::stable_sort(stock.begin(), stock.end(), [](const StockItem& a, const StockItem& b) {
+    std::vector<StockItem> sorted = stock;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const StockItem& a, const StockItem& b) {
         return a.size.width * a.size.height < b.size.width * b.size.height;
     });
-    for (const StockItem& item : stock) {
+    for (const StockItem& item : sorted) {
         if (left.empty()) break;
         take(item.size, item.count);
     }
     out.fromStock = out.sheets;
-    if (left.size() == count) {
-        // The stock took nothing: the order nested as it is, its pieces alike.
-        Nesting bought = NestPlates(fabrication, plateGap, stop);
-        bought.fromStock = 0;
-        return bought;
-    }
-    if (!left.empty()) take(out.sheet, kAnySheets);
+    // The stock took nothing: the plates nested as they are, copies alike.
+    if (left.size() == count) return *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
+    if (!left.empty()) take(buy, kAnySheets);
     for (const std::size_t i : left) out.placements[i].sheet = -1;
     out.allPlaced = left.empty();
     return out;
+}
+
+}  // namespace
+
+Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop) {
+    const FabricationSettings& settings = fabrication.settings;
+    if (!settings.sheet) throw std::invalid_argument("nesting needs a stock sheet");
+    std::vector<Polyline> outlines, hulls;
+    std::vector<double> areas;
+    for (const CutPlate& plate : fabrication.plates) {
+        outlines.push_back(plate.outline);
+        hulls.push_back(plate.hull.empty() ? ConvexHullOf(plate.outline) : plate.hull);
+        areas.push_back(plate.area);
+    }
+    return OnStock(outlines, hulls, areas, std::max(1, settings.quantity), *settings.sheet, settings.stock,
+                   settings.sheetGap, plateGap, stop);
+}
+
+Nesting NestOutlinesOnStock(const std::vector<Polyline>& outlines, StockSheet buy, const std::vector<StockItem>& stock,
+                            double edgeGap, double plateGap, std::stop_token stop) {
+    std::vector<Polyline> hulls;
+    std::vector<double> areas;
+    for (const Polyline& outline : outlines) {
+        hulls.push_back(ConvexHullOf(outline));
+        areas.push_back(std::abs(geo::bg::area(geo::ToPolygon(outline))));
+    }
+    return OnStock(outlines, hulls, areas, 1, buy, stock, edgeGap, plateGap, stop);
 }
 
 }  // namespace zem

@@ -83,6 +83,9 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_to
 // they do not hold goes on bought sheets. Of a stock size, the sheets that take the most plate
 // area are kept, as many as are on hand.
 Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});
+// The same for any outlines (closed, counterclockwise), bought sheets of `buy`.
+Nesting NestOutlinesOnStock(const std::vector<Polyline>& outlines, StockSheet buy, const std::vector<StockItem>& stock,
+                            double edgeGap, double plateGap, std::stop_token stop = {});
 
 // Sum of the areas over the usable area of one sheet (less the edge gap), rounded up: no
 // nesting can do with fewer.

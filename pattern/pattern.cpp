@@ -9,6 +9,7 @@
 #include "calc/calculation.h"
 #include "calc/convergence.h"
 #include "calc/developable.h"
+#include "calc/number_text.h"
 #include "pattern/geometry_adapter.h"
 
 namespace zem {
@@ -243,6 +244,106 @@ std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& pl
             out.push_back(std::move(plate));
         }
     }
+    return out;
+}
+
+Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettings& order,
+                  const PatternOptions& options, std::stop_token stop, int* failedLine) {
+    if (pieces.empty()) throw std::invalid_argument("an order needs a piece");
+    if (!order.sheet) throw std::invalid_argument("an order is nested on stock sheets");
+    int total = 0;
+    for (const OrderPiece& piece : pieces) {
+        if (piece.state.S != pieces.front().state.S)
+            throw std::invalid_argument("the pieces of an order are cut from sheets of one thickness");
+        total += std::max(1, piece.settings.quantity);
+    }
+    Pattern out;
+    std::vector<double> areas;
+    SeamLengths lengths;
+    double laidTop = 0, spaceX = 0;
+    int first = 0;
+    for (const OrderPiece& piece : pieces) {
+        // The line's own plate settings on the order's sheets; its division is chosen (when not
+        // given) for one piece, its copies made here, numbered among all the order's pieces.
+        FabricationSettings s = piece.settings;
+        s.sheet = order.sheet;
+        s.sheetGap = order.sheetGap;
+        s.plateGap = order.plateGap;
+        s.steelPrice = order.steelPrice;
+        s.weldPrice = order.weldPrice;
+        s.cutPrice = order.cutPrice;
+        s.choiceSeconds = order.choiceSeconds;
+        s.quantity = 1;
+        s.stock.clear();
+        Pattern one;
+        try {
+            one = MakePattern(piece.state, s, options, stop);
+        } catch (const FabricationError&) {
+            if (failedLine) *failedLine = piece.line;
+            throw;
+        }
+        if (out.order.empty()) {
+            out.state = one.state;
+            out.options = one.options;
+            out.N = one.N;
+            out.equalAngleFallback = one.equalAngleFallback;
+            out.accuracy = one.accuracy;
+            out.developable = one.developable;
+            out.divisionSize = one.divisionSize;
+            out.division = one.division;
+        }
+        const int quantity = std::max(1, piece.settings.quantity);
+        const CutList& own = one.nesting->cutList;
+        out.order.push_back({piece.line, one.state, one.division, quantity, first,
+                             static_cast<int>(one.plates.size()), own.plateArea, {own.weldLength, own.cutLength}});
+        lengths.weld += own.weldLength * quantity;
+        lengths.cut += own.cutLength * quantity;
+        // The laid-out plates of every piece one above the other, line after line; in space the
+        // pieces side by side.
+        const PlaneBox box = LaidBox(one.plates);
+        const int count = static_cast<int>(one.plates.size());
+        for (int q = 0; q < quantity; ++q) {
+            const int number = first + q + 1;
+            const PlanePoint move{-box.left, laidTop - box.top};
+            for (int i = 0; i < count; ++i) {
+                Plate plate = Moved(one.plates[static_cast<std::size_t>(i)],
+                                    [&](PlanePoint p) { return PlanePoint{p.x + move.x, p.y + move.y}; });
+                plate.facts.sheet = {plate.facts.sheet.left + move.x, plate.facts.sheet.right + move.x,
+                                     plate.facts.sheet.bottom + move.y, plate.facts.sheet.top + move.y};
+                plate.facts.piece = number - 1;
+                plate.name = PlateName(piece.state, i + 1, count, number, total);
+                const std::string plateNumber = std::to_string(i + 1);
+                plate.shortMark = ShortestText(piece.state.Dn) + "/" + ShortestText(piece.state.Dv) + "-" +
+                                  (total > 1 ? std::to_string(number) + "-" : "") +
+                                  (plateNumber.size() < 2 ? "0" : "") + plateNumber;
+                for (Mark& mark : plate.marks)
+                    if (mark.kind == MarkKind::MatchMark) mark.label = PieceMarkLabel(mark.label, number, total);
+                for (std::vector<SpacePoint>* edge : {&plate.rolled.lower, &plate.rolled.upper})
+                    for (SpacePoint& p : *edge) p.x += spaceX;
+                areas.push_back(plate.facts.area);
+                out.plates.push_back(std::move(plate));
+            }
+            laidTop -= box.Height() + kPlateLayoutGapMm;
+            spaceX += SpaceWidth(one.plates) + kPieceSpacingMm;
+        }
+        first += quantity;
+    }
+    out.settings = order;
+    out.settings.quantity = total;
+    out.divided = true;
+    out.allFit = true;  // each line's plates fit the sheet, or MakePattern refused them
+    double blanks = 0;
+    for (const Plate& plate : out.plates) blanks += plate.facts.blank.width * plate.facts.blank.height;
+    double plateArea = 0;
+    for (const double a : areas) plateArea += a;
+    out.blankUse = blanks > 0 ? plateArea / blanks : 0;
+    std::vector<Polyline> outlines;
+    for (const Plate& plate : out.plates) outlines.push_back(plate.outline);
+    const Nesting nesting =
+        NestOutlinesOnStock(outlines, *order.sheet, order.stock, order.sheetGap, PlateGapOf(order), stop);
+    out.nesting = NestedPattern(out.plates, areas, nesting, out.state.S, lengths);
+    out.cutSize = CutSize(out.plates);
+    out.blankSize = BlankSize(out.cutSize);
     return out;
 }
 

@@ -106,6 +106,9 @@ struct Plate {
     PlateFacts facts;  // filled for the plates of a divided pattern
     FormingTable forming;  // the same, for the plates with bend lines
     RolledPlate rolled;    // the plate in space, on the piece as rolled (RolledOf, LaidOutPlates)
+    // Its short mark in ASCII when it is not the pattern's own piece's (a plate of an order of
+    // several pieces): "250/150-3-01"; empty: made from the pattern's piece.
+    std::string shortMark;
 };
 
 struct EdgeAccuracy {
@@ -294,8 +297,21 @@ std::vector<StockItem> StockLeft(const Pattern& pattern);
 // are then drawn laid out one to a sheet instead, every one of them.
 bool DrawnOnSheets(const Pattern& pattern);
 
+// One line of an order of several pieces, as its pattern holds it.
+struct OrderLineFacts {
+    int line = 0;        // in the order file, from 1
+    CalcState state;     // the piece, completely calculated
+    Division division;   // its plates
+    int quantity = 1;
+    int firstPiece = 0;  // its first piece's number among all the order's, 0-based
+    int platesPerPiece = 0;
+    double plateArea = 0;  // of one piece's cut contours, mm^2
+    SeamLengths lengths;   // of one piece, mm
+};
+
 struct Pattern {
-    CalcState state;  // the completely calculated state it was made from (inputs, L1..L13)
+    CalcState state;  // the completely calculated state it was made from (inputs, L1..L13);
+                      // of an order, its first line's
     PatternOptions options;  // what it was built with beyond the state and the settings
     int N = 0;        // divisions per circle of the development that is cut
     // No smooth developable band joins the circles: the refined equal-angle development is cut
@@ -321,6 +337,9 @@ struct Pattern {
     std::optional<Division> smallestFitting;  // the user's division does not fit; this does
     // With a sheet: the plates nested on as few sheets as their shapes allow.
     std::optional<PatternNesting> nesting;
+    // An order of several pieces (MakeOrder): its lines, their plates in `plates` line after
+    // line and piece after piece; empty for one piece.
+    std::vector<OrderLineFacts> order;
 };
 
 // Settings that leave the pattern as the window's one-piece development.
@@ -443,6 +462,10 @@ std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& pl
 // as the nesting's placements do.
 PatternNesting NestedPattern(const Fabrication& fabrication, const std::vector<Plate>& developed,
                              const Nesting& nesting, double S);
+// The same for any plates: `developed[i]` of area `areas[i]` (mm^2) goes where the nesting's
+// placement i puts it; `lengths` are the welds and cuts of them all.
+PatternNesting NestedPattern(const std::vector<Plate>& developed, const std::vector<double>& areas,
+                             const Nesting& nesting, double S, SeamLengths lengths);
 
 // LaidOutPlates, each plate also carrying the pieces of `lines` that cross it (clipped to its
 // bare outline, between its joints and strake seams) and the points of `points` on its edges,
@@ -456,6 +479,22 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
 // FloatingPointError when the development cannot be made, FabricationError when the settings
 // do not suit the piece, NestingCancelled when `stop` is requested while divisions are nested
 // (`progress` counts them).
+// One piece of an order: its line, its state and its own plate settings (their quantity: how
+// many of it).
+struct OrderPiece {
+    int line = 0;
+    CalcState state;  // completely calculated
+    FabricationSettings settings;
+};
+// The order's pieces, each divided by its own settings (with no division given, the one that
+// costs least for one piece), every piece's plates named by its number among all the order's,
+// all of them nested together on `order`'s sheets (its sheet, gaps and stock on hand). Every
+// piece must have the thickness of the first. Throws FabricationError (with the line in
+// `failedLine`) as MakePattern does for a piece, std::invalid_argument without a piece, a sheet
+// or one thickness, and NestingCancelled.
+Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettings& order,
+                  const PatternOptions& options = {}, std::stop_token stop = {}, int* failedLine = nullptr);
+
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings = {},
                     const PatternOptions& options = {}, std::stop_token stop = {},
                     NestingProgress* progress = nullptr);
