@@ -77,6 +77,8 @@ const std::string kUsage = std::string(
     "               [--choice-seconds SEC] [--quantity N]\n"
     "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
     "               [--replace-sheet-files]] [--cut-list FILE] [--remnants FILE]\n"
+    "       vokrazv --order FILE --sheet WxH [plate and sheet options] [--dxf FILE\n"
+    "               [--sheet-files]] [--cut-list FILE] [--remnants FILE] [--accuracy] [--json]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -178,6 +180,14 @@ const std::string kUsage = std::string(
     "                         sheets (each plate named by its piece, \"изделие 3 из 20\", and\n"
     "                         its match marks numbered so, \"3-5\"); the division is chosen\n"
     "                         for the whole order\n"
+    "  --order FILE           an order of several pieces, all their plates nested together:\n"
+    "                         after the header line 'S Dv Dn H Alfa E quantity', a line per\n"
+    "                         piece, its six inputs, its quantity, then any plate settings of\n"
+    "                         its own (--plates, --joints, --strakes, --strake-heights,\n"
+    "                         --joint-offset, --allowance-*, --kerf, --seam-angle), in place of\n"
+    "                         the order's; '#' starts a comment. One thickness S. A bad line is\n"
+    "                         refused with its number, nothing written. Each plate is named by\n"
+    "                         its piece among all the order's.\n"
     "  --stock WxH:N,...      sheets on hand (1500x3000:10,1250x2500:4; :N left out: 1),\n"
     "                         used before any is bought, the smallest first; what they do\n"
     "                         not hold goes on bought sheets of --sheet, which it needs\n"
@@ -740,7 +750,14 @@ std::optional<std::string> ReadOrder(const Options& opt, std::vector<OrderPiece>
         piece.settings.quantity = static_cast<int>(*quantity);
         try {
             const ReadInputsOutcome read = ReadInputs(piece.state, texts);
-            if (!read.accepted) return where + CrToLf(read.failed->message);
+            if (!read.accepted) {
+                // The window's message on one line: its breaks were for the message box.
+                std::string message;
+                for (const char c : std::string_view(read.failed->message))
+                    if (c != '\r') message += c;
+                    else if (!message.empty() && message.back() != ' ') message += ' ';
+                return where + message;
+            }
             NoDisplay none;
             OpredTipaRazv(piece.state, none);
         } catch (const FloatingPointError& e) {

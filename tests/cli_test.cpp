@@ -628,6 +628,76 @@ TEST_F(CliTest, StockOnHandIsUsedFirstAndWhatIsLeftIsReadBack) {
         << noSheet.err;
 }
 
+// An order file: each piece its line, its own plate settings and quantity, all nested together;
+// every output names each plate by its piece. A bad line is refused with its number and
+// reason, and nothing is written.
+TEST_F(CliTest, OrderFileNestsEveryPieceTogether) {
+    std::ofstream(dir_ / "order.txt") << "# hoppers\r\n"
+                                         "S Dv Dn H Alfa E quantity settings\r\n"
+                                         "3 1000 2000 800 25 100 2 --plates 3 --strakes 1\r\n"
+                                         "\r\n"
+                                         "3 150 250 200 30 20 3   # fittings\r\n";
+    const RunResult r = Run("--order order.txt --sheet 1500x3000 --dxf o.dxf --sheet-files --cut-list o.csv --accuracy");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("Заказ: строк 2, изделий 5, деталей ")) << r.out;
+    EXPECT_NE(r.out.find("\nСтрока 3: S 3, Dv 1000, Dn 2000, H 800, Alfa 25.00°, E 100 — 2 шт. (изделия 1–2): 3 по "
+                         "окружности × 1 по высоте, деталей на изделие 3;"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nСтрока 5: S 3, Dv 150, Dn 250, H 200, Alfa 30.00°, E 20 — 3 шт. (изделия 3–5): "),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\nРаскрой на листах: "), std::string::npos);
+    const std::string csv = ReadAll(dir_ / "o.csv");
+    EXPECT_NE(csv.find(",Dn2000 Dv1000 H800 изделие 2 из 5 деталь 3 из 3,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",Dn250 Dv150 H200 изделие 5 из 5 деталь 1 из "), std::string::npos) << csv;
+    const std::string drawing = ReadAll(dir_ / "o.dxf");
+    EXPECT_NE(drawing.find("\n2000/1000-2-03\n"), std::string::npos);
+    EXPECT_NE(drawing.find("\n250/150-5-01\n"), std::string::npos);
+    std::size_t contours = 0;
+    for (int k = 1; fs::exists(dir_ / ("o-0" + std::to_string(k) + ".dxf")); ++k) {
+        const std::string sheet = ReadAll(dir_ / ("o-0" + std::to_string(k) + ".dxf"));
+        for (std::size_t at = 0; (at = sheet.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;
+    }
+    EXPECT_GE(contours, 2u * 3u + 3u);  // every plate of every piece, on the sheet files once each (JSON below)
+    const RunResult json = Run("--order order.txt --sheet 1500x3000 --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"Order\": [\n    {\"Line\": 3, "), std::string::npos) << json.out;
+    std::size_t plates = 0;
+    for (std::size_t at = 0; (at = json.out.find("\"Mark\": ", at)) != std::string::npos; ++at) ++plates;
+    EXPECT_EQ(plates, contours);
+
+    fs::remove(dir_ / "o.dxf");
+    const struct {
+        std::string file;
+        std::string args;
+        std::string err;
+    } refused[] = {
+        {"S Dv Dn quantity\n3 1000 2000 2\n", "", "line 1: an order file starts with the header 'S Dv Dn H Alfa E quantity"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 0\n", "", "line 2: the quantity must be a whole number"},
+        {"S Dv Dn H Alfa E quantity\n# ok\n3 1000 2000 800 25 100 1 --sheet 1x1\n", "",
+         "line 3: '--sheet' is not a plate setting of a piece"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n3 2000 1000 800 25 100 1\n", "", "line 3: "},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n2 1000 2000 800 25 100 1\n", "",
+         "line 3: S 2 is not the thickness of line 2 (3)"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1 --plates 1 --strakes 1\n", "",
+         "line 2: plate 1 of 1 does not fit the 1500x3000 sheet"},
+        {"S Dv Dn H Alfa E quantity\n", "", "holds no piece"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--Dv 100", "none of --S ... --E goes with it"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--quantity 2", "--quantity does not go with it"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--step s.step", "--step is made piece by piece"},
+    };
+    for (const auto& c : refused) {
+        std::ofstream(dir_ / "bad.txt", std::ios::trunc) << c.file;
+        const RunResult bad = Run("--order bad.txt --sheet 1500x3000 --dxf o.dxf " + c.args);
+        EXPECT_NE(bad.status, 0) << c.file;
+        EXPECT_NE(bad.err.find(c.err), std::string::npos) << c.file << ": " << bad.err;
+        EXPECT_FALSE(fs::exists(dir_ / "o.dxf")) << c.file;
+    }
+    const RunResult noSheet = Run("--order order.txt --dxf o.dxf");
+    EXPECT_EQ(noSheet.status, 2);
+    EXPECT_EQ(noSheet.err, "vokrazv: an order is nested on stock sheets: give --sheet\n");
+}
+
 // A settings line with a byte no AutoCAD script can carry: refused, nothing written.
 TEST_F(CliTest, SettingsLineAScriptCannotCarryIsRefused) {
     WriteSettings(std::string("\0" "15359\r\n", 7));

@@ -619,6 +619,90 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
     }
 }
 
+// An order of two pieces of one thickness, each its own division and quantity: every plate is
+// named and marked by its piece among all the order's, and the plates of both share sheets
+// without touching. A piece of another thickness, and a line whose plates no sheet takes, are
+// refused, the latter with its line.
+TEST(Order, PiecesOfSeveralKindsShareSheetsEachPlateByItsPiece) {
+    FabricationSettings order;
+    order.sheet = StockSheet{1500, 3000};
+    order.stock = {{{1250, 2500}, 1}};
+    std::vector<OrderPiece> pieces(2);
+    pieces[0].line = 3;
+    pieces[0].state = test::ThreeMetrePiece();
+    pieces[0].settings.joints = 3;
+    pieces[0].settings.strakes = 1;
+    pieces[0].settings.quantity = 2;
+    pieces[1].line = 5;
+    pieces[1].state = test::Calculated(3, 150, 250, 200, 30, 20);
+    pieces[1].settings.joints = 1;
+    pieces[1].settings.strakes = 1;
+    pieces[1].settings.quantity = 3;
+    const Pattern p = MakeOrder(pieces, order);
+    ASSERT_EQ(p.order.size(), 2u);
+    EXPECT_EQ(p.order[0].line, 3);
+    EXPECT_EQ(p.order[1].firstPiece, 2);
+    ASSERT_EQ(p.plates.size(), 2u * 3u + 3u * 1u);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < p.plates.size(); ++i) {
+        const bool shell = i < 6;
+        const int piece = shell ? static_cast<int>(i / 3) + 1 : static_cast<int>(i) - 6 + 3;
+        const int number = shell ? static_cast<int>(i % 3) + 1 : 1;
+        EXPECT_EQ(p.plates[i].facts.piece, piece - 1) << i;
+        EXPECT_EQ(p.plates[i].name, PlateName(shell ? pieces[0].state : pieces[1].state, number, shell ? 3 : 1, piece, 5));
+        EXPECT_EQ(p.plates[i].shortMark, (shell ? "2000/1000-" : "250/150-") + std::to_string(piece) + "-0" +
+                                             std::to_string(number));
+        for (const Mark& mark : p.plates[i].marks) {
+            if (mark.kind == MarkKind::MatchMark) {
+                EXPECT_TRUE(mark.label.starts_with(std::to_string(piece) + "-")) << mark.label;
+            }
+        }
+        names.push_back(p.plates[i].name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+
+    ASSERT_TRUE(p.nesting && p.nesting->allPlaced);
+    const PatternNesting& n = *p.nesting;
+    EXPECT_TRUE(n.sheets.front().fromStock);
+    std::vector<int> seen(p.plates.size(), 0);
+    double area = 0;
+    for (const NestedSheet& sheet : n.sheets) {
+        std::vector<geo::Polygon> polygons;
+        for (std::size_t k = 0; k < sheet.placed.size(); ++k) {
+            const Plate& placed = sheet.placed[k];
+            ++seen[sheet.plates[k]];
+            EXPECT_EQ(placed.name, p.plates[sheet.plates[k]].name);
+            EXPECT_GE(placed.bounds.left, order.sheetGap - 1e-6);
+            EXPECT_GE(placed.bounds.bottom, order.sheetGap - 1e-6);
+            EXPECT_LE(placed.bounds.right, sheet.size.width - order.sheetGap + 1e-6);
+            EXPECT_LE(placed.bounds.top, sheet.size.height - order.sheetGap + 1e-6);
+            const geo::Polygon on = geo::ToPolygon(placed.outline);
+            EXPECT_TRUE(geo::bg::is_valid(on)) << placed.name;
+            for (const Mark& mark : placed.marks)
+                EXPECT_LE(geo::bg::distance(PlanePoint{(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2}, on), 1e-6)
+                    << placed.name << " " << mark.label;
+            polygons.push_back(on);
+        }
+        for (std::size_t a = 0; a < polygons.size(); ++a)
+            for (std::size_t b = a + 1; b < polygons.size(); ++b)
+                EXPECT_GE(geo::bg::distance(polygons[a], polygons[b]), n.plateGap - 1e-6) << "sheet " << sheet.number;
+        area += sheet.plateArea;
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << i;
+    EXPECT_NEAR(area, 2 * p.order[0].plateArea + 3 * p.order[1].plateArea, 1e-6 * area);
+    EXPECT_NEAR(n.cutList.weldLength, 2 * p.order[0].lengths.weld + 3 * p.order[1].lengths.weld, 1e-9);
+
+    std::vector<OrderPiece> mixed = pieces;
+    mixed[1].state = test::Calculated(2, 150, 250, 200, 30, 20);
+    EXPECT_THROW(MakeOrder(mixed, order), std::invalid_argument);
+    std::vector<OrderPiece> tooBig = pieces;
+    tooBig[1].state = test::Calculated(3, 2500, 6000, 2000, 25, 500);  // one plate round: 19 m long
+    int failed = 0;
+    EXPECT_THROW(MakeOrder(tooBig, order, {}, {}, &failed), FabricationError);
+    EXPECT_EQ(failed, 5);
+}
+
 // Two pieces nested together take fewer sheets than two nested apart: a plate alone on its sheet
 // shares one with its copy (17 sheets for one 5 m piece, 33 for two, was 34).
 TEST(PatternNestingSlow, TwoFiveMetrePiecesShareSheets) {
