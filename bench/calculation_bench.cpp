@@ -321,4 +321,33 @@ BENCHMARK_CAPTURE(BM_Order, S3TenTimesChosenOn1500x3000, Calculated("3", "1000",
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// An order of two kinds of piece on the stock on hand, then bought sheets: the 3 m piece x 3
+// with the window's default piece (made at the same 3 mm: one thickness to a sheet) x 10, on
+// 1000 x 2000 and 1250 x 2500 sheets, two of each in stock, 1250 x 2500 bought. Each line's
+// division is its own choice.
+void BM_OrderOnStock(benchmark::State& state) {
+    std::vector<zem::OrderPiece> pieces(2);
+    pieces[0].line = 1;
+    pieces[0].state = Calculated("3", "1000", "2000", "800", "25", "100");
+    pieces[0].settings.quantity = 3;
+    pieces[1].line = 2;
+    pieces[1].state = Calculated("3", "200", "400", "300", "15", "20");
+    pieces[1].settings.quantity = 10;
+    zem::FabricationSettings order;
+    order.sheet = zem::StockSheet{1250, 2500};
+    order.stock = {{{1000, 2000}, 2}, {{1250, 2500}, 2}};
+    zem::Pattern pattern;
+    for (auto _ : state) {
+        pattern = zem::MakeOrder(pieces, order);
+        benchmark::DoNotOptimize(pattern);
+    }
+    const zem::CutList& c = pattern.nesting->cutList;
+    state.counters["plates"] = static_cast<double>(pattern.plates.size());
+    state.counters["nested"] = c.sheets;
+    state.counters["fromStock"] = c.fromStock;
+    state.counters["byArea"] = zem::SheetsByArea(c.plateArea, {1250, 2500}, order.sheetGap);
+    state.counters["steelUse"] = c.steelUse;
+}
+BENCHMARK(BM_OrderOnStock)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
