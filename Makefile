@@ -64,21 +64,24 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -LE slow -j$(JOBS)
 
-# libFuzzer on the number conversion, the settings reader and the plate settings, for a bounded
-# time each. New inputs go to the corpus in the build folder (the first one named); the seeds
-# stay as they are.
+# libFuzzer on the number conversion, the settings reader, the plate settings and the stock
+# file reader, for a bounded time each. New inputs go to the corpus in the build folder (the
+# first one named); the seeds stay as they are.
 test-fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEM_BUILD_FUZZ=ON \
 	  -DZEM_BUILD_APP=OFF -DZEM_BUILD_TESTS=OFF -DZEM_BUILD_BENCH=OFF \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
-	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target conversion_fuzz settings_fuzz plates_fuzz
-	mkdir -p $(FUZZ_BUILD)/corpus-conversion $(FUZZ_BUILD)/corpus-settings $(FUZZ_BUILD)/corpus-plates
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target conversion_fuzz settings_fuzz plates_fuzz stock_fuzz
+	mkdir -p $(FUZZ_BUILD)/corpus-conversion $(FUZZ_BUILD)/corpus-settings $(FUZZ_BUILD)/corpus-plates \
+	  $(FUZZ_BUILD)/corpus-stock
 	cd $(FUZZ_BUILD) && ./fuzz/conversion_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=400 \
 	  corpus-conversion ../fuzz/seeds/conversion 2>&1 | tail -n 3
 	cd $(FUZZ_BUILD) && ./fuzz/settings_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=64 \
 	  corpus-settings ../fuzz/seeds/settings 2>&1 | tail -n 3
 	cd $(FUZZ_BUILD) && ./fuzz/plates_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=64 \
 	  corpus-plates ../fuzz/seeds/plates 2>&1 | tail -n 3
+	cd $(FUZZ_BUILD) && ./fuzz/stock_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=200 \
+	  corpus-stock ../fuzz/seeds/stock 2>&1 | tail -n 3
 
 bench: build
 	./$(BUILD)/bench/zem_bench
