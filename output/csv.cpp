@@ -190,6 +190,18 @@ std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
     for (const Remnant& r : c.remnants)
         text += std::to_string(r.sheet) + sep + number(r.size.width) + sep + number(r.size.height) + sep +
                 number(r.area() / 1e6) + eol;
+    // An order: each line's piece, how many, and one piece's plates, steel, welds and cuts.
+    if (!pattern.order.empty()) {
+        text += w("order_line", "строка_заказа") + sep + w("quantity", "количество") + sep +
+                w("first_piece", "первое_изделие") + sep + w("plates_per_piece", "деталей_на_изделие") + sep +
+                w("plate_area_per_piece_m2", "площадь_деталей_изделия_м2") + sep +
+                w("weld_per_piece_m", "сварка_изделия_м") + sep + w("cut_per_piece_m", "рез_изделия_м") + eol;
+        for (const OrderLineFacts& line : pattern.order)
+            text += std::to_string(line.line) + sep + std::to_string(line.quantity) + sep +
+                    std::to_string(line.firstPiece + 1) + sep + std::to_string(line.platesPerPiece) + sep +
+                    number(line.plateArea / 1e6) + sep + number(line.lengths.weld / 1e3) + sep +
+                    number(line.lengths.cut / 1e3) + eol;
+    }
     return text;
 }
 

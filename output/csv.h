@@ -55,7 +55,9 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator = CsvS
 // counts whole. Then "sheet_width,sheet_height,from_stock,sheets", a row per size (those from
 // stock first); "sheet,sheet_width,sheet_height,from_stock,plates,use", a row per sheet (use in
 // %); "remnant_of_sheet,remnant_width,remnant_height,remnant_area_m2", a row per remnant worth
-// keeping. Lines end with CR LF. Throws OutputError for a pattern without a nesting.
+// keeping; of an order (MakeOrder), "order_line,quantity,first_piece,plates_per_piece,
+// plate_area_per_piece_m2,weld_per_piece_m,cut_per_piece_m", a row per line. Lines end with
+// CR LF. Throws OutputError for a pattern without a nesting.
 std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator = CsvSeparator::Comma);
 
 // The stock after the nesting (StockLeft) as a stock file that ParseStockFile reads back: a

@@ -650,6 +650,11 @@ TEST_F(CliTest, OrderFileNestsEveryPieceTogether) {
     const std::string csv = ReadAll(dir_ / "o.csv");
     EXPECT_NE(csv.find(",Dn2000 Dv1000 H800 изделие 2 из 5 деталь 3 из 3,"), std::string::npos) << csv;
     EXPECT_NE(csv.find(",Dn250 Dv150 H200 изделие 5 из 5 деталь 1 из "), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\norder_line,quantity,first_piece,plates_per_piece,plate_area_per_piece_m2,weld_per_piece_m,"
+                       "cut_per_piece_m\r\n3,2,1,3,"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n5,3,3,"), std::string::npos) << csv;
     const std::string drawing = ReadAll(dir_ / "o.dxf");
     EXPECT_NE(drawing.find("\n2000/1000-2-03\n"), std::string::npos);
     EXPECT_NE(drawing.find("\n250/150-5-01\n"), std::string::npos);
