@@ -219,6 +219,12 @@ QString ActiveSettingsText(const zem::FabricationSettings& s, double bendAngleDe
         parts << QStringLiteral("шов на %1°").arg(Limit(s.seamAngleDegrees));
     if (s.quantity > 1)
         parts << QStringLiteral("%1 %2").arg(s.quantity).arg(Noun(s.quantity, "изделие", "изделия", "изделий"));
+    if (!s.stock.empty()) {
+        int sheets = 0;
+        for (const zem::StockItem& item : s.stock)
+            sheets += item.count;
+        parts << QStringLiteral("со склада до %1 %2").arg(sheets).arg(Noun(sheets, "листа", "листов", "листов"));
+    }
     if (bendAngleDeg > 0)
         parts << QStringLiteral("гиб до %1° за удар").arg(Limit(bendAngleDeg));
     return QStringLiteral("Файлы для цеха — по раскрою: ") + parts.join(QStringLiteral(", "));

@@ -36,6 +36,7 @@ private slots:
     void wordings();
     void otherFailuresInRussian_data();
     void otherFailuresInRussian();
+    void activeSettingsSayTheStock();
 };
 
 void TstFabricationTexts::everyReasonIsWordedInRussian()
@@ -102,6 +103,19 @@ void TstFabricationTexts::wordings()
     QFETCH(zem::FabricationProblem, problem);
     QFETCH(QString, text);
     QCOMPARE(FabricationProblemText(problem), text);
+}
+
+// The window says the sheets on hand shape the shop files, as it says the sheet does.
+void TstFabricationTexts::activeSettingsSayTheStock()
+{
+    zem::FabricationSettings s;
+    s.sheet = zem::StockSheet{1500, 3000};
+    s.stock = {{{1250, 2500}, 1}};
+    QCOMPARE(ActiveSettingsText(s, 0),
+             QStringLiteral("Файлы для цеха — по раскрою: лист 1500 × 3000 мм, деление по цене, со склада до 1 листа"));
+    s.stock.push_back({{800, 600}, 4});
+    QCOMPARE(ActiveSettingsText(s, 0),
+             QStringLiteral("Файлы для цеха — по раскрою: лист 1500 × 3000 мм, деление по цене, со склада до 5 листов"));
 }
 
 void TstFabricationTexts::otherFailuresInRussian_data()
