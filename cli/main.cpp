@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -38,6 +37,7 @@
 #include "model/solid_model.h"
 #endif
 #include "output/messages.h"
+#include "output/order_file.h"
 #include "output/output_error.h"
 #include "output/script.h"
 #include "output/settings.h"
@@ -513,16 +513,6 @@ std::optional<std::string> StandardOutputLost(std::ostream& out) {
     return ": " + std::generic_category().message(buffer->error());
 }
 
-std::vector<std::string_view> CommaList(std::string_view text) {
-    std::vector<std::string_view> items;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) return items;
-        start = comma + 1;
-    }
-}
-
 // The bend-line settings from their options; the first problem as an English sentence. A value
 // that is not a number is refused as the plate settings' are (exit 2), not as a bad command line.
 std::optional<std::string> ReadPatternOptions(Options& opt) {
@@ -545,235 +535,9 @@ std::optional<std::string> ReadPatternOptions(Options& opt) {
     return std::nullopt;
 }
 
-// A text file the user names, or nothing when it is no regular file that reads or is larger
-// than `most` bytes.
-std::optional<std::string> ReadSmallFile(const std::string& name, std::uintmax_t most) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec) || std::filesystem::file_size(name, ec) > most || ec)
-        return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || text.size() > most) return std::nullopt;
-    return text;
-}
-
-// A stock file's text, or nothing when it is no regular file that reads, or larger than any
-// stock list a rack holds.
-std::optional<std::string> ReadStockFile(const std::string& name) { return ReadSmallFile(name, 1 << 20); }
-
 // The plate settings from their options; the first problem as an English sentence.
 std::optional<std::string> ReadFabrication(const Options& opt, FabricationSettings& s) {
-    for (const auto& [name, value] : opt.fabrication) {
-        const auto number = [&](std::string_view text, double& into) -> std::optional<std::string> {
-            const std::optional<double> v = Number(text);
-            if (!v) return name + " takes a number (point as the decimal mark), not '" + std::string(text) + "'";
-            into = *v;
-            return std::nullopt;
-        };
-        const auto count = [&](std::optional<int>& into) -> std::optional<std::string> {
-            const std::optional<double> v = Number(value);
-            if (!v || *v != std::floor(*v) || std::abs(*v) > 1000)
-                return name + " takes a whole number, not '" + value + "'";
-            into = static_cast<int>(*v);
-            return std::nullopt;
-        };
-        std::optional<std::string> problem;
-        if (name == "--allowance-lower") problem = number(value, s.allowanceLower);
-        else if (name == "--allowance-upper") problem = number(value, s.allowanceUpper);
-        else if (name == "--kerf") problem = number(value, s.kerf);
-        else if (name == "--seam-angle") problem = number(value, s.seamAngleDegrees);
-        else if (name == "--sheet-gap") problem = number(value, s.sheetGap);
-        else if (name == "--plate-gap") problem = number(value, s.plateGap.emplace());
-        else if (name == "--plates") {
-            // One number: that many in every strake; a list: each strake its own, bottom to top.
-            const auto parts = CommaList(value);
-            if (parts.size() == 1) {
-                problem = count(s.joints);
-            } else {
-                s.platesPerStrake.clear();
-                for (const std::string_view part : parts) {
-                    const std::optional<double> v = Number(part);
-                    if (!v || *v != std::floor(*v) || std::abs(*v) > 1000)
-                        return "--plates takes a whole number or one per strake (N,N,...), not '" + value + "'";
-                    s.platesPerStrake.push_back(static_cast<int>(*v));
-                }
-            }
-        } else if (name == "--strakes") problem = count(s.strakes);
-        else if (name == "--joint-offset") problem = number(value, s.jointOffset.emplace());
-        else if (name == "--price-steel") problem = number(value, s.steelPrice.emplace());
-        else if (name == "--price-weld") problem = number(value, s.weldPrice.emplace());
-        else if (name == "--price-cut") problem = number(value, s.cutPrice.emplace());
-        else if (name == "--choice-seconds") problem = number(value, s.choiceSeconds.emplace());
-        else if (name == "--quantity") {
-            std::optional<int> pieces;
-            problem = count(pieces);
-            if (!problem) s.quantity = *pieces;
-        }
-        else if (name == "--strake-heights") {
-            s.strakeHeightsMm.clear();
-            for (const std::string_view part : CommaList(value)) {
-                double height = 0;
-                if ((problem = number(part, height))) break;
-                s.strakeHeightsMm.push_back(height);
-            }
-        }
-        else if (name == "--allowance-joint") {
-            const auto parts = CommaList(value);
-            if (parts.size() > 2) return "--allowance-joint takes one or two numbers (A or A,B), not '" + value + "'";
-            s.allowanceJointEnd = 0;
-            problem = number(parts[0], s.allowanceJointStart);
-            if (!problem && parts.size() == 2) problem = number(parts[1], s.allowanceJointEnd);
-        } else if (name == "--joints") {
-            // A '/' between strakes gives each strake all its own joints, bottom to top.
-            s.jointAnglesDegrees.clear();
-            s.jointAnglesByStrake.clear();
-            const bool byStrake = value.find('/') != std::string::npos;
-            std::string_view rest = value;
-            while (!problem) {
-                const std::size_t slash = rest.find('/');
-                std::vector<double> angles;
-                for (const std::string_view part : CommaList(rest.substr(0, slash))) {
-                    double angle = 0;
-                    if ((problem = number(part, angle))) break;
-                    angles.push_back(angle);
-                }
-                if (byStrake) s.jointAnglesByStrake.push_back(std::move(angles));
-                else s.jointAnglesDegrees = std::move(angles);
-                if (slash == std::string_view::npos) break;
-                rest = rest.substr(slash + 1);
-            }
-        } else if (name == "--stock") {
-            const std::optional<std::vector<StockItem>> items = ParseStockList(value);
-            if (!items)
-                return "--stock takes the sheets on hand as WxH:N, parted by commas (1500x3000:10,1250x2500:4; "
-                       "a count from 1 to " + std::to_string(kMaxStockCount) + ", none: 1), not '" + value + "'";
-            s.stock.insert(s.stock.end(), items->begin(), items->end());
-        } else if (name == "--stock-file") {
-            const std::optional<std::string> text = ReadStockFile(value);
-            if (!text) return "--stock-file cannot read '" + value + "' (a readable file of at most 1 MiB)";
-            const StockFile file = ParseStockFile(*text);
-            if (file.badLine > 0)
-                return "--stock-file '" + value + "', line " + std::to_string(file.badLine) +
-                       ": not sheets on hand as WxH:N (a count from 1 to " + std::to_string(kMaxStockCount) +
-                       ", none: 1), parted by commas; '#' starts a comment";
-            s.stock.insert(s.stock.end(), file.items.begin(), file.items.end());
-        } else if (name == "--sheet") {
-            s.sheet = ParseStockSheet(value);
-            if (!s.sheet)
-                problem = "--sheet takes the sheet's size in mm as WxH (1000x2000, 1250x2500, 1500x3000, "
-                          "2000x6000 or your own), not '" + value + "'";
-        }
-        if (problem) return problem;
-    }
-    if (const auto problem = Validate(s)) return *problem;
-    return std::nullopt;
-}
-
-// The plate options a line of an order may give for its own piece; the sheet, the gaps, the
-// prices and the stock are the order's.
-constexpr std::array kLineOptions{"--allowance-lower", "--allowance-upper", "--allowance-joint", "--kerf",
-                                  "--seam-angle",      "--plates",          "--joints",          "--strakes",
-                                  "--strake-heights",  "--joint-offset"};
-// The header an order file starts with: the columns of its lines.
-constexpr std::string_view kOrderHeader = "S Dv Dn H Alfa E quantity";
-
-// The pieces of the order file: each line checked as the window checks a piece (its six
-// inputs, its calculation, its plate settings over the order's), its quantity a whole number
-// of pieces; the first problem as "line N: ..." in English.
-std::optional<std::string> ReadOrder(const Options& opt, std::vector<OrderPiece>& pieces) {
-    const std::optional<std::string> text = ReadSmallFile(opt.order, 1 << 20);
-    if (!text) return "--order cannot read '" + opt.order + "' (a readable file of at most 1 MiB)";
-    const auto words = [](std::string_view line) {
-        std::vector<std::string> out;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
-            std::size_t end = at;
-            while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
-            if (end > at) out.emplace_back(line.substr(at, end - at));
-            at = end;
-        }
-        return out;
-    };
-    std::string_view rest = *text;
-    bool header = false;
-    for (int number = 1; !rest.empty(); ++number) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        line = line.substr(0, line.find('#'));
-        const std::vector<std::string> w = words(line);
-        if (w.empty()) continue;
-        const std::string where = "--order '" + opt.order + "', line " + std::to_string(number) + ": ";
-        if (!header) {
-            const std::vector<std::string> columns = words(kOrderHeader);
-            if (w.size() < columns.size() || !std::equal(columns.begin(), columns.end(), w.begin()) ||
-                (w.size() > columns.size() && !(w.size() == columns.size() + 1 && w.back() == "settings")))
-                return where + "an order file starts with the header '" + std::string(kOrderHeader) +
-                       " [settings]', not '" + std::string(line) + "'";
-            header = true;
-            continue;
-        }
-        if (w.size() < 7)
-            return where + "a piece is S Dv Dn H Alfa E quantity, then its own plate settings (--plates 4 ...)";
-        InputTexts texts;
-        texts.S = w[0];
-        texts.Dv = w[1];
-        texts.Dn = w[2];
-        texts.H = w[3];
-        texts.Alfa = w[4];
-        texts.E = w[5];
-        const std::optional<double> quantity = Number(w[6]);
-        if (!quantity || *quantity != std::floor(*quantity) || *quantity < 1 || *quantity > kMaxQuantity)
-            return where + "the quantity must be a whole number from 1 to " + std::to_string(kMaxQuantity) + ", not '" +
-                   w[6] + "'";
-        // The line's own settings in place of the order's of the same name.
-        Options own;
-        std::vector<std::string> names;
-        for (std::size_t k = 7; k < w.size(); k += 2) {
-            if (std::find(kLineOptions.begin(), kLineOptions.end(), w[k]) == kLineOptions.end())
-                return where + "'" + w[k] + "' is not a plate setting of a piece (" + [] {
-                    std::string list;
-                    for (const char* o : kLineOptions) list += (list.empty() ? "" : ", ") + std::string(o);
-                    return list;
-                }() + "); the sheet, the gaps, the prices and the stock are the order's";
-            if (k + 1 >= w.size()) return where + "'" + w[k] + "' needs a value";
-            if (std::find(names.begin(), names.end(), w[k]) != names.end()) return where + "'" + w[k] + "' given twice";
-            names.push_back(w[k]);
-        }
-        for (const auto& option : opt.fabrication)
-            if (std::find(names.begin(), names.end(), option.first) == names.end()) own.fabrication.push_back(option);
-        for (std::size_t k = 7; k + 1 < w.size(); k += 2) own.fabrication.emplace_back(w[k], w[k + 1]);
-        OrderPiece piece;
-        piece.line = number;
-        if (const auto bad = ReadFabrication(own, piece.settings)) return where + *bad;
-        piece.settings.quantity = static_cast<int>(*quantity);
-        try {
-            const ReadInputsOutcome read = ReadInputs(piece.state, texts);
-            if (!read.accepted) {
-                // The window's message on one line: its breaks were for the message box.
-                std::string message;
-                for (const char c : std::string_view(read.failed->message))
-                    if (c != '\r') message += c;
-                    else if (!message.empty() && message.back() != ' ') message += ' ';
-                return where + message;
-            }
-            NoDisplay none;
-            OpredTipaRazv(piece.state, none);
-        } catch (const FloatingPointError& e) {
-            return where + "the calculation failed: " + WithFullStop(e.what());
-        } catch (const std::exception& e) {  // conversion error or overflow of a written value
-            return where + WithFullStop(e.what());
-        }
-        if (!pieces.empty() && piece.state.S != pieces.front().state.S)
-            return where + "S " + w[0] + " is not the thickness of line " + std::to_string(pieces.front().line) +
-                   " (" + ShortestText(pieces.front().state.S) +
-                   "): an order is nested on sheets of one thickness; order the others apart";
-        pieces.push_back(std::move(piece));
-    }
-    if (pieces.empty())
-        return "--order '" + opt.order + "' holds no piece: after the header '" + std::string(kOrderHeader) +
-               "', a line per piece";
+    if (const auto problem = ReadPlateOptions(opt.fabrication, s)) return problem->text;
     return std::nullopt;
 }
 
@@ -848,11 +612,17 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             err << "vokrazv: an order is nested on stock sheets: give --sheet\n";
             return kExitInputRejected;
         }
-        std::vector<OrderPiece> pieces;
-        if (const auto bad = ReadOrder(opt, pieces)) {
-            err << "vokrazv: " << WithFullStop(*bad) << '\n';
+        const std::optional<std::string> text = ReadSmallFile(opt.order, kMostListFileBytes);
+        if (!text) {
+            err << "vokrazv: --order cannot read '" << opt.order << "' (a readable file of at most 1 MiB)\n";
             return kExitInputRejected;
         }
+        OrderFile file = ReadOrderText(*text, opt.fabrication);
+        if (file.problem) {
+            err << "vokrazv: --order '" << opt.order << "', " << WithFullStop(Describe(*file.problem)) << '\n';
+            return kExitInputRejected;
+        }
+        const std::vector<OrderPiece> pieces = std::move(file.pieces);
         int line = 0;
         try {
             order = MakeOrder(pieces, fabrication, opt.pattern, {}, &line);
