@@ -229,3 +229,48 @@ QString ActiveSettingsText(const zem::FabricationSettings& s, double bendAngleDe
         parts << QStringLiteral("гиб до %1° за удар").arg(Limit(bendAngleDeg));
     return QStringLiteral("Файлы для цеха — по раскрою: ") + parts.join(QStringLiteral(", "));
 }
+
+QString OrderProblemText(const zem::OrderProblem& p)
+{
+    using K = zem::OrderProblemKind;
+    const QString word = Text(p.word);
+    QString reason;
+    switch (p.kind) {
+    case K::Header:
+        reason = QStringLiteral("заказ начинается строкой заголовка «%1», а не «%2»")
+                     .arg(Text(std::string(zem::kOrderHeader)), word);
+        break;
+    case K::Columns:
+        reason = QStringLiteral("изделие записывается так: S Dv Dn H Alfa E, количество, затем свои настройки деталей");
+        break;
+    case K::Quantity:
+        reason = QStringLiteral("количество должно быть целым числом от 1 до %1, а не «%2»").arg(zem::kMaxQuantity).arg(word);
+        break;
+    case K::NotALineOption:
+        reason = QStringLiteral("«%1» не настройка деталей изделия; лист, зазоры, цены и склад общие для заказа").arg(word);
+        break;
+    case K::NoValue: reason = QStringLiteral("у «%1» нет значения").arg(word); break;
+    case K::GivenTwice: reason = QStringLiteral("«%1» задано дважды").arg(word); break;
+    case K::Options:
+        if (p.options && p.options->setting)
+            reason = FabricationProblemText(*p.options->setting);
+        else if (p.options)
+            reason = QStringLiteral("«%1 %2» не читается").arg(Text(p.options->option), Text(p.options->value));
+        break;
+    case K::Input: reason = Text(p.detail); break;
+    case K::Calculation: reason = QStringLiteral("расчет не удался: %1").arg(Text(p.detail)); break;
+    case K::Thickness:
+        reason = QStringLiteral("толщина S %1 не та, что в строке %2 (%3): заказ раскраивается на листах одной толщины, "
+                                "изделия другой толщины закажите отдельно")
+                     .arg(word)
+                     .arg(p.firstLine)
+                     .arg(Limit(p.firstS));
+        break;
+    case K::NoPiece:
+        return QStringLiteral("В заказе нет ни одного изделия: после строки заголовка — по строке на изделие.");
+    }
+    QString sentence = QStringLiteral("Строка %1 заказа: %2").arg(p.line).arg(reason);
+    if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "output/order_file.h"
 #include "pattern/fabrication.h"
 #include "pattern/problem.h"
 
@@ -25,3 +26,6 @@ QString PlatesRefusalText();
 // not those of the one-piece pattern: "Файлы для цеха — по раскрою: лист 1250 × 2500 мм,
 // деление по цене, 12 изделий". A bend angle per hit counts as one of them.
 QString ActiveSettingsText(const zem::FabricationSettings& settings, double bendAngleDeg);
+
+// Why a line of an order file is refused, as a sentence with its line: "Строка 3 заказа: …".
+QString OrderProblemText(const zem::OrderProblem& problem);

@@ -23,6 +23,7 @@
 #include "app/fabrication_texts.h"
 #include "app/filtered_edit.h"
 #include "app/layout_dialog.h"
+#include "app/order_dialog.h"
 #include "app/model_view.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
@@ -279,6 +280,7 @@ std::array<PaperFilter, zem::kPapers.size()> PaperFilters()
 const QString kSaveFolderKey = QStringLiteral("files/saveFolder");
 // The layer of the marking in the sheet files for the cutting machine; empty: none.
 const QString kMarkLayerKey = QStringLiteral("files/markLayer");
+const QString kOrderTextKey = QStringLiteral("order/text");
 
 QDir SaveFolder()
 {
@@ -365,7 +367,8 @@ TForm1::TForm1(MessageSink* sink, QWidget* parent)
                          QString& selectedFilter) {
           return OpenSaveDialog(this, title, proposedPath, filters, selectedFilter);
       }),
-      layoutRunner_([](LayoutDialog& dialog) { return dialog.exec() == QDialog::Accepted; })
+      layoutRunner_([](LayoutDialog& dialog) { return dialog.exec() == QDialog::Accepted; }),
+      orderRunner_([](OrderDialog& dialog) { return dialog.exec() == QDialog::Accepted; })
 {
     InitPictureResources();
     setObjectName(QStringLiteral("Form1"));
@@ -440,6 +443,7 @@ void TForm1::CreateControls()
     ItemSaveTemplate = MakeItem(this, "ItemSaveTemplate", QStringLiteral("Сохранить шаблон PDF 1:1…"));
     ItemSaveTable = MakeItem(this, "ItemSaveTable", QStringLiteral("Сохранить таблицу координат…"));
     ItemLayout = MakeItem(this, "ItemLayout", QStringLiteral("Раскрой…"));
+    ItemOrder = MakeItem(this, "ItemOrder", QStringLiteral("Заказ…"));
     ItemSaveModel = MakeItem(this, "ItemSaveModel", QStringLiteral("3D-модель…"));
     ItemModelView = MakeItem(this, "ItemModelView", QStringLiteral("3D-вид…"));
     for (SvgPicture* picture : {ImageRazv1, ImageRazv2})
@@ -524,6 +528,7 @@ void TForm1::ConnectHandlers()
             command(nullptr, &TForm1::ItemSaveTemplateClick));
     connect(ItemSaveTable, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveTableClick));
     connect(ItemLayout, &QAction::triggered, this, command(nullptr, &TForm1::ItemLayoutClick));
+    connect(ItemOrder, &QAction::triggered, this, command(nullptr, &TForm1::ItemOrderClick));
     connect(ButtonOnePiece, &QToolButton::clicked, this, command(ButtonOnePiece, &TForm1::ButtonOnePieceClick));
     connect(ItemSaveModel, &QAction::triggered, this, command(nullptr, &TForm1::ItemSaveModelClick));
     connect(ItemModelView, &QAction::triggered, this, command(nullptr, &TForm1::ItemModelViewClick));
@@ -841,6 +846,8 @@ void TForm1::ConfirmSaved(const QString& path, const QString& shown)
 
 const zem::Pattern& TForm1::CurrentPattern()
 {
+    if (order_)
+        return *order_;
     if (!pattern_)
         throw std::runtime_error(patternError_);
     if (OnePiece())
@@ -966,6 +973,8 @@ void TForm1::ItemSaveSheetFilesClick()
 
 void TForm1::ItemSaveTemplateClick()
 {
+    if (RefusedForOrder())
+        return;
     const zem::Pattern& pattern = CurrentPattern();
     // The paper is chosen with the file type: one dialog instead of a second question.
     const auto papers = PaperFilters();
@@ -998,6 +1007,8 @@ void TForm1::ItemSaveTemplateClick()
 
 void TForm1::ItemSaveTableClick()
 {
+    if (RefusedForOrder())
+        return;
     const zem::Pattern& pattern = CurrentPattern();
     const std::array<CsvFilter, 4> filters = CsvFilters();
     QStringList texts;
@@ -1017,8 +1028,8 @@ void TForm1::ItemSaveTableClick()
 
 QList<QAction*> TForm1::ShopItems() const
 {
-    return {ItemSaveDxf,     ItemSaveSheetFiles, ItemSaveCutList, ItemSaveStock, ItemSaveTemplate,
-            ItemSaveTable,   ItemSaveForming,    ItemSaveModel,   ItemLayout,    ItemModelView};
+    return {ItemSaveDxf,   ItemSaveSheetFiles, ItemSaveCutList, ItemSaveStock, ItemSaveTemplate, ItemSaveTable,
+            ItemSaveForming, ItemSaveModel,    ItemLayout,      ItemOrder,     ItemModelView};
 }
 
 void TForm1::SaveTable(const QString& title, const std::function<std::string(zem::CsvSeparator)>& make)
@@ -1070,6 +1081,8 @@ void TForm1::ItemSaveStockClick()
 
 void TForm1::ItemSaveFormingClick()
 {
+    if (RefusedForOrder())
+        return;
     const zem::Pattern& pattern = CurrentPattern();
     const bool bends = std::any_of(pattern.plates.begin(), pattern.plates.end(),
                                    [](const zem::Plate& p) { return !p.forming.lines.empty(); });
@@ -1087,6 +1100,8 @@ void TForm1::ItemSaveFormingClick()
 
 void TForm1::ItemSaveModelClick()
 {
+    if (RefusedForOrder())
+        return;
     const zem::Pattern& pattern = CurrentPattern();
     const QString step = QStringLiteral("STEP AP214 (*.step)");
     const QString stl = QStringLiteral("STL, двоичный (*.stl)");
@@ -1109,6 +1124,8 @@ void TForm1::ItemSaveModelClick()
 
 void TForm1::ItemModelViewClick()
 {
+    if (RefusedForOrder())
+        return;
     const zem::Pattern& pattern = CurrentPattern();
     // A window of its own, left open beside the main one while the piece is checked; it keeps
     // its own copy of the pattern, so a new calculation does not pull it away.
@@ -1130,6 +1147,8 @@ void TForm1::ItemLayoutClick()
     fabrication_ = dialog.Settings();
     patternOptions_ = dialog.Options();
     markLayer_ = dialog.MarkLayer();
+    // An order was nested with the settings before: the files are the piece's again.
+    order_.reset();
     // The dialog showed the pattern of exactly these settings: the saves write that one.
     platesPattern_.reset();
     if (!OnePiece())
@@ -1141,8 +1160,34 @@ void TForm1::ItemLayoutClick()
     ShowActiveSettings();
 }
 
+void TForm1::ItemOrderClick()
+{
+    if (!ItemOrder->isEnabled())
+        return;
+    QSettings store;
+    OrderDialog dialog(CurrentInputTexts(), fabrication_, patternOptions_, store.value(kOrderTextKey).toString(), this);
+    const bool taken = orderRunner_(dialog);
+    // The text is kept as written, taken or not: an order is typed over several sittings.
+    store.setValue(kOrderTextKey, dialog.Text());
+    if (!taken || !dialog.Result())
+        return;
+    order_ = dialog.Result();
+    ShowActiveSettings();
+}
+
+bool TForm1::RefusedForOrder()
+{
+    if (!order_)
+        return false;
+    sink_->Information(QStringLiteral("Для заказа сохраняются DXF, файлы листов для станка, ведомость раскроя и склад "
+                                      "после раскроя; шаблон, таблицы координат и гибки и 3D-модель делаются для одного "
+                                      "изделия: нажмите «Одна развертка» или задайте раскрой заново."));
+    return true;
+}
+
 void TForm1::ButtonOnePieceClick()
 {
+    order_.reset();
     fabrication_ = {};
     patternOptions_.bendAngleDeg = 0;
     platesPattern_.reset();
@@ -1155,7 +1200,19 @@ void TForm1::ButtonOnePieceClick()
 void TForm1::ShowActiveSettings()
 {
     const bool active = !OnePiece();
-    LabelActiveSettings->setText(active ? ActiveSettingsText(fabrication_, patternOptions_.bendAngleDeg) : QString());
+    QString text;
+    if (order_) {
+        int pieces = 0;
+        for (const zem::OrderLineFacts& line : order_->order)
+            pieces += line.quantity;
+        text = QStringLiteral("Файлы для цеха — заказ: строк %1, изделий %2, листов %3")
+                   .arg(order_->order.size())
+                   .arg(pieces)
+                   .arg(order_->nesting->cutList.sheets);
+    } else if (active) {
+        text = ActiveSettingsText(fabrication_, patternOptions_.bendAngleDeg);
+    }
+    LabelActiveSettings->setText(text);
     LabelActiveSettings->setToolTip(LabelActiveSettings->text());
     LabelActiveSettings->setVisible(active);
     ButtonOnePiece->setVisible(active);

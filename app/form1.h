@@ -44,6 +44,7 @@ class QPushButton;
 class QToolButton;
 class FilteredEdit;
 class LayoutDialog;
+class OrderDialog;
 class MessageSink;
 class SvgPicture;
 namespace zem {
@@ -99,6 +100,7 @@ public:
     QAction* ItemSaveTable;
     QAction* ItemSaveStock;
     QAction* ItemLayout;  // "Раскрой…"
+    QAction* ItemOrder;   // "Заказ…": several pieces nested together
     QAction* ItemSaveModel;  // "3D-модель…": STEP or STL
     QAction* ItemModelView;  // "3D-вид…"
 
@@ -112,6 +114,11 @@ public:
     // Runs the layout dialog; true when the user accepted its settings. By default exec().
     using LayoutRunner = std::function<bool(LayoutDialog& dialog)>;
     void SetLayoutRunner(LayoutRunner runner) { layoutRunner_ = std::move(runner); }
+    // Runs the order dialog; true when the user took its nested order. By default exec().
+    using OrderRunner = std::function<bool(OrderDialog& dialog)>;
+    void SetOrderRunner(OrderRunner runner) { orderRunner_ = std::move(runner); }
+    // The order the shop files are made from, while one is taken; none: the piece's.
+    const std::optional<zem::Pattern>& CurrentOrder() const { return order_; }
 
     // The fabrication settings the shop outputs are made with: the last ones accepted in the
     // layout dialog, in this run or an earlier one.
@@ -161,6 +168,9 @@ private:
     void ItemSaveTableClick();
     void ItemSaveStockClick();
     void ItemLayoutClick();
+    void ItemOrderClick();
+    // An order is taken: the items made piece by piece say so and return true.
+    bool RefusedForOrder();
     void ButtonOnePieceClick();
     // Shows or hides LabelActiveSettings and ButtonOnePiece for the settings now active.
     void ShowActiveSettings();
@@ -217,11 +227,15 @@ private:
     std::string osmodeValue_;
     SaveDialog saveDialog_;
     LayoutRunner layoutRunner_;
+    OrderRunner orderRunner_;
+    // An order taken in the order dialog: the shop files are its own until the plate settings
+    // change or "Одна развертка".
+    std::optional<zem::Pattern> order_;
     zem::FabricationSettings fabrication_;
     zem::PatternOptions patternOptions_;
     QString markLayer_;  // of the sheet files for the cutting machine, as the layout dialog set it
     // The one-piece pattern_ is what is saved: no plate setting and no bend angle per hit.
-    bool OnePiece() const { return zem::IsDefault(fabrication_) && patternOptions_.bendAngleDeg == 0; }
+    bool OnePiece() const { return !order_ && zem::IsDefault(fabrication_) && patternOptions_.bendAngleDeg == 0; }
     bool formActivated_ = false;
     bool outerSizeFitted_ = false;
 };

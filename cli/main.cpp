@@ -617,7 +617,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             err << "vokrazv: --order cannot read '" << opt.order << "' (a readable file of at most 1 MiB)\n";
             return kExitInputRejected;
         }
-        OrderFile file = ReadOrderText(*text, opt.fabrication);
+        OrderFile file = ReadOrderText(*text, {}, opt.fabrication);
         if (file.problem) {
             err << "vokrazv: --order '" << opt.order << "', " << WithFullStop(Describe(*file.problem)) << '\n';
             return kExitInputRejected;

@@ -175,7 +175,10 @@ std::optional<OptionsProblem> ReadPlateOptions(const std::vector<std::pair<std::
 }
 
 
-OrderFile ReadOrderText(std::string_view text, const OptionList& orderOptions) {
+OrderFile ReadOrderText(std::string_view text, const FabricationSettings& base, const OptionList& orderOptions) {
+    const auto division = [](std::string_view name) {
+        return name == "--plates" || name == "--joints" || name == "--strakes" || name == "--strake-heights";
+    };
     OrderFile file;
     const auto fail = [&](OrderProblemKind kind, int line, std::string word = {}) {
         file.pieces.clear();
@@ -222,12 +225,26 @@ OrderFile ReadOrderText(std::string_view text, const OptionList& orderOptions) {
                 return fail(OrderProblemKind::GivenTwice, number, w[k]);
             names.push_back(w[k]);
         }
+        const bool ownDivision = std::any_of(names.begin(), names.end(), division);
         OptionList options;
         for (const auto& option : orderOptions)
-            if (std::find(names.begin(), names.end(), option.first) == names.end()) options.push_back(option);
+            if (std::find(names.begin(), names.end(), option.first) == names.end() &&
+                !(ownDivision && division(option.first)))
+                options.push_back(option);
         for (std::size_t k = 7; k + 1 < w.size(); k += 2) options.emplace_back(w[k], w[k + 1]);
         OrderPiece piece;
         piece.line = number;
+        piece.settings = base;
+        if (ownDivision) {
+            piece.settings.joints.reset();
+            piece.settings.jointAnglesDegrees.clear();
+            piece.settings.platesPerStrake.clear();
+            piece.settings.jointAnglesByStrake.clear();
+            piece.settings.strakes.reset();
+            piece.settings.strakeHeightsMm.clear();
+        }
+        // The order's quantity is each line's own.
+        piece.settings.quantity = 1;
         if (auto bad = ReadPlateOptions(options, piece.settings)) {
             fail(OrderProblemKind::Options, number);
             file.problem->options = std::move(bad);

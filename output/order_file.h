@@ -67,12 +67,15 @@ struct OrderProblem {
 };
 
 // The pieces of an order file, each line checked as the window checks a piece (its six inputs,
-// its calculation, its plate options over `orderOptions`), or the first problem.
+// its calculation, its plate options), or the first problem. A line's settings are `base`
+// with `orderOptions` and then its own options applied, an option of the line taking the place
+// of the order's of that name; a line that gives its division in any form (--plates, --joints,
+// --strakes, --strake-heights) drops the order's division of every form.
 struct OrderFile {
     std::vector<OrderPiece> pieces;
     std::optional<OrderProblem> problem;
 };
-OrderFile ReadOrderText(std::string_view text, const OptionList& orderOptions);
+OrderFile ReadOrderText(std::string_view text, const FabricationSettings& base, const OptionList& orderOptions);
 
 // The problem as vokrazv says it, after "--order 'FILE', ".
 std::string Describe(const OrderProblem& problem);

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 
 #include "app/form1.h"
 #include "app/layout_dialog.h"
+#include "app/order_dialog.h"
 #include "app/model_view.h"
 #include "app/message_sink.h"
 #include "app/program_texts.h"
@@ -39,6 +41,7 @@
 #include "model/model_loader.h"
 #include "pattern/pattern.h"
 #include "output/csv.h"
+#include "output/order_file.h"
 #include "tests/test_support.h"
 #include "output/dxf.h"
 #include "sheet/template.h"
@@ -87,9 +90,10 @@ const QString kSaveTable = QStringLiteral("Сохранить таблицу к�
 const QString kLayout = QStringLiteral("Раскрой…");
 const QString kSaveModel = QStringLiteral("3D-модель…");
 const QString kModelView = QStringLiteral("3D-вид…");
+const QString kOrder = QStringLiteral("Заказ…");
 const QString kSaveStock = QStringLiteral("Сохранить склад после раскроя…");
-const QStringList kMenuItems = {kSaveDxf,   kSaveSheetFiles, kSaveCutList, kSaveStock, kSaveTemplate,
-                                kSaveTable, kSaveForming,    kSaveModel,   kLayout,    kModelView};
+const QStringList kMenuItems = {kSaveDxf,     kSaveSheetFiles, kSaveCutList, kSaveStock, kSaveTemplate, kSaveTable,
+                                kSaveForming, kSaveModel,      kLayout,      kOrder,     kModelView};
 
 // Window points: inside both development pictures' boxes and under no other control; on the
 // part's picture.
@@ -135,6 +139,7 @@ public:
             ++layoutRuns;
             return layoutAnswer ? layoutAnswer(dialog) : false;
         });
+        form->SetOrderRunner([this](OrderDialog& dialog) { return orderAnswer ? orderAnswer(dialog) : false; });
         form->show();
         if (QTest::qWaitForWindowActive(form.get()))
             activated_ = true;
@@ -224,6 +229,7 @@ public:
     QString dialogFilter;  // empty: the default left as it is
     int layoutRuns = 0;    // times the layout dialog was opened
     std::function<bool(LayoutDialog&)> layoutAnswer;  // none: cancelled
+    std::function<bool(OrderDialog&)> orderAnswer;    // none: cancelled
     std::unique_ptr<TForm1> form;
 
 private:
@@ -325,6 +331,7 @@ private slots:
     void settingsLineAScriptCannotCarry();
     void rememberedSettingsThePieceCannotTakeAreRefusedInRussian();
     void cutListAndFormingTableAsVokrazvWritesThem();
+    void orderTakenMakesTheShopFiles();
 
 private:
     QTemporaryDir settingsDir_;
@@ -1972,6 +1979,81 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
              QByteArray::fromStdString(zem::FormingCsvText(expected, zem::CsvSeparator::Semicolon)));
     QCOMPARE(h.sink.infos.size(), 3);
     QVERIFY(h.sink.errors.isEmpty());
+    QSettings().clear();
+}
+
+// An order taken in the order dialog makes the shop files that vokrazv --order makes of the
+// same text and settings; the items made piece by piece say so; the text is kept for the next
+// time; "Одна развертка" gives the piece's files back.
+void TstForm1::orderTakenMakesTheShopFiles()
+{
+    QSettings().clear();
+    Harness h;
+    h.SetInputs({QStringLiteral("3"), QStringLiteral("1000"), QStringLiteral("2000"), QStringLiteral("800"),
+                 QStringLiteral("25"), QStringLiteral("100")});
+    h.Click("ButtonRaschetRazv");
+    const QString text = QStringLiteral("# order 17\nS Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 2 --plates 3 "
+                                        "--strakes 1\n3 150 250 200 30 20 3\n");
+    // Without a sheet the dialog says where to choose one and takes nothing.
+    h.orderAnswer = [&](OrderDialog& dialog) {
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("EditOrder"))->setPlainText(text);
+        dialog.Nest();
+        [&] { QCOMPARE(dialog.Problem(), QStringLiteral("Заказ раскраивается на листах металла: выберите лист в окне «Раскрой…».")); }();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kOrder);
+    QVERIFY(!h.form->CurrentOrder());
+    QCOMPARE(QSettings().value(QStringLiteral("order/text")).toString(), text);
+
+    h.layoutAnswer = [](LayoutDialog& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"));
+        combo->setCurrentIndex(combo->findText(QStringLiteral("1500 × 3000")));
+        dialog.Recalculate();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kLayout);
+    // The text kept comes back; a bad line is refused with its number, in Russian.
+    h.orderAnswer = [&](OrderDialog& dialog) {
+        [&] { QCOMPARE(dialog.Text(), text); }();
+        auto* edit = dialog.findChild<QPlainTextEdit*>(QStringLiteral("EditOrder"));
+        edit->setPlainText(text + QStringLiteral("3 150 250 200 30 20 x\n"));
+        dialog.Nest();
+        [&] {
+            QCOMPARE(dialog.Problem(), QStringLiteral("Строка 5 заказа: количество должно быть целым числом от 1 до 999, "
+                                                      "а не «x»."));
+        }();
+        edit->setPlainText(text);
+        dialog.Nest();
+        [&] { QVERIFY(dialog.Problem().isEmpty()); }();
+        return dialog.Result().has_value();
+    };
+    h.KeyboardMenu(kOrder);
+    QVERIFY(h.form->CurrentOrder().has_value());
+    QCOMPARE(h.Label("LabelActiveSettings")->text(),
+             QStringLiteral("Файлы для цеха — заказ: строк 2, изделий 5, листов %1")
+                 .arg(h.form->CurrentOrder()->nesting->cutList.sheets));
+
+    zem::FabricationSettings order;
+    order.sheet = zem::StockSheet{1500, 3000};
+    order.choiceSeconds = kWindowChoiceSeconds;
+    const zem::OrderFile file = zem::ReadOrderText(text.toStdString(), order, {});
+    QVERIFY(!file.problem);
+    const zem::Pattern expected = zem::MakeOrder(file.pieces, order);
+    h.dialogAnswer = h.Path(QStringLiteral("order.dxf"));
+    h.KeyboardMenu(kSaveDxf);
+    QCOMPARE(FileBytes(h.Path(QStringLiteral("order.dxf"))), QByteArray::fromStdString(zem::DxfBytes(expected)));
+    h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
+    h.KeyboardMenu(kSaveCutList);
+    QCOMPARE(FileBytes(h.Path(QStringLiteral("list.csv"))), QByteArray::fromStdString(zem::CutListCsvText(expected)));
+    h.dialogAnswer = h.Path(QStringLiteral("t.pdf"));
+    h.KeyboardMenu(kSaveTemplate);
+    QVERIFY(!QFileInfo::exists(h.Path(QStringLiteral("t.pdf"))));
+    QCOMPARE(h.sink.infos.size(), 1);
+    QVERIFY(h.sink.infos.front().startsWith(QStringLiteral("Для заказа сохраняются DXF")));
+
+    h.Click("ButtonOnePiece");
+    QVERIFY(!h.form->CurrentOrder());
+    QVERIFY(!h.Shown("LabelActiveSettings"));
     QSettings().clear();
 }
 

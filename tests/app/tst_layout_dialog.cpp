@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "app/layout_dialog.h"
+#include "app/order_dialog.h"
 #include "calc/calculation.h"
 #include "calc/inputs.h"
 #include "sheet/tiling.h"
@@ -134,6 +135,7 @@ private slots:
     void divisionsSideBySideAndTakenWithADoubleClick();
     void choiceCutShortTakesTheBestFoundAndSaysSo();
     void stockOnHandGoesFirstAndAStockFileFillsIt();
+    void orderDialogReadsWritesAndNestsTheOrderFile();
 
 private:
     QTemporaryDir settingsDir_;
@@ -912,6 +914,45 @@ void TstLayoutDialog::stockOnHandGoesFirstAndAStockFileFillsIt()
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(),
              QStringLiteral("Файл склада «bad.txt», строка 3: не «ширина x длина : число» через запятую; "
                             "«#» начинает примечание."));
+}
+
+// The order dialog: a fresh order starts with the header and the window's piece; a piece is
+// added as a line; the text goes to a file and comes back; a change drops the nested order
+// shown; a file that does not read leaves the text as it was.
+void TstLayoutDialog::orderDialogReadsWritesAndNestsTheOrderFile()
+{
+    zem::InputTexts current;
+    current.S = "3";
+    zem::FabricationSettings settings;
+    settings.sheet = zem::StockSheet{1250, 2500};
+    OrderDialog dialog(current, settings, {}, QString());
+    QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n"));
+    dialog.AddCurrentPiece();
+    QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
+    dialog.Nest();
+    QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
+    QVERIFY(dialog.Result().has_value());
+    QCOMPARE(dialog.Result()->order.size(), 2u);
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("LabelOrderSummary"))
+                ->text()
+                .startsWith(QStringLiteral("Заказ: строк 2, изделий 2, деталей ")));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("order.txt"));
+    QVERIFY(dialog.SaveOrder(path));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), dialog.Text());
+    }
+    dialog.AddCurrentPiece();
+    QVERIFY(!dialog.Result().has_value());  // the text changed: nothing nested is taken
+    QVERIFY(dialog.OpenOrder(path));
+    QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
+    QVERIFY(!dialog.OpenOrder(dir.filePath(QStringLiteral("missing.txt"))));
+    QCOMPARE(dialog.Problem(), QStringLiteral("Файл заказа «missing.txt» не читается (нужен файл не больше 1 МБ)."));
+    QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
 }
 
 void TstLayoutDialog::markLayerNameIsCheckedAsALayers()
