@@ -280,7 +280,9 @@ std::string OrderText(const Pattern& pattern, bool full) {
             ", рез " + Metres(all.cut) + "\n";
     if (pattern.nesting) {
         const std::vector<std::string> lines = CutListLines(*pattern.nesting);
-        for (std::size_t k = 0; k < lines.size() && (full || k == 0); ++k) text += lines[k] + "\n";
+        // In short: the sheets, and with stock which are taken from it, and the steel bought.
+        const std::size_t brief = pattern.nesting->cutList.fromStock > 0 ? 3 : 2;
+        for (std::size_t k = 0; k < lines.size() && (full || k < brief); ++k) text += lines[k] + "\n";
     }
     return text;
 }

@@ -21,7 +21,8 @@ std::string AccuracyText(const Pattern& pattern);
 
 // An order of several pieces (MakeOrder): a line of the whole, a line per order line (its
 // piece, quantity, division, and one piece's plates, steel, welds and cuts), the totals, then
-// the cut list of the nesting: in full with `full`, else its first line. Each line ends in '\n'.
+// the cut list of the nesting: in full with `full`, else its lines of the sheets and the steel
+// bought. Each line ends in '\n'.
 std::string OrderText(const Pattern& pattern, bool full);
 
 }  // namespace zem
