@@ -1100,8 +1100,6 @@ void TForm1::ItemSaveFormingClick()
 
 void TForm1::ItemSaveModelClick()
 {
-    if (RefusedForOrder())
-        return;
     const zem::Pattern& pattern = CurrentPattern();
     const QString step = QStringLiteral("STEP AP214 (*.step)");
     const QString stl = QStringLiteral("STL, двоичный (*.stl)");
@@ -1124,8 +1122,6 @@ void TForm1::ItemSaveModelClick()
 
 void TForm1::ItemModelViewClick()
 {
-    if (RefusedForOrder())
-        return;
     const zem::Pattern& pattern = CurrentPattern();
     // A window of its own, left open beside the main one while the piece is checked; it keeps
     // its own copy of the pattern, so a new calculation does not pull it away.
@@ -1179,8 +1175,8 @@ bool TForm1::RefusedForOrder()
 {
     if (!order_)
         return false;
-    sink_->Information(QStringLiteral("Для заказа сохраняются DXF, файлы листов для станка, ведомость раскроя и склад "
-                                      "после раскроя; шаблон, таблицы координат и гибки и 3D-модель делаются для одного "
+    sink_->Information(QStringLiteral("Для заказа сохраняются DXF, файлы листов для станка, ведомость раскроя, склад "
+                                      "после раскроя и 3D-модель; шаблон и таблицы координат и гибки делаются для одного "
                                       "изделия: нажмите «Одна развертка» или задайте раскрой заново."));
     return true;
 }

@@ -78,7 +78,8 @@ const std::string kUsage = std::string(
     "               [--plate-gap MM] [--sheet-files [--mark-layer NAME]\n"
     "               [--replace-sheet-files]] [--cut-list FILE] [--remnants FILE]\n"
     "       vokrazv --order FILE --sheet WxH [plate and sheet options] [--dxf FILE\n"
-    "               [--sheet-files]] [--cut-list FILE] [--remnants FILE] [--accuracy] [--json]\n"
+    "               [--sheet-files]] [--cut-list FILE] [--remnants FILE] [--step FILE]\n"
+    "               [--stl FILE] [--accuracy] [--json]\n"
     "\n"
     "Calculates the flat pattern of an oblique transition piece between two round sections.\n"
     "Each T is the text of an input box, converted and tested as the window does it\n"
@@ -373,11 +374,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string_view>& args, 
         if (opt.inputsGiven) return "--order gives the six inputs of every piece: none of --S ... --E goes with it";
         for (const auto& [option, asked] : {std::pair{"--scr", opt.scr}, std::pair{"--pdf", !opt.pdf.empty()},
                                             std::pair{"--csv", !opt.csv.empty()},
-                                            std::pair{"--forming", !opt.forming.empty()},
-                                            std::pair{"--step", !opt.step.empty()}, std::pair{"--stl", !opt.stl.empty()}})
+                                            std::pair{"--forming", !opt.forming.empty()}})
             if (asked)
                 return std::string(option) + " is made piece by piece: run vokrazv for the piece; an order makes "
-                       "--dxf, --sheet-files, --cut-list, --remnants, --accuracy and --json";
+                       "--dxf, --sheet-files, --cut-list, --remnants, --step, --stl, --accuracy and --json";
         if (std::any_of(opt.fabrication.begin(), opt.fabrication.end(), [](const auto& f) { return f.first == "--quantity"; }))
             return "--order gives each piece's quantity in its line: --quantity does not go with it";
     }

@@ -69,6 +69,13 @@ model_module::Reply Build(const Pattern& pattern, bool meshes, bool step) {
     request.solidNames.reserve(pattern.plates.size());
     for (const Plate& plate : pattern.plates) request.solidNames.push_back(SolidName(pattern, plate));
     request.pieceName = PieceName(pattern.state);
+    // An order's assembly is named by every piece of it and how many.
+    if (!pattern.order.empty()) {
+        request.pieceName = "Заказ:";
+        for (const OrderLineFacts& line : pattern.order)
+            request.pieceName += (&line == &pattern.order.front() ? " " : "; ") + PieceName(line.state) + " × " +
+                                 std::to_string(line.quantity);
+    }
     request.meshes = meshes;
     request.step = step;
     model_module::Reply reply;

@@ -664,6 +664,14 @@ TEST_F(CliTest, OrderFileNestsEveryPieceTogether) {
         for (std::size_t at = 0; (at = sheet.find("LWPOLYLINE", at)) != std::string::npos; ++at) ++contours;
     }
     EXPECT_GE(contours, 2u * 3u + 3u);  // every plate of every piece, on the sheet files once each (JSON below)
+#ifdef ZEM_HAVE_MODEL
+    // The 3D model of the order: every plate a solid named by its piece, the pieces side by side.
+    const RunResult model = Run("--order order.txt --sheet 1500x3000 --step o.step");
+    ASSERT_EQ(model.status, 0) << model.err;
+    const std::string step = ReadAll(dir_ / "o.step");
+    EXPECT_NE(step.find("Заказ: Dn2000 Dv1000 H800 × 2; Dn250 Dv150 H200 × 3"), std::string::npos);
+    EXPECT_NE(step.find("Dn250 Dv150 H200 изделие 5 из 5 деталь 1 из "), std::string::npos);
+#endif
     const RunResult json = Run("--order order.txt --sheet 1500x3000 --json");
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\"Order\": [\n    {\"Line\": 3, "), std::string::npos) << json.out;
@@ -689,7 +697,7 @@ TEST_F(CliTest, OrderFileNestsEveryPieceTogether) {
         {"S Dv Dn H Alfa E quantity\n", "", "holds no piece"},
         {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--Dv 100", "none of --S ... --E goes with it"},
         {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--quantity 2", "--quantity does not go with it"},
-        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--step s.step", "--step is made piece by piece"},
+        {"S Dv Dn H Alfa E quantity\n3 1000 2000 800 25 100 1\n", "--pdf s.pdf", "--pdf is made piece by piece"},
     };
     for (const auto& c : refused) {
         std::ofstream(dir_ / "bad.txt", std::ios::trunc) << c.file;
