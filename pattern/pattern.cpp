@@ -273,10 +273,20 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
         s.weldPrice = order.weldPrice;
         s.cutPrice = order.cutPrice;
         s.choiceSeconds = order.choiceSeconds;
-        s.quantity = 1;
         s.stock.clear();
         Pattern one;
         try {
+            // A division left to the choice is chosen for all the line's pieces, as for a
+            // quantity: its sheets, welds and cuts times the pieces. Its plates are then made
+            // for one piece, and copied below.
+            const int quantity = std::max(1, piece.settings.quantity);
+            if (quantity > 1 && !JointsGiven(s) && !StrakesOf(s)) {
+                s.quantity = quantity;
+                const Division chosen = MakePattern(piece.state, s, options, stop).division;
+                s.joints = chosen.joints;
+                s.strakes = chosen.strakes;
+            }
+            s.quantity = 1;
             one = MakePattern(piece.state, s, options, stop);
         } catch (const FabricationError&) {
             if (failedLine) *failedLine = piece.line;
