@@ -487,9 +487,9 @@ struct OrderPiece {
     FabricationSettings settings;
 };
 // The order's pieces, each divided by its own settings (with no division given, the one that
-// costs least for one piece), every piece's plates named by its number among all the order's,
-// all of them nested together on `order`'s sheets (its sheet, gaps and stock on hand). Every
-// piece must have the thickness of the first. Throws FabricationError (with the line in
+// costs least for all the line's pieces), every piece's plates named by its number among all
+// the order's, all of them nested together on `order`'s sheets (its sheet, gaps and stock on
+// hand). Every piece must have the thickness of the first. Throws FabricationError (with the line in
 // `failedLine`) as MakePattern does for a piece, std::invalid_argument without a piece, a sheet
 // or one thickness, and NestingCancelled.
 Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettings& order,
