@@ -223,24 +223,28 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
 }
 
 std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& plates, int pieces, PlanePoint step,
-                               SpacePoint spaceStep) {
-    if (pieces <= 1) return plates;
+                               SpacePoint spaceStep, const PieceNumbering& numbering) {
+    const int all = numbering.all > 0 ? numbering.all : pieces;
+    if (pieces <= 1 && all <= 1) return plates;
     std::vector<Plate> out;
     out.reserve(plates.size() * static_cast<std::size_t>(pieces));
     const int count = static_cast<int>(plates.size());
     for (int q = 0; q < pieces; ++q) {
-        const PlanePoint move{q * step.x, q * step.y};
+        const int number = numbering.first + q + 1;
+        const PlanePoint move{numbering.offset.x + q * step.x, numbering.offset.y + q * step.y};
+        const SpacePoint space{numbering.spaceOffset.x + q * spaceStep.x, numbering.spaceOffset.y + q * spaceStep.y,
+                               numbering.spaceOffset.z + q * spaceStep.z};
         for (int i = 0; i < count; ++i) {
             Plate plate = Moved(plates[static_cast<std::size_t>(i)],
                                 [&](PlanePoint p) { return PlanePoint{p.x + move.x, p.y + move.y}; });
             plate.facts.sheet = {plate.facts.sheet.left + move.x, plate.facts.sheet.right + move.x,
                                  plate.facts.sheet.bottom + move.y, plate.facts.sheet.top + move.y};
-            plate.facts.piece = q;
-            plate.name = PlateName(st, i + 1, count, q + 1, pieces);
+            plate.facts.piece = number - 1;
+            plate.name = PlateName(st, i + 1, count, number, all);
             for (Mark& mark : plate.marks)
-                if (mark.kind == MarkKind::MatchMark) mark.label = PieceMarkLabel(mark.label, q + 1, pieces);
+                if (mark.kind == MarkKind::MatchMark) mark.label = PieceMarkLabel(mark.label, number, all);
             for (std::vector<SpacePoint>* edge : {&plate.rolled.lower, &plate.rolled.upper})
-                for (SpacePoint& p : *edge) p = {p.x + q * spaceStep.x, p.y + q * spaceStep.y, p.z + q * spaceStep.z};
+                for (SpacePoint& p : *edge) p = {p.x + space.x, p.y + space.y, p.z + space.z};
             out.push_back(std::move(plate));
         }
     }
@@ -263,8 +267,8 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
     double laidTop = 0, spaceX = 0;
     int first = 0;
     for (const OrderPiece& piece : pieces) {
-        // The line's own plate settings on the order's sheets; its division is chosen (when not
-        // given) for one piece, its copies made here, numbered among all the order's pieces.
+        // The line's own plate settings on the order's sheets; its copies are made here,
+        // numbered among all the order's pieces.
         FabricationSettings s = piece.settings;
         s.sheet = order.sheet;
         s.sheetGap = order.sheetGap;
@@ -309,33 +313,25 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
         lengths.weld += own.weldLength * quantity;
         lengths.cut += own.cutLength * quantity;
         // The laid-out plates of every piece one above the other, line after line; in space the
-        // pieces side by side.
+        // pieces side by side. Each plate's short mark names its piece, which the order's
+        // pattern cannot tell from its own state.
         const PlaneBox box = LaidBox(one.plates);
-        const int count = static_cast<int>(one.plates.size());
-        for (int q = 0; q < quantity; ++q) {
-            const int number = first + q + 1;
-            const PlanePoint move{-box.left, laidTop - box.top};
-            for (int i = 0; i < count; ++i) {
-                Plate plate = Moved(one.plates[static_cast<std::size_t>(i)],
-                                    [&](PlanePoint p) { return PlanePoint{p.x + move.x, p.y + move.y}; });
-                plate.facts.sheet = {plate.facts.sheet.left + move.x, plate.facts.sheet.right + move.x,
-                                     plate.facts.sheet.bottom + move.y, plate.facts.sheet.top + move.y};
-                plate.facts.piece = number - 1;
-                plate.name = PlateName(piece.state, i + 1, count, number, total);
-                const std::string plateNumber = std::to_string(i + 1);
-                plate.shortMark = ShortestText(piece.state.Dn) + "/" + ShortestText(piece.state.Dv) + "-" +
-                                  (total > 1 ? std::to_string(number) + "-" : "") +
-                                  (plateNumber.size() < 2 ? "0" : "") + plateNumber;
-                for (Mark& mark : plate.marks)
-                    if (mark.kind == MarkKind::MatchMark) mark.label = PieceMarkLabel(mark.label, number, total);
-                for (std::vector<SpacePoint>* edge : {&plate.rolled.lower, &plate.rolled.upper})
-                    for (SpacePoint& p : *edge) p.x += spaceX;
-                areas.push_back(plate.facts.area);
-                out.plates.push_back(std::move(plate));
-            }
-            laidTop -= box.Height() + kPlateLayoutGapMm;
-            spaceX += SpaceWidth(one.plates) + kPieceSpacingMm;
+        const double pitch = SpaceWidth(one.plates) + kPieceSpacingMm;
+        const std::size_t count = one.plates.size();
+        std::vector<Plate> copies = PieceCopies(piece.state, one.plates, quantity,
+                                                {0, -(box.Height() + kPlateLayoutGapMm)}, {pitch, 0, 0},
+                                                {first, total, {-box.left, laidTop - box.top}, {spaceX, 0, 0}});
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            Plate& plate = copies[k];
+            const std::string number = std::to_string(k % count + 1);
+            plate.shortMark = ShortestText(piece.state.Dn) + "/" + ShortestText(piece.state.Dv) + "-" +
+                              (total > 1 ? std::to_string(plate.facts.piece + 1) + "-" : "") +
+                              (number.size() < 2 ? "0" : "") + number;
+            areas.push_back(plate.facts.area);
+            out.plates.push_back(std::move(plate));
         }
+        laidTop -= quantity * (box.Height() + kPlateLayoutGapMm);
+        spaceX += quantity * pitch;
         first += quantity;
     }
     out.settings = order;

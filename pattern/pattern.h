@@ -454,8 +454,16 @@ std::vector<Plate> LaidOutPlates(const Fabrication& fabrication, const std::vect
 // piece after piece, each plate named by its piece (PlateName) and its match marks labelled so
 // (PieceMarkLabel). Each copy after the first is moved by `step` in the plane and by `spaceStep`
 // in space, so that the pieces lie side by side, never on one another. One piece: the plates.
+// `numbering` places them among more pieces: the first copy is piece first + 1 of all (0:
+// `pieces`), moved by offset and spaceOffset before the steps.
+struct PieceNumbering {
+    int first = 0;
+    int all = 0;
+    PlanePoint offset;
+    SpacePoint spaceOffset;
+};
 std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& plates, int pieces, PlanePoint step,
-                               SpacePoint spaceStep);
+                               SpacePoint spaceStep, const PieceNumbering& numbering = {});
 // The nesting step: the developed plates of the fabrication moved onto their sheets by the
 // nesting's placements, the sheets set side by side for the drawing, and the cut list (masses
 // at the thickness S). With a quantity, `developed` holds every piece's plates (PieceCopies),
