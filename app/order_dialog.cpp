@@ -1,6 +1,5 @@
 #include "app/order_dialog.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -11,7 +10,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <filesystem>
@@ -70,9 +71,17 @@ OrderDialog::OrderDialog(const zem::InputTexts& current, const zem::FabricationS
     QPushButton* add = button("ButtonAddPiece", QStringLiteral("Добавить изделие из окна"));
     QPushButton* open = button("ButtonOpenOrder", QStringLiteral("Открыть…"));
     QPushButton* save = button("ButtonSaveOrder", QStringLiteral("Сохранить…"));
-    QPushButton* nest = button("ButtonNestOrder", QStringLiteral("Раскроить"));
+    nest_ = button("ButtonNestOrder", QStringLiteral("Раскроить"));
+    cancel_ = button("ButtonCancelOrder", QStringLiteral("Отменить"));
+    cancel_->setVisible(false);
     connect(add, &QPushButton::clicked, this, &OrderDialog::AddCurrentPiece);
-    connect(nest, &QPushButton::clicked, this, &OrderDialog::Nest);
+    connect(nest_, &QPushButton::clicked, this, &OrderDialog::Nest);
+    connect(cancel_, &QPushButton::clicked, this, &OrderDialog::CancelNesting);
+    nesting_ = new QFutureWatcher<Outcome>(this);
+    connect(nesting_, &QFutureWatcherBase::finished, this, &OrderDialog::Nested);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &OrderDialog::ShowProgress);
     connect(open, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть заказ"), QString(),
                                                           QStringLiteral("Заказ (*.txt);;Все файлы (*)"));
@@ -109,7 +118,7 @@ OrderDialog::OrderDialog(const zem::InputTexts& current, const zem::FabricationS
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* row = new QHBoxLayout;
-    for (QPushButton* b : {add, open, save, nest})
+    for (QPushButton* b : {add, open, save, nest_, cancel_})
         row->addWidget(b);
     auto* left = new QVBoxLayout;
     left->addWidget(editOrder_, 1);
@@ -133,9 +142,15 @@ QString OrderDialog::Problem() const { return labelProblem_->text(); }
 
 void OrderDialog::ShowProblem(const QString& problem) { labelProblem_->setText(problem); }
 
+OrderDialog::~OrderDialog() { stopNesting_.request_stop(); }
+
 void OrderDialog::Changed()
 {
-    // What is shown is no longer the text's: nothing is taken until it is nested again.
+    // What is shown is no longer the text's: nothing is taken until it is nested again, and a
+    // nesting under way is of a text no longer asked for.
+    if (running_)
+        stopNesting_.request_stop();
+    ++generation_;
     result_.reset();
     preview_->Show(std::nullopt);
     labelSummary_->clear();
@@ -152,29 +167,84 @@ void OrderDialog::AddCurrentPiece()
 
 void OrderDialog::Nest()
 {
+    if (running_)
+        return;
     Changed();
     ShowProblem({});
     if (!settings_.sheet) {
         ShowProblem(QStringLiteral("Заказ раскраивается на листах металла: выберите лист в окне «Раскрой…»."));
         return;
     }
-    const std::string text = Text().toStdString();
-    zem::OrderFile file = zem::ReadOrderText(text, settings_, {});
+    zem::OrderFile file = zem::ReadOrderText(Text().toStdString(), settings_, {});
     if (file.problem) {
         ShowProblem(OrderProblemText(*file.problem));
         return;
     }
-    int line = 0;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        result_ = zem::MakeOrder(file.pieces, settings_, options_, {}, &line);
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        ShowProblem(line > 0 ? QStringLiteral("Строка %1 заказа: %2").arg(line).arg(PlatesRefusalText(e))
-                             : PlatesRefusalText(e));
+    running_ = true;
+    nestingGeneration_ = generation_;
+    stopNesting_ = std::stop_source();
+    progress_ = std::make_shared<zem::NestingProgress>();
+    nest_->setEnabled(false);
+    cancel_->setVisible(true);
+    labelSummary_->setText(QStringLiteral("раскраивается…"));
+    progressTimer_->start();
+    // The worker gets copies and shares the progress counts; its result comes back on this
+    // thread through the watcher, and not at all once the dialog is gone.
+    nesting_->setFuture(QtConcurrent::run([pieces = std::move(file.pieces), settings = settings_, options = options_,
+                                           stop = stopNesting_.get_token(), progress = progress_] {
+        Outcome outcome;
+        int line = 0;
+        try {
+            outcome.pattern = zem::MakeOrder(pieces, settings, options, stop, &line, progress.get());
+        } catch (const zem::NestingCancelled&) {
+            outcome.problem = QStringLiteral("Раскрой заказа отменен.");
+        } catch (const std::exception& e) {
+            outcome.problem = line > 0 ? QStringLiteral("Строка %1 заказа: %2").arg(line).arg(PlatesRefusalText(e))
+                                       : PlatesRefusalText(e);
+        } catch (...) {
+            outcome.problem = PlatesRefusalText();
+        }
+        return outcome;
+    }));
+}
+
+void OrderDialog::ShowProgress()
+{
+    if (!running_ || !progress_ || nestingGeneration_ != generation_)
+        return;
+    const int total = progress_->total;
+    const int done = progress_->done;
+    if (total > 0)
+        labelSummary_->setText(done + 1 < total ? QStringLiteral("раскраивается… строка %1 из %2").arg(done + 1).arg(total - 1)
+                                                : QStringLiteral("раскраивается… все детали на листы"));
+}
+
+void OrderDialog::CancelNesting()
+{
+    if (!running_)
+        return;
+    stopNesting_.request_stop();
+    ++generation_;
+    labelSummary_->clear();
+    ShowProblem(QStringLiteral("Раскрой заказа отменен."));
+}
+
+void OrderDialog::Nested()
+{
+    running_ = false;
+    progressTimer_->stop();
+    nest_->setEnabled(true);
+    cancel_->setVisible(false);
+    Outcome outcome = nesting_->result();
+    // A text changed or a nesting cancelled meanwhile: this result is no longer asked for.
+    if (nestingGeneration_ != generation_)
+        return;
+    if (!outcome.pattern) {
+        labelSummary_->clear();
+        ShowProblem(outcome.problem);
         return;
     }
+    result_ = std::move(outcome.pattern);
     preview_->Show(result_);
     labelSummary_->setText(QString::fromStdString(zem::OrderText(*result_, false)).trimmed());
     ok_->setEnabled(true);

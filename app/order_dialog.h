@@ -8,8 +8,11 @@
 // from. A text changed since it was nested is not taken: OK waits for "Раскроить".
 
 #include <QDialog>
+#include <QFutureWatcher>
 
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "calc/inputs.h"
 #include "pattern/pattern.h"
@@ -17,6 +20,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class LayoutPreview;
 
 class OrderDialog : public QDialog {
@@ -26,6 +30,8 @@ public:
     // order to start from (empty: the header and the current piece once).
     OrderDialog(const zem::InputTexts& current, const zem::FabricationSettings& settings,
                 const zem::PatternOptions& options, const QString& text, QWidget* parent = nullptr);
+    // A nesting still running is told to stop: it works on copies and its result goes nowhere.
+    ~OrderDialog() override;
 
     QString Text() const;
     // The order nested, of Text() as it stands; nothing before "Раскроить" or after a change.
@@ -33,8 +39,13 @@ public:
     // Why the order could not be nested or a file not read or written; empty when none.
     QString Problem() const;
 
-    // "Раскроить": reads the text and nests the order now.
+    // "Раскроить": reads the text now and nests the order on a worker thread; the summary
+    // counts the lines made meanwhile, and "Отменить" stops it.
     void Nest();
+    // The nesting is under way.
+    bool Busy() const { return running_; }
+    // "Отменить": the nesting under way stops, and nothing is shown.
+    void CancelNesting();
     // "Добавить изделие из окна": a line of the main window's inputs, one piece.
     void AddCurrentPiece();
     // The order file's text into the editor, or its problem shown and the editor left as it was.
@@ -43,8 +54,14 @@ public:
     bool SaveOrder(const QString& path);
 
 private:
+    struct Outcome {
+        std::optional<zem::Pattern> pattern;
+        QString problem;
+    };
     void Changed();
     void ShowProblem(const QString& problem);
+    void ShowProgress();
+    void Nested();
 
     zem::InputTexts current_;
     zem::FabricationSettings settings_;
@@ -55,4 +72,14 @@ private:
     QLabel* labelSummary_;
     QLabel* labelProblem_;
     QPushButton* ok_;
+    QPushButton* nest_;
+    QPushButton* cancel_;
+    QTimer* progressTimer_;
+    QFutureWatcher<Outcome>* nesting_;
+    std::stop_source stopNesting_;
+    std::shared_ptr<zem::NestingProgress> progress_;
+    bool running_ = false;
+    // Counts the changes of the text: a nesting of an older text shows nothing.
+    int generation_ = 0;
+    int nestingGeneration_ = 0;
 };

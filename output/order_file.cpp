@@ -67,7 +67,10 @@ std::optional<std::string> ReadStockFile(const std::string& name) { return ReadS
 
 std::optional<OptionsProblem> ReadPlateOptions(const std::vector<std::pair<std::string, std::string>>& options,
                                                FabricationSettings& s) {
-    for (const auto& [name, value] : options) {
+    for (const auto& option : options) {
+        // Plain references, not a structured binding: Clang 14 lets no lambda capture one.
+        const std::string& name = option.first;
+        const std::string& value = option.second;
         const auto refuse = [&](std::string text) { return OptionsProblem{name, value, std::move(text), {}}; };
         const auto number = [&](std::string_view text, double& into) -> std::optional<std::string> {
             const std::optional<double> v = ReadDecimal(text);

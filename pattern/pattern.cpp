@@ -252,7 +252,7 @@ std::vector<Plate> PieceCopies(const CalcState& st, const std::vector<Plate>& pl
 }
 
 Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettings& order,
-                  const PatternOptions& options, std::stop_token stop, int* failedLine) {
+                  const PatternOptions& options, std::stop_token stop, int* failedLine, NestingProgress* progress) {
     if (pieces.empty()) throw std::invalid_argument("an order needs a piece");
     if (!order.sheet) throw std::invalid_argument("an order is nested on stock sheets");
     int total = 0;
@@ -260,6 +260,10 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
         if (piece.state.S != pieces.front().state.S)
             throw std::invalid_argument("the pieces of an order are cut from sheets of one thickness");
         total += std::max(1, piece.settings.quantity);
+    }
+    if (progress) {
+        progress->done = 0;
+        progress->total = static_cast<int>(pieces.size()) + 1;
     }
     Pattern out;
     std::vector<double> areas;
@@ -333,6 +337,7 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
         laidTop -= quantity * (box.Height() + kPlateLayoutGapMm);
         spaceX += quantity * pitch;
         first += quantity;
+        if (progress) ++progress->done;
     }
     out.settings = order;
     out.settings.quantity = total;
@@ -348,6 +353,7 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
     const Nesting nesting =
         NestOutlinesOnStock(outlines, *order.sheet, order.stock, order.sheetGap, PlateGapOf(order), stop);
     out.nesting = NestedPattern(out.plates, areas, nesting, out.state.S, lengths);
+    if (progress) ++progress->done;
     out.cutSize = CutSize(out.plates);
     out.blankSize = BlankSize(out.cutSize);
     return out;

@@ -500,8 +500,10 @@ struct OrderPiece {
 // hand). Every piece must have the thickness of the first. Throws FabricationError (with the line in
 // `failedLine`) as MakePattern does for a piece, std::invalid_argument without a piece, a sheet
 // or one thickness, and NestingCancelled.
+// `progress` counts the lines made, then the nesting of them all, as one step more.
 Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettings& order,
-                  const PatternOptions& options = {}, std::stop_token stop = {}, int* failedLine = nullptr);
+                  const PatternOptions& options = {}, std::stop_token stop = {}, int* failedLine = nullptr,
+                  NestingProgress* progress = nullptr);
 
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings = {},
                     const PatternOptions& options = {}, std::stop_token stop = {},

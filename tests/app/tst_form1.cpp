@@ -2024,7 +2024,10 @@ void TstForm1::orderTakenMakesTheShopFiles()
         }();
         edit->setPlainText(text);
         dialog.Nest();
-        [&] { QVERIFY(dialog.Problem().isEmpty()); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 60000);
+            QVERIFY(dialog.Problem().isEmpty());
+        }();
         return dialog.Result().has_value();
     };
     h.KeyboardMenu(kOrder);

@@ -930,6 +930,9 @@ void TstLayoutDialog::orderDialogReadsWritesAndNestsTheOrderFile()
     dialog.AddCurrentPiece();
     QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
     dialog.Nest();
+    QVERIFY(dialog.Busy());
+    QVERIFY(!dialog.Result().has_value());  // never the order before it is nested
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 60000);
     QVERIFY2(dialog.Problem().isEmpty(), qPrintable(dialog.Problem()));
     QVERIFY(dialog.Result().has_value());
     QCOMPARE(dialog.Result()->order.size(), 2u);
@@ -950,6 +953,13 @@ void TstLayoutDialog::orderDialogReadsWritesAndNestsTheOrderFile()
     QVERIFY(!dialog.Result().has_value());  // the text changed: nothing nested is taken
     QVERIFY(dialog.OpenOrder(path));
     QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
+    // Cancelled while it runs: nothing is shown or taken, and it says so.
+    dialog.Nest();
+    QVERIFY(dialog.Busy());
+    dialog.CancelNesting();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 60000);
+    QVERIFY(!dialog.Result().has_value());
+    QCOMPARE(dialog.Problem(), QStringLiteral("Раскрой заказа отменен."));
     QVERIFY(!dialog.OpenOrder(dir.filePath(QStringLiteral("missing.txt"))));
     QCOMPARE(dialog.Problem(), QStringLiteral("Файл заказа «missing.txt» не читается (нужен файл не больше 1 МБ)."));
     QCOMPARE(dialog.Text(), QStringLiteral("S Dv Dn H Alfa E quantity\n3 200 400 300 15 20 1\n3 200 400 300 15 20 1\n"));
