@@ -557,8 +557,12 @@ void LayoutDialog::CreateControls()
             if (!path.isEmpty())
                 ReadStockFile(path);
         });
+        // Room for a few sizes with their counts, "1500x3000:10, 1250x2500:4".
+        const int room = editStock_->fontMetrics().horizontalAdvance(QStringLiteral("1500x3000:10, 1250x2500:4"));
+        editStock_->setMinimumWidth(room + 12);
+        editStock_->setMaximumWidth(QWIDGETSIZE_MAX);
         auto* row = new QHBoxLayout;
-        row->addWidget(editStock_);
+        row->addWidget(editStock_, 1);
         row->addWidget(fromFile);
         form->addRow(QStringLiteral("Листы на складе, ШxД:шт"), row);
     }
