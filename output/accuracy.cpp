@@ -79,7 +79,7 @@ std::string Metres(double mm) { return FormatFixed(mm / 1e3, 9, 3) + " м"; }
 
 std::string SheetSizeText(StockSheet size) { return ShortestText(size.width) + " × " + ShortestText(size.height) + " мм"; }
 
-// The strips worth keeping for the rack, or why there are none.
+// The bands worth keeping for the rack, or why there are none.
 std::string RemnantsLine(const PatternNesting& n) {
     const CutList& c = n.cutList;
     if (c.remnants.empty())

@@ -246,10 +246,10 @@ struct CutList {
     int fromStock = 0;     // of them, taken from the stock on hand
     int bought = 0;        // of them, to buy
     std::vector<SheetTally> bySize;  // the sheets cut, stock first, then bought, by size
-    std::vector<Remnant> remnants;   // every sheet's strip worth keeping
+    std::vector<Remnant> remnants;   // every sheet's band worth keeping for the rack
     double boughtArea = 0;  // of the sheets to buy, mm^2
     double boughtMass = 0;  // kg
-    int sheetsByArea = 0;  // the lower bound: plate area over one sheet's usable area
+    int sheetsByArea = 0;  // the lower bound: plate area over the usable area of a sheet bought
     int onePerSheet = 0;   // sheets without nesting, one plate to a sheet
     double steelArea = 0;  // of the sheets cut, mm^2
     double plateArea = 0;  // of the cut contours, mm^2
