@@ -282,12 +282,12 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
         s.cutPrice = order.cutPrice;
         s.choiceSeconds = order.choiceSeconds;
         s.stock.clear();
+        const int quantity = std::max(1, piece.settings.quantity);
         Pattern one;
         try {
             // A division left to the choice is chosen for all the line's pieces, as for a
             // quantity: its sheets, welds and cuts times the pieces. Its plates are then made
             // for one piece, and copied below.
-            const int quantity = std::max(1, piece.settings.quantity);
             if (quantity > 1 && !JointsGiven(s) && !StrakesOf(s)) {
                 s.quantity = quantity;
                 const Division chosen = MakePattern(piece.state, s, options, stop).division;
@@ -310,7 +310,6 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
             out.divisionSize = one.divisionSize;
             out.division = one.division;
         }
-        const int quantity = std::max(1, piece.settings.quantity);
         const CutList& own = one.nesting->cutList;
         out.order.push_back({piece.line, one.state, one.division, quantity, first,
                              static_cast<int>(one.plates.size()), own.plateArea, {own.weldLength, own.cutLength}});
