@@ -1085,8 +1085,8 @@ void LayoutDialog::ShowCalculating()
     CloseModel();
 }
 
-// Takes a division of the table as the user's own: the count around and the strakes, so that the
-// pattern no longer changes when a price does.
+// Takes a division of the table as the user's own: the count around, the strakes and their
+// seams, so that the pattern no longer changes when a price does.
 void LayoutDialog::TakeDivision(int row)
 {
     if (!pattern_ || !pattern_->nesting || row < 0 ||
@@ -1097,6 +1097,7 @@ void LayoutDialog::TakeDivision(int row)
     editPlatesPerStrake_->clear();
     comboPlates_->setCurrentIndex(d.joints);
     comboStrakes_->setCurrentIndex(d.strakes);
+    editStrakeHeights_->setText(ListText(pattern_->nesting->candidates[static_cast<std::size_t>(row)].seamHeights));
     Changed();
 }
 
@@ -1109,8 +1110,11 @@ void LayoutDialog::ShowPattern()
     tableDivisions_->setRowCount(chosen ? static_cast<int>(p.nesting->candidates.size()) : 0);
     for (int row = 0; chosen && row < tableDivisions_->rowCount(); ++row) {
         const zem::DivisionCandidate& d = p.nesting->candidates[static_cast<std::size_t>(row)];
-        const QStringList cells{QStringLiteral("%1 × %2").arg(QString::fromStdString(zem::AroundText(d.division)))
-                                    .arg(d.division.strakes),
+        // Seams moved off their equal shares stand after the division, mm along the seam line.
+        QString division = QStringLiteral("%1 × %2").arg(QString::fromStdString(zem::AroundText(d.division)))
+                               .arg(d.division.strakes);
+        if (!d.seamHeights.empty()) division += QStringLiteral(" (%1)").arg(ListText(d.seamHeights));
+        const QStringList cells{division,
                                 QString::number(d.plates), QString::number(d.sheets), Number(100 * d.steelUse, 1),
                                 Number(d.weldLength / 1000, 2), Number(d.cutLength / 1000, 2), Number(d.cost, 0)};
         for (int col = 0; col < cells.size(); ++col)

@@ -166,6 +166,25 @@ void BM_Nesting(benchmark::State& state, zem::CalcState st, zem::StockSheet shee
     state.counters["onePerSheet"] = static_cast<double>(fabrication.plates.size());
     state.counters["nested"] = nesting.sheets;
 }
+// One division of the 5 m piece built with its fit on the sheet, nothing nested: 10 around in
+// 3 strakes, staggered, the seams at 550 and 1500 mm along the line 6-A6. What each step of a
+// search over the strake seams pays before any nesting.
+void BM_OneDivision(benchmark::State& state) {
+    const zem::CalcState st = Calculated("5", "2500", "6000", "2000", "25", "500");
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = zem::StockSheet{1500, 3000};
+    settings.joints = 10;
+    settings.strakeHeightsMm = {550, 1500};
+    const zem::LineDeveloper develop = zem::PlateDeveloper(st);
+    const int halfCount = zem::DevelopPattern(st).N / 2;
+    for (auto _ : state) {
+        zem::Fabrication f = zem::MakeFabrication(st, develop, halfCount, settings);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_OneDivision)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_Nesting, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
                   zem::StockSheet{1500, 3000})
     ->Unit(benchmark::kMillisecond);

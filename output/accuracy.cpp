@@ -72,6 +72,14 @@ std::string StrakesText(const Pattern& pattern) {
            (offset > 0 ? "не ближе " + FormatFixed(offset, 9, 2) + " мм друг от друга" : "могут совпадать (смещение 0)");
 }
 
+// The seams a candidate moved off their equal shares: " (швы поясов на 550, 1486 мм)".
+std::string SeamHeightsText(const DivisionCandidate& d) {
+    if (d.seamHeights.empty()) return {};
+    std::string heights;
+    for (const double h : d.seamHeights) heights += (heights.empty() ? "" : ", ") + ShortestText(h);
+    return " (швы поясов на " + heights + " мм)";
+}
+
 std::string Sheets(int n) { return std::to_string(n) + " " + RussianPlural(n, "лист", "листа", "листов"); }
 std::string SquareMetres(double mm2) { return FormatFixed(mm2 / 1e6, 9, 3) + " м²"; }
 std::string Kilograms(double kg) { return FormatFixed(kg, 9, 3) + " кг"; }
@@ -133,7 +141,7 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
         lines.push_back("Варианты деления, дешевле первым:");
         for (const DivisionCandidate& d : n.candidates)
             lines.push_back("  " + AroundText(d.division) + " по окружности × " + std::to_string(d.division.strakes) +
-                            " по высоте: " + std::to_string(d.plates) + " " +
+                            " по высоте" + SeamHeightsText(d) + ": " + std::to_string(d.plates) + " " +
                             RussianPlural(d.plates, "деталь", "детали", "деталей") + ", " + Sheets(d.sheets) +
                             ", использование металла " + FormatFixed(100 * d.steelUse, 9, 1) + " %, сварка " +
                             Metres(d.weldLength) + ", рез " + Metres(d.cutLength) + ", стоимость " + Mm(d.cost) +

@@ -176,6 +176,8 @@ JsonObject NestingObject(const Pattern& pattern) {
             JsonObject row;
             row.Integer("Joints", d.division.joints);
             row.Integer("Strakes", d.division.strakes);
+            // Empty: the strake seams share the height equally.
+            row.List("SeamHeights", d.seamHeights);
             row.Integer("Plates", d.plates);
             row.Integer("Sheets", d.sheets);
             row.Number("SteelUse", d.steelUse);

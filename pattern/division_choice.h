@@ -25,6 +25,9 @@ inline constexpr int kShownDivisions = 3;
 // One division weighed: its plates, its nesting and its cost at the prices of the choice.
 struct DivisionCandidate {
     Division division;
+    // The strake seams chosen, mm along the line 6-A6 from the lower circle, bottom to top, as
+    // FabricationSettings::strakeHeightsMm takes them; empty when they share the height equally.
+    std::vector<double> seamHeights;
     int plates = 0;  // of every piece of the order
     int sheets = 0;
     double steelUse = 0;    // plate areas over the sheets bought
@@ -51,6 +54,10 @@ struct NestedFabrication {
 // The cost of a division's plates nested on `sheets` sheets.
 double DivisionCost(const Prices& prices, const StockSheet& sheet, double S, int sheets, const SeamLengths& lengths);
 
+// Whether the choice also moves the strake seams off their equal shares (the search below), or
+// weighs equal shares only, as a check of its bounds wants.
+enum class SeamSearch { Equal, Moved };
+
 // The cheapest division whose plates all fit the settings' sheet (which they must carry, else
 // std::invalid_argument), of equal cost the one of fewer plates (the one found first). The settings' own
 // joints and strakes are ignored, their strake heights kept (and with them the number of
@@ -60,8 +67,18 @@ double DivisionCost(const Prices& prices, const StockSheet& sheet, double S, int
 // each plate is placed, and `progress`, when given, counts the divisions looked at. With
 // settings.choiceSeconds, once that time has passed and a division that fits was found, the
 // divisions not yet looked at are left (looked at before each division).
+//
+// Strake seams: a division of two strakes or more is also weighed with its seams moved, unless
+// the settings give them. Equal shares make the lowest strake's plates, the longest around,
+// the widest too, so that a count around often fits the sheet only when the lower strakes are
+// lower and the upper ones higher. For each count around and number of strakes the seams are
+// set from the bottom, each strake as high as its plates still fit the sheet and at most an
+// equal share of the height left; the cheapest of all is then moved seam by seam, a step up or
+// down, while that makes it cheaper. Of one division (counts around and strakes) only its
+// cheapest seams are kept among the candidates. The number of such nestings is bounded, so
+// that the choice stays within its time.
 NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                  const FabricationSettings& settings, double plateGap, std::stop_token stop = {},
-                                 NestingProgress* progress = nullptr);
+                                 NestingProgress* progress = nullptr, SeamSearch seams = SeamSearch::Moved);
 
 }  // namespace zem

@@ -514,7 +514,7 @@ double JointDistanceAtSeam(const JointedStrip& below, const JointedStrip& above,
 
 namespace {
 
-enum class GivenDivision { FindFitting, OnlyIfFitting };
+enum class GivenDivision { FindFitting, OnlyIfFitting, UpToFirstMisfit };
 
 std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                      const FabricationSettings& settings, GivenDivision mode) {
@@ -645,11 +645,11 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
         return std::nullopt;
     };
 
-    if (mode == GivenDivision::OnlyIfFitting) {
+    if (mode == GivenDivision::OnlyIfFitting || mode == GivenDivision::UpToFirstMisfit) {
         if (!settings.sheet || !jointsGiven || !strakesGiven)
             throw std::invalid_argument("only a division given whole fits a sheet or not");
         Fabrication f = build(givenDivision, true);
-        if (!f.allFit) return std::nullopt;
+        if (!f.allFit && mode == GivenDivision::OnlyIfFitting) return std::nullopt;
         return f;
     }
     if (!settings.sheet || (jointsGiven && strakesGiven)) {
@@ -683,6 +683,14 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
 std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                               const FabricationSettings& settings) {
     return Fabricate(st, develop, halfCount, settings, GivenDivision::OnlyIfFitting);
+}
+
+int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                   const FabricationSettings& settings) {
+    const Fabrication f = *Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit);
+    // Plates are made strake by strake from the bottom, and the search stops at the first that
+    // does not fit: the strakes below its own all fit.
+    return f.allFit ? f.division.strakes : f.plates.back().ring;
 }
 
 std::string PieceName(const CalcState& st) {

@@ -233,6 +233,10 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
 // search over divisions asks no more. Throws as MakeFabrication.
 std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                               const FabricationSettings& settings);
+// How many strakes of the given division (as FittingFabrication takes it), from the bottom, have
+// every plate fitting the sheet; all of them when the division fits. Throws as MakeFabrication.
+int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCount,
+                   const FabricationSettings& settings);
 
 // What is welded and cut for the plates of a fabrication, mm: every cut contour once round; every
 // joint (the seam included) and strake seam once, on the bare plates.

@@ -964,6 +964,14 @@ INSTANTIATE_TEST_SUITE_P(
                         s.allowanceJointStart = 10;
                     },
                     {11, 11, 11}},
+        // As the choice of a division for the steel sets them for the 5 m piece on 1500 x 3000.
+        StaggerCase{"TenInThreeAtSeamsTheChoiceSets", FiveMetre(),
+                    [](FabricationSettings& s) {
+                        s.joints = 10;
+                        s.strakeHeightsMm = {550, 1486};
+                        s.allowanceJointStart = 10;
+                    },
+                    {10, 10, 10}},
         StaggerCase{"OneRingEachTurnedHalfRound", Medium(), [](FabricationSettings& s) { s.joints = 1; s.strakes = 3; },
                     {1, 1, 1}},
         StaggerCase{"OwnJointsPerStrake", Medium(),

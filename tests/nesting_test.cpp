@@ -263,10 +263,10 @@ TEST_P(NestingSlow, DivisionChosenForSteelTakesNoMoreSheets) {
     EXPECT_LE(chosen.nesting.sheets, c.measuredForSteel);
 }
 
-// The choice nests a division only as far as it could still be among the cheapest few. Checked
-// against nesting every division whole and pricing it here: the same division, the same sheets
-// and the same places, and the same runners-up, on small sheets where many divisions fit; at
-// the default prices and with welds so dear that the fewest plates win.
+// The choice nests a division only as far as it could still be among the cheapest few. Checked,
+// at equal strake shares, against nesting every division whole and pricing it here: the same
+// division, the same sheets and the same places, and the same runners-up, on small sheets where
+// many divisions fit; at the default prices and with welds so dear that the fewest plates win.
 TEST(DivisionChoiceSlow, CheapestAsNestingEveryDivisionWhole) {
     const CalcState st = Default();
     const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(st));
@@ -318,7 +318,8 @@ TEST(DivisionChoiceSlow, CheapestAsNestingEveryDivisionWhole) {
                          [](const Priced& a, const Priced& b) { return a.division.Plates() < b.division.Plates(); });
         std::stable_sort(all.begin(), all.end(), [](const Priced& a, const Priced& b) { return a.cost < b.cost; });
         ASSERT_GE(all.size(), 3u);
-        const NestedFabrication chosen = ChooseDivision(st, develop, 12, settings, DefaultPlateGap(0));
+        const NestedFabrication chosen =
+            ChooseDivision(st, develop, 12, settings, DefaultPlateGap(0), {}, nullptr, SeamSearch::Equal);
         const Priced& best = all.front();
         EXPECT_EQ(chosen.fabrication.division.joints, best.division.joints) << c.sheet.width;
         EXPECT_EQ(chosen.fabrication.division.strakes, best.division.strakes) << c.sheet.width;
@@ -341,6 +342,67 @@ TEST(DivisionChoiceSlow, CheapestAsNestingEveryDivisionWhole) {
                     c.sheet.width, c.sheet.height, weldPrice, best.division.joints, best.division.strakes,
                     best.nesting.sheets, best.cost, all[1].cost, all[2].cost, chosen.divisionsNested);
     }
+}
+
+// Moving the strake seams: the choice is never dearer than at equal shares, a division with
+// moved seams taken by hand (its counts, strakes and seam heights given, as the window takes a
+// row of its table) is nested to the same sheets and places at the same cost, and the 5 m piece
+// gets fewer sheets and less weld than its 8 x 4 plates at equal shares (17 sheets, 65.9 m).
+TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
+    struct SeamCase {
+        const char* name;
+        CalcState st;
+        StockSheet sheet;
+        int mostSheets;
+    };
+    for (const SeamCase& c : {SeamCase{"5 m", FiveMetre(), {1500, 3000}, 16}, SeamCase{"3 m", Medium(), {1000, 2000}, 5}}) {
+        const FabricationSettings settings = OnSheet(c.sheet, 10);
+        const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(c.st));
+        const NestedFabrication equal =
+            ChooseDivision(c.st, develop, 12, settings, DefaultPlateGap(0), {}, nullptr, SeamSearch::Equal);
+        const NestedFabrication moved = ChooseDivision(c.st, develop, 12, settings, DefaultPlateGap(0));
+        ASSERT_FALSE(equal.candidates.empty()) << c.name;
+        ASSERT_FALSE(moved.candidates.empty()) << c.name;
+        EXPECT_LE(moved.candidates.front().cost, equal.candidates.front().cost) << c.name;
+        EXPECT_LE(moved.nesting.sheets, c.mostSheets) << c.name;
+        ExpectSound(moved.fabrication, moved.nesting);
+        // Each division once among the candidates, cheapest first.
+        for (std::size_t a = 0; a < moved.candidates.size(); ++a)
+            for (std::size_t b = a + 1; b < moved.candidates.size(); ++b) {
+                EXPECT_LE(moved.candidates[a].cost, moved.candidates[b].cost) << c.name;
+                EXPECT_FALSE(moved.candidates[a].division.joints == moved.candidates[b].division.joints &&
+                             moved.candidates[a].division.strakes == moved.candidates[b].division.strakes)
+                    << c.name;
+            }
+        const DivisionCandidate& front = moved.candidates.front();
+        FabricationSettings byHand = settings;
+        byHand.joints = front.division.joints;
+        byHand.strakes = front.division.strakes;
+        byHand.strakeHeightsMm = front.seamHeights;
+        const std::optional<Fabrication> again = FittingFabrication(c.st, develop, 12, byHand);
+        ASSERT_TRUE(again.has_value()) << c.name;
+        const Nesting n = NestPlates(*again, DefaultPlateGap(0));
+        ASSERT_EQ(n.sheets, moved.nesting.sheets) << c.name;
+        ASSERT_EQ(n.placements.size(), moved.nesting.placements.size());
+        for (std::size_t i = 0; i < n.placements.size(); ++i) {
+            EXPECT_EQ(n.placements[i].sheet, moved.nesting.placements[i].sheet) << c.name << " " << i;
+            EXPECT_EQ(n.placements[i].angle, moved.nesting.placements[i].angle) << c.name << " " << i;
+        }
+        EXPECT_NEAR(DivisionCost(PricesOf(settings, c.st.S), c.sheet, c.st.S, n.sheets, LengthsOf(*again)), front.cost,
+                    1e-9 * front.cost)
+            << c.name;
+        std::printf("%s: %s x %d, seams", c.name, AroundText(front.division).c_str(), front.division.strakes);
+        for (const double h : front.seamHeights) std::printf(" %.0f", h);
+        std::printf(" mm: %d sheets (equal shares %d), weld %.1f m, %.0f roubles (equal shares %.0f)\n", front.sheets,
+                    equal.candidates.front().sheets, front.weldLength / 1000, front.cost, equal.candidates.front().cost);
+    }
+    // The 5 m piece: fewer sheets and less weld than 8 x 4 at equal shares.
+    const FabricationSettings settings = OnSheet({1500, 3000}, 10);
+    const CalcState st = FiveMetre();
+    const NestedFabrication chosen =
+        ChooseDivision(st, EqualAngleDeveloper(PieceCircles(st)), 12, settings, DefaultPlateGap(0));
+    EXPECT_LT(chosen.nesting.sheets, 17);
+    EXPECT_LT(chosen.candidates.front().weldLength, 65.9e3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,

@@ -704,10 +704,12 @@ TEST(Order, PiecesOfSeveralKindsShareSheetsEachPlateByItsPiece) {
 }
 
 // Two pieces nested together take fewer sheets than two nested apart: a plate alone on its sheet
-// shares one with its copy (17 sheets for one 5 m piece, 33 for two, was 34).
+// shares one with its copy (8 x 4 plates: 17 sheets for one 5 m piece, 33 for two, was 34).
 TEST(PatternNestingSlow, TwoFiveMetrePiecesShareSheets) {
     FabricationSettings s;
     s.sheet = StockSheet{1500, 3000};
+    s.joints = 8;
+    s.strakes = 4;
     const Pattern one = MakePattern(FiveMetre(), s);
     s.quantity = 2;
     const Pattern two = MakePattern(FiveMetre(), s);
