@@ -217,23 +217,9 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             return heights;
         };
         int seamNestings = 0;
-        const auto spent = [&] { return seamNestings >= kSeamNestings; };
-        // Weighs a division with moved seams, counted against the seam search's nestings; seams
-        // weighed once are not weighed again.
-        std::vector<std::pair<Division, std::vector<double>>> weighed;
-        const auto weighMoved = [&](const Division& division, const std::vector<double>& heights,
-                                    double limit) -> std::optional<double> {
-            for (const auto& [d, h] : weighed)
-                if (SameDivision(d, division) && h == heights) return std::nullopt;
-            weighed.emplace_back(division, heights);
-            const int before = nested;
-            const std::optional<double> cost = weigh(trialOf(division, heights), limit);
-            seamNestings += nested - before;
-            return cost;
-        };
         for (const Division& division : seamDivisions) {
             if (stop.stop_requested()) throw NestingCancelled();
-            if (spent() || timeIsUp()) {
+            if (seamNestings >= kSeamNestings || timeIsUp()) {
                 chosen.cutShort = timeIsUp();
                 break;
             }
@@ -241,36 +227,9 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             if (progress) ++progress->done;
             const std::optional<std::vector<double>> heights = fitted(division);
             if (!heights) continue;
-            weighMoved(division, *heights, std::numeric_limits<double>::infinity());
-        }
-        // The cheapest moved seam by seam while that makes it cheaper, in ever smaller steps.
-        if (!best.empty() && best.front().division.strakes > 1 && best.front().division.Uniform()) {
-            const Division division = best.front().division;
-            std::vector<double> heights =
-                best.front().seamHeights.empty() ? StrakeHeightsOf(st, division) : best.front().seamHeights;
-            double cost = best.front().cost;
-            for (const double step : {length / 16, length / 32, length / 64}) {
-                for (bool moved = true; moved && !spent();) {
-                    moved = false;
-                    for (std::size_t k = 0; k < heights.size() && !moved && !spent(); ++k) {
-                        for (const double sign : {-1.0, 1.0}) {
-                            if (stop.stop_requested()) throw NestingCancelled();
-                            if (timeIsUp()) break;
-                            std::vector<double> trial = heights;
-                            trial[k] = std::round(trial[k] + sign * step);
-                            const double below = k == 0 ? 0 : trial[k - 1];
-                            const double above = k + 1 == trial.size() ? length : trial[k + 1];
-                            if (trial[k] - below < least || above - trial[k] < least) continue;
-                            if (const std::optional<double> c = weighMoved(division, trial, cost)) {
-                                heights = trial;
-                                cost = *c;
-                                moved = true;
-                                break;
-                            }
-                        }
-                    }
-                }
-            }
+            const int before = nested;
+            weigh(trialOf(division, *heights), std::numeric_limits<double>::infinity());
+            seamNestings += nested - before;
         }
     }
     chosen.divisionsNested = nested;

@@ -71,12 +71,11 @@ enum class SeamSearch { Equal, Moved };
 // Strake seams: a division of two strakes or more is also weighed with its seams moved, unless
 // the settings give them. Equal shares make the lowest strake's plates, the longest around,
 // the widest too, so that a count around often fits the sheet only when the lower strakes are
-// lower and the upper ones higher. For each count around and number of strakes the seams are
-// set from the bottom, each strake as high as its plates still fit the sheet and at most an
-// equal share of the height left; the cheapest of all is then moved seam by seam, a step up or
-// down, while that makes it cheaper. Of one division (counts around and strakes) only its
-// cheapest seams are kept among the candidates. The number of such nestings is bounded, so
-// that the choice stays within its time.
+// lower and the upper ones higher. For each count around and number of strakes, fewest plates
+// first, the seams are set from the bottom, each strake as high as its plates still fit the
+// sheet and at most an equal share of the height left, in whole millimetres. Of one division
+// (counts around and strakes) only its cheapest seams are kept among the candidates. The
+// number of such nestings is bounded, so that the choice stays within its time.
 NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                  const FabricationSettings& settings, double plateGap, std::stop_token stop = {},
                                  NestingProgress* progress = nullptr, SeamSearch seams = SeamSearch::Moved);
