@@ -167,7 +167,9 @@ const std::string kUsage = std::string(
     "allow, turned but never mirrored; without --plates/--joints and --strakes the division\n"
     "is the one that costs least in sheets, welds and cuts (up to " + std::to_string(kChoiceMaxJoints) +
     " around and " + std::to_string(kChoiceMaxStrakes) + " high,\n"
-    "staggered), the best few listed by --accuracy and --json. --dxf then draws the\n"
+    "staggered; up to " + std::to_string(kSeamChoiceMaxJoints) +
+    " around with the strake seams set from the bottom so that each strake's\n"
+    "plates fit the sheet), the best few listed by --accuracy and --json. --dxf then draws the\n"
     "sheets side by side (layer SHEET: each sheet's outline and number, never cut) with their\n"
     "plates in place, and --accuracy and --json carry the cut list:\n"
     "  --plate-gap MM         between the cut contours of two plates, 0..200 (the kerf + 5)\n"
@@ -191,7 +193,8 @@ const std::string kUsage = std::string(
     "                         its piece among all the order's.\n"
     "  --stock WxH:N,...      sheets on hand (1500x3000:10,1250x2500:4; :N left out: 1),\n"
     "                         used before any is bought, the smallest first; what they do\n"
-    "                         not hold goes on bought sheets of --sheet, which it needs\n"
+    "                         not hold goes on bought sheets of --sheet, which it needs;\n"
+    "                         stock that spares no bought sheet stays in the rack\n"
     "  --stock-file FILE      sheets on hand from a file: lines of WxH:N items, '#' starting\n"
     "                         a comment (what --remnants writes); with --stock, both count\n"
     "  --sheet-files          also one DXF per sheet beside the --dxf file (cut.dxf:\n"

@@ -24,9 +24,6 @@ namespace {
 // Nestings the seam search may spend beyond those of equal shares: each takes about as long as
 // one division of the equal-share search, and most are given up early.
 constexpr int kSeamNestings = 8;
-// Counts around the seam search also looks at: with its lower strakes lowered a division of more
-// plates around than equal shares allow may fit, and the narrower plates share sheets better.
-constexpr int kSeamChoiceMaxJoints = 12;
 // Halvings of the room a seam has when it is set as high as its strake's plates fit: 1/64 of
 // it, some 30 mm on a 2 m piece.
 constexpr int kSeamBisections = 6;

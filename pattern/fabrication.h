@@ -27,6 +27,10 @@ inline constexpr int kMaxStrakes = 8;  // rings one above the other
 // The divisions a sheet alone chooses from (uniform, staggered): wider ones are given by hand.
 inline constexpr int kChoiceMaxJoints = 8;
 inline constexpr int kChoiceMaxStrakes = 4;
+// Counts around the choice also looks at with the strake seams set for the sheet: with its lower
+// strakes lowered a division of more plates around than equal shares allow may fit, and the
+// narrower plates share sheets better.
+inline constexpr int kSeamChoiceMaxJoints = 12;
 // Joints of neighbouring strakes closer than this along their common seam would make a weld
 // crossing; the default keeps five plate thicknesses, and never less than this (mm).
 inline constexpr double kMinDefaultJointOffsetMm = 100;

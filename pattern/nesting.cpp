@@ -735,6 +735,13 @@ Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polylin
     if (!left.empty()) take(buy, kAnySheets);
     for (const std::size_t i : left) out.placements[i].sheet = -1;
     out.allPlaced = left.empty();
+    // Stock is used to buy less. Sheets taken from the rack while as many are bought as without
+    // them (greedy placing on the stock first can lay the rest worse) would only empty the rack:
+    // then nothing is taken from it.
+    if (out.sheets > out.fromStock) {
+        Nesting bought = *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
+        if (bought.allPlaced && (!out.allPlaced || bought.sheets <= out.sheets - out.fromStock)) return bought;
+    }
     return out;
 }
 

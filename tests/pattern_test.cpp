@@ -546,24 +546,35 @@ TEST(PatternNestingSlow, FiveMetrePiece) {
     ExpectPlacedAsDeveloped({"5 m piece 8 x 4 twice on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4, 2});
 }
 
-// Sheets on hand go first; what is left of them and of the sheets cut is written as a stock
-// file, and a remnant from it, read back, holds the plate of a later job without buying any.
+// Sheets on hand go first when they spare a purchase, and are left in the rack when they do
+// not; what is left of them and of the sheets cut is written as a stock file, and a remnant
+// from it, read back, holds the plate of a later job without buying any.
 TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
     FabricationSettings s;
     s.sheet = StockSheet{1500, 3000};
     s.joints = 3;
     s.strakes = 2;
+    const Pattern alone = MakePattern(test::ThreeMetrePiece(), s);
+    ASSERT_TRUE(alone.nesting && alone.nesting->allPlaced);
+    ASSERT_EQ(alone.nesting->cutList.sheets, 2);
+    // One 1250 x 2500 sheet would still leave two to buy: it stays in the rack.
     s.stock = {{{1250, 2500}, 1}, {{800, 600}, 2}};
+    const Pattern spared = MakePattern(test::ThreeMetrePiece(), s);
+    ASSERT_TRUE(spared.nesting && spared.nesting->allPlaced);
+    EXPECT_EQ(spared.nesting->cutList.fromStock, 0);
+    EXPECT_EQ(spared.nesting->cutList.bought, 2);
+    // Two of them leave one to buy.
+    s.stock = {{{1250, 2500}, 2}, {{800, 600}, 2}};
     const Pattern shell = MakePattern(test::ThreeMetrePiece(), s);
     ASSERT_TRUE(shell.nesting && shell.nesting->allPlaced);
     const CutList& c = shell.nesting->cutList;
-    EXPECT_EQ(c.fromStock, 1);  // the 1250 x 2500 sheet; no plate of this piece fits 800 x 600
-    EXPECT_EQ(c.bought, c.sheets - 1);
-    EXPECT_EQ(c.bySize, (std::vector<SheetTally>{{{1250, 2500}, 1, true}, {{1500, 3000}, c.bought, false}}));
+    EXPECT_EQ(c.fromStock, 2);  // the 1250 x 2500 sheets; no plate of this piece fits 800 x 600
+    EXPECT_EQ(c.bought, 1);
+    EXPECT_EQ(c.bySize, (std::vector<SheetTally>{{{1250, 2500}, 2, true}, {{1500, 3000}, c.bought, false}}));
     EXPECT_TRUE(shell.nesting->sheets.front().fromStock);
     EXPECT_EQ(shell.nesting->sheets.front().size, (StockSheet{1250, 2500}));
     EXPECT_EQ(c.boughtArea, c.bought * 1500.0 * 3000.0);
-    EXPECT_EQ(c.steelArea, c.boughtArea + 1250.0 * 2500.0);
+    EXPECT_EQ(c.steelArea, c.boughtArea + 2 * 1250.0 * 2500.0);
     EXPECT_NEAR(c.steelUse, c.plateArea / c.steelArea, 1e-15);
     // What stays in the rack: the two small sheets, then every remnant, each a band along a
     // whole side of its sheet, the edge gap clear of every plate.
@@ -626,7 +637,7 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
 TEST(Order, PiecesOfSeveralKindsShareSheetsEachPlateByItsPiece) {
     FabricationSettings order;
     order.sheet = StockSheet{1500, 3000};
-    order.stock = {{{1250, 2500}, 1}};
+    order.stock = {{{2000, 3000}, 2}};  // wider than the sheets bought: they spare two of them
     std::vector<OrderPiece> pieces(2);
     pieces[0].line = 3;
     pieces[0].state = test::ThreeMetrePiece();

@@ -1949,7 +1949,7 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
         auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("ComboSheet"));
         combo->setCurrentIndex(combo->findText(QStringLiteral("1500 × 3000")));
         dialog.findChild<QLineEdit*>(QStringLiteral("EditBendAngle"))->setText(QStringLiteral("4"));
-        dialog.findChild<QLineEdit*>(QStringLiteral("EditStock"))->setText(QStringLiteral("1250x2500:1, 800x600:2"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("EditStock"))->setText(QStringLiteral("1250x2500:2, 800x600:2"));
         dialog.Recalculate();
         return dialog.Result().has_value();
     };
@@ -1958,14 +1958,14 @@ void TstForm1::cutListAndFormingTableAsVokrazvWritesThem()
     s.joints = 3;
     s.strakes = 2;
     s.sheet = zem::StockSheet{1500, 3000};
-    s.stock = {{{1250, 2500}, 1}, {{800, 600}, 2}};
+    s.stock = {{{1250, 2500}, 2}, {{800, 600}, 2}};
     zem::PatternOptions options;
     options.bendAngleDeg = 4;
     const zem::Pattern expected = zem::MakePattern(zem::test::ThreeMetrePiece(), s, options);
     h.dialogAnswer = h.Path(QStringLiteral("list.csv"));
     h.KeyboardMenu(kSaveCutList);
     QCOMPARE(FileBytes(h.Path(QStringLiteral("list.csv"))), QByteArray::fromStdString(zem::CutListCsvText(expected)));
-    QCOMPARE(expected.nesting->cutList.fromStock, 1);
+    QCOMPARE(expected.nesting->cutList.fromStock, 2);
     // What is left in the rack, as vokrazv --remnants writes it: the unused sheets and the bands.
     h.dialogAnswer = h.Path(QStringLiteral("rack.txt"));
     h.KeyboardMenu(kSaveStock);

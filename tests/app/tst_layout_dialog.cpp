@@ -888,19 +888,20 @@ void TstLayoutDialog::stockOnHandGoesFirstAndAStockFileFillsIt()
     {
         QFile f(good);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# rack\n1250x2500:1  # full\n800x600:2\n");
+        f.write("# rack\n1250x2500:2  # full\n800x600:2\n");
     }
     dialog.ReadStockFile(good);
     QVERIFY(Settled(dialog));
-    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:1, 800x600:2"));
+    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:2, 800x600:2"));
     QVERIFY(dialog.Problem().isEmpty());
     QVERIFY(dialog.Result() && dialog.Result()->nesting);
     const zem::CutList& c = dialog.Result()->nesting->cutList;
-    QCOMPARE(c.fromStock, 1);
+    QCOMPARE(c.fromStock, 2);  // they spare one of the two sheets bought without them
+    QCOMPARE(c.bought, 1);
     QVERIFY(dialog.Result()->nesting->sheets.front().fromStock);
     QVERIFY2(dialog.findChild<QLabel*>(QStringLiteral("LabelSummary"))
                  ->text()
-                 .contains(QStringLiteral("; со склада 1 лист, к покупке %1").arg(c.bought)),
+                 .contains(QStringLiteral("; со склада 2 листа, к покупке %1").arg(c.bought)),
              qPrintable(dialog.findChild<QLabel*>(QStringLiteral("LabelSummary"))->text()));
 
     const QString bad = dir.filePath(QStringLiteral("bad.txt"));
@@ -910,7 +911,7 @@ void TstLayoutDialog::stockOnHandGoesFirstAndAStockFileFillsIt()
         f.write("1250x2500:1\n\n1250 x 2500\n");
     }
     dialog.ReadStockFile(bad);
-    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:1, 800x600:2"));
+    QCOMPARE(Edit(dialog, "EditStock")->text(), QStringLiteral("1250x2500:2, 800x600:2"));
     QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("LabelProblem"))->text(),
              QStringLiteral("Файл склада «bad.txt», строка 3: не «ширина x длина : число» через запятую; "
                             "«#» начинает примечание."));
