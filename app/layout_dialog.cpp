@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -603,7 +604,12 @@ void LayoutDialog::CreateControls()
     tableDivisions_->verticalHeader()->setVisible(false);
     tableDivisions_->verticalHeader()->setDefaultSectionSize(tableDivisions_->fontMetrics().height() + 6);
     tableDivisions_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tableDivisions_->setMaximumHeight(4 * (tableDivisions_->fontMetrics().height() + 6) + 6);
+    // The header and the three rows, with room for a scroll bar below them when the columns
+    // are wider than the dialog: no row hides behind it.
+    const int divisionRows = 4 * (tableDivisions_->fontMetrics().height() + 6) + 6 +
+                             tableDivisions_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    tableDivisions_->setMinimumHeight(divisionRows);
+    tableDivisions_->setMaximumHeight(divisionRows);
     tableDivisions_->setVisible(false);
     connect(tableDivisions_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { TakeDivision(row); });
 
@@ -656,7 +662,9 @@ void LayoutDialog::CreateControls()
     auto* all = new QVBoxLayout(this);
     all->addLayout(columns, 1);
     all->addWidget(buttons_);
-    resize(980, 640);
+    // Wide enough for the settings' boxes, the stock's among them, beside the preview and a
+    // division table whose every column shows.
+    resize(1200, 700);
 }
 
 QPoint BesideOnScreen(const QRect& owner, const QSize& size, const QRect& room)

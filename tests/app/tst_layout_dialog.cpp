@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "app/layout_dialog.h"
+#include "app/model_view.h"
 #include "app/order_dialog.h"
 #include "calc/calculation.h"
 #include "calc/inputs.h"
@@ -460,6 +461,16 @@ void TstLayoutDialog::fiveMetrePieceNeedsStrakes()
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.grab().save(shot));
+        // And the chosen division rolled, in the 3D view, when that picture is asked for too.
+        const QString rolled = qEnvironmentVariable("ZEM_MODEL_SCREENSHOT");
+        if (!rolled.isEmpty()) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButtonModelView")), Qt::LeftButton);
+            auto* model = dialog.findChild<ModelDialog*>();
+            QVERIFY(model);
+            QVERIFY(QTest::qWaitForWindowExposed(model));
+            QTRY_VERIFY_WITH_TIMEOUT(!model->Calculating(), 60000);
+            QVERIFY(model->grab().save(rolled));
+        }
     }
 }
 
