@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/developable.h"
@@ -111,8 +112,8 @@ zem::CalcState Calculated(const char* S, const char* Dv, const char* Dn, const c
 }
 
 // The 5 m piece in plates on 1500 x 3000 sheets with a 10 mm lap at the start of every joint,
-// the division chosen automatically: every division of fewer plates is tried and refused
-// before 7 around x 4 high fits. What the window's layout dialog computes at each typed value.
+// the division chosen by cost, seams and all: what the window's layout dialog computes at each
+// typed value while no division is given.
 void BM_FiveMetrePiecePlates(benchmark::State& state) {
     const zem::CalcState st = Calculated("5", "2500", "6000", "2000", "25", "500");
     zem::FabricationSettings settings;
@@ -287,6 +288,30 @@ void BM_NestedPattern(benchmark::State& state, zem::CalcState st, zem::StockShee
     state.counters["byArea"] = pattern.nesting->cutList.sheetsByArea;
     state.counters["steelUse"] = pattern.nesting->cutList.steelUse;
 }
+// The whole pattern with its division given, as the layout dialog makes it at every change of
+// a box once the user has taken a division: the chosen ones of the pieces above.
+void BM_GivenDivisionPattern(benchmark::State& state, zem::CalcState st, zem::StockSheet sheet, int joints,
+                             int strakes, std::vector<double> seams) {
+    zem::FabricationSettings settings;
+    settings.allowanceJointStart = 10;
+    settings.sheet = sheet;
+    settings.joints = joints;
+    settings.strakes = strakes;
+    settings.strakeHeightsMm = seams;
+    zem::Pattern pattern;
+    for (auto _ : state) {
+        pattern = zem::MakePattern(st, settings);
+        benchmark::DoNotOptimize(pattern);
+    }
+    state.counters["nested"] = pattern.nesting->cutList.sheets;
+}
+BENCHMARK_CAPTURE(BM_GivenDivisionPattern, FiveMetre10x3, Calculated("5", "2500", "6000", "2000", "25", "500"),
+                  zem::StockSheet{1500, 3000}, 10, 3, std::vector<double>{550, 1486})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GivenDivisionPattern, S3in5x2, Calculated("3", "1000", "2000", "800", "25", "100"),
+                  zem::StockSheet{1000, 2000}, 5, 2, std::vector<double>{})
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_NestedPattern, FiveMetre1500x3000, Calculated("5", "2500", "6000", "2000", "25", "500"),
                   zem::StockSheet{1500, 3000})
     ->Unit(benchmark::kMillisecond)
