@@ -27,6 +27,7 @@
 #include "calc/rollcheck.h"
 #include "pattern/division_choice.h"
 #include "pattern/fabrication.h"
+#include "pattern/forming.h"
 #include "pattern/nesting.h"
 #include "pattern/sheet_layout.h"
 
@@ -69,32 +70,6 @@ struct PlateFacts {
     double turnedDegrees = 0;       // its turn from the developed position, degrees counterclockwise
     PlaneBox sheet;                 // its stock sheet (without one, its blank) where it lies, in
                                     // the frame of the outline
-};
-
-// One bend line of a plate as the press brake and the rolls need it. Distances along an edge
-// are measured on the plate as drawn without allowances: from its first corner (where its lower
-// or upper edge meets its first joint, going round from the seam), and from the previous bend
-// line (the first from that corner). The bend lines run in that order.
-struct FormingLine {
-    std::string label;         // as on the drawing: "Г7"
-    double length = 0;         // mm
-    double lowerFromCorner = 0;  // along the lower edge, mm
-    double upperFromCorner = 0;  // along the upper edge, mm
-    double lowerPitch = 0;     // along the lower edge from the previous bend line, mm
-    double upperPitch = 0;
-    // The hit: the angle the sheet is folded by at this line, so that the flat strips between
-    // neighbouring lines (and the joints) take the places of the surface's chords, degrees.
-    double hitDegrees = 0;
-    // The radius the rolled sheet takes across the line at its lower and upper end, mm.
-    double radiusLower = 0;
-    double radiusUpper = 0;
-};
-
-struct FormingTable {
-    std::vector<FormingLine> lines;
-    double totalTurnDegrees = 0;  // the sum of the hits
-    double largestRadius = 0;     // over both ends of every line, mm
-    double smallestRadius = 0;
 };
 
 struct Plate {

@@ -1,7 +1,9 @@
 #pragma once
 // How the plates of a division lie: each on its stock sheet (or alone in its blank without a
 // sheet), turned as it was fitted, and the sheets side by side ring by ring for the drawing.
-// The one placement every output and the window's preview use.
+// The one placement every output and the window's preview use. The source file also lays the
+// lines and named points of the surface on each plate (DevelopedPlates and LaidOutPlates, in
+// pattern.h), with each plate's forming table from forming.h.
 
 #include <vector>
 
