@@ -22,6 +22,7 @@
 
 #include "app/fabrication_texts.h"
 #include "app/filtered_edit.h"
+#include "app/fabrication_store.h"
 #include "app/layout_dialog.h"
 #include "app/order_dialog.h"
 #include "app/model_view.h"

@@ -1,4 +1,5 @@
 #include "app/layout_dialog.h"
+#include "app/fabrication_store.h"
 
 #include <QScreen>
 
@@ -39,8 +40,6 @@
 
 namespace {
 
-const QString kGroup = QStringLiteral("fabrication/");
-
 // Keys typed closer together than this are one word being typed.
 constexpr int kTypingPauseMs = 400;
 // The last plates, shown faded while those of the boxes as they are now are calculated: what
@@ -56,23 +55,6 @@ QString Number(double value, int decimals = 0)
 {
     // QString::number ignores the locale: the point is the decimal mark whatever the desktop's.
     return QString::number(value, 'f', decimals);
-}
-
-// A number as typed or stored, read by the point (a comma taken as the point too), never by
-// the locale.
-std::optional<double> ReadNumber(const QString& text)
-{
-    QString typed = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    if (typed.startsWith(QLatin1Char('+')))
-        typed.remove(0, 1);
-    return zem::ReadDecimal(typed.toStdString());
-}
-
-// The shortest text that reads back as the same double: what is stored is what was typed
-// (1250.125, 0.1), and a computed value comes back to its last bit.
-QString Exact(double value)
-{
-    return QString::fromStdString(zem::ShortestText(value));
 }
 
 // A value put back into its box: the same shortest text, so that opening and accepting the
@@ -144,128 +126,6 @@ zem::PlaneBox CellOf(const zem::Pattern& pattern, const zem::Plate& plate)
 }
 
 }  // namespace
-
-zem::FabricationSettings LoadFabricationSettings(QSettings& store)
-{
-    zem::FabricationSettings s;
-    const auto number = [&](const char* key, double& field) {
-        const QVariant value = store.value(kGroup + QLatin1String(key));
-        if (const auto read = ReadNumber(value.toString()); value.isValid() && read)
-            field = *read;
-    };
-    number("allowanceLower", s.allowanceLower);
-    number("allowanceUpper", s.allowanceUpper);
-    number("allowanceJointStart", s.allowanceJointStart);
-    number("allowanceJointEnd", s.allowanceJointEnd);
-    number("kerf", s.kerf);
-    number("seamAngle", s.seamAngleDegrees);
-    number("sheetGap", s.sheetGap);
-    {
-        double pieces = 1;
-        number("quantity", pieces);
-        // A count stored by hand as "2.5" or "1e9" is no count: refused below with the rest.
-        s.quantity = pieces == std::floor(pieces) && std::abs(pieces) <= 1e6 ? static_cast<int>(pieces) : 0;
-    }
-    // A list spoilt by hand is dropped: the dialog shows none, and the user sees it.
-    if (const auto stock = zem::ParseStockList(store.value(kGroup + QStringLiteral("stock")).toString().toStdString()))
-        s.stock = *stock;
-    // Empty or missing: the default gap for the kerf.
-    if (const auto gap = ReadNumber(store.value(kGroup + QStringLiteral("plateGap")).toString()))
-        s.plateGap = *gap;
-    const int joints = store.value(kGroup + QStringLiteral("joints"), 0).toInt();
-    if (joints > 0)
-        s.joints = joints;
-    const int strakes = store.value(kGroup + QStringLiteral("strakes"), 0).toInt();
-    if (strakes > 0)
-        s.strakes = strakes;
-    for (const QString& part : store.value(kGroup + QStringLiteral("jointAngles")).toString().split(
-             QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (const auto angle = ReadNumber(part))
-            s.jointAnglesDegrees.push_back(*angle);
-    const auto list = [&](const QString& text) {
-        std::vector<double> values;
-        for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            if (const auto value = ReadNumber(part))
-                values.push_back(*value);
-        return values;
-    };
-    for (const double n : list(store.value(kGroup + QStringLiteral("platesPerStrake")).toString()))
-        s.platesPerStrake.push_back(static_cast<int>(n));
-    const QString byStrake = store.value(kGroup + QStringLiteral("jointAnglesByStrake")).toString();
-    if (!byStrake.isEmpty())
-        for (const QString& ring : byStrake.split(QLatin1Char('/')))
-            s.jointAnglesByStrake.push_back(list(ring));
-    s.strakeHeightsMm = list(store.value(kGroup + QStringLiteral("strakeHeights")).toString());
-    if (const auto offset = ReadNumber(store.value(kGroup + QStringLiteral("jointOffset")).toString()))
-        s.jointOffset = *offset;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("steelPrice")).toString()))
-        s.steelPrice = *price;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("weldPrice")).toString()))
-        s.weldPrice = *price;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("cutPrice")).toString()))
-        s.cutPrice = *price;
-    s.sheet = zem::ParseStockSheet(store.value(kGroup + QStringLiteral("sheet")).toString().toStdString());
-    // Stored by an older or newer program, or edited by hand: never start from refused values.
-    if (zem::CheckSettings(s))
-        return {};
-    return s;
-}
-
-// A turn per hit MakePattern takes: none, or a finite one of at least kMinBendAngleDeg.
-static bool SoundBendAngle(double degrees)
-{
-    return degrees == 0 || (std::isfinite(degrees) && degrees >= zem::kMinBendAngleDeg);
-}
-
-double LoadBendAngle(QSettings& store)
-{
-    const QVariant value = store.value(kGroup + QStringLiteral("bendAngle"));
-    const auto read = ReadNumber(value.toString());
-    return value.isValid() && read && SoundBendAngle(*read) ? *read : 0.0;
-}
-
-void SaveBendAngle(QSettings& store, double degrees)
-{
-    store.setValue(kGroup + QStringLiteral("bendAngle"), Exact(degrees));
-}
-
-void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& s)
-{
-    store.setValue(kGroup + QStringLiteral("allowanceLower"), Exact(s.allowanceLower));
-    store.setValue(kGroup + QStringLiteral("allowanceUpper"), Exact(s.allowanceUpper));
-    store.setValue(kGroup + QStringLiteral("allowanceJointStart"), Exact(s.allowanceJointStart));
-    store.setValue(kGroup + QStringLiteral("allowanceJointEnd"), Exact(s.allowanceJointEnd));
-    store.setValue(kGroup + QStringLiteral("kerf"), Exact(s.kerf));
-    store.setValue(kGroup + QStringLiteral("seamAngle"), Exact(s.seamAngleDegrees));
-    store.setValue(kGroup + QStringLiteral("sheetGap"), Exact(s.sheetGap));
-    store.setValue(kGroup + QStringLiteral("quantity"), s.quantity);
-    store.setValue(kGroup + QStringLiteral("stock"), QString::fromStdString(zem::StockListText(s.stock)));
-    store.setValue(kGroup + QStringLiteral("plateGap"), s.plateGap ? Exact(*s.plateGap) : QString());
-    store.setValue(kGroup + QStringLiteral("joints"), s.joints.value_or(0));
-    store.setValue(kGroup + QStringLiteral("strakes"), s.strakes.value_or(0));
-    QStringList angles;
-    for (const double a : s.jointAnglesDegrees)
-        angles << Exact(a);
-    store.setValue(kGroup + QStringLiteral("jointAngles"), angles.join(QLatin1Char(';')));
-    const auto joined = [](const auto& values) {
-        QStringList parts;
-        for (const auto v : values)
-            parts << Exact(static_cast<double>(v));
-        return parts.join(QLatin1Char(';'));
-    };
-    store.setValue(kGroup + QStringLiteral("platesPerStrake"), joined(s.platesPerStrake));
-    QStringList rings;
-    for (const std::vector<double>& ring : s.jointAnglesByStrake)
-        rings << joined(ring);
-    store.setValue(kGroup + QStringLiteral("jointAnglesByStrake"), rings.join(QLatin1Char('/')));
-    store.setValue(kGroup + QStringLiteral("strakeHeights"), joined(s.strakeHeightsMm));
-    store.setValue(kGroup + QStringLiteral("jointOffset"), s.jointOffset ? Exact(*s.jointOffset) : QString());
-    store.setValue(kGroup + QStringLiteral("steelPrice"), s.steelPrice ? Exact(*s.steelPrice) : QString());
-    store.setValue(kGroup + QStringLiteral("weldPrice"), s.weldPrice ? Exact(*s.weldPrice) : QString());
-    store.setValue(kGroup + QStringLiteral("cutPrice"), s.cutPrice ? Exact(*s.cutPrice) : QString());
-    store.setValue(kGroup + QStringLiteral("sheet"),
-                   s.sheet ? Exact(s.sheet->width) + QLatin1Char('x') + Exact(s.sheet->height) : QString());
-}
 
 LayoutPreview::LayoutPreview(QWidget* parent) : QWidget(parent)
 {

@@ -13,8 +13,7 @@
 // 100 ms), and "Отменить" stops it (the worker looks at its stop token between divisions)
 // and the dialog shows no plates until the boxes change again.
 //
-// The settings are kept between runs in QSettings (the platform's usual place, under the
-// application's organisation and name); the settings file Vok_ini.txt is not touched.
+// The settings are kept between runs in QSettings (fabrication_store.h).
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -36,23 +35,12 @@ class QPushButton;
 class ModelDialog;
 class QLineEdit;
 class QPushButton;
-class QSettings;
 class QTableWidget;
 class QTimer;
 
-// The settings as stored under the group "fabrication", every number as the shortest text that
-// reads back to the same double; a missing or unreadable key keeps its default, and settings
-// that CheckSettings refuses as a whole give the defaults.
 // Where a window of `size` opens beside `owner` (a frame) within `room` (the screen's available
 // area): right of it, else left of it, else as far right as the room allows; never off it.
 QPoint BesideOnScreen(const QRect& owner, const QSize& size, const QRect& room);
-
-zem::FabricationSettings LoadFabricationSettings(QSettings& store);
-void SaveFabricationSettings(QSettings& store, const zem::FabricationSettings& settings);
-// The largest turn per hit the bend lines are placed by (PatternOptions::bendAngleDeg, 0: none),
-// stored in the same group, exact to the last bit; a stored value the pattern refuses gives 0.
-double LoadBendAngle(QSettings& store);
-void SaveBendAngle(QSettings& store, double degrees);
 
 // The pattern's plates drawn at one scale, each in its cell: its stock sheet (or, without a
 // sheet, its blank) as the pattern lays it, columns going round from the seam, rings from the

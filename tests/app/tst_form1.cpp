@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 
 #include "app/form1.h"
+#include "app/fabrication_store.h"
 #include "app/layout_dialog.h"
 #include "app/order_dialog.h"
 #include "app/model_view.h"

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/fabrication_store.h"
 #include "app/layout_dialog.h"
 #include "app/model_view.h"
 #include "app/order_dialog.h"
