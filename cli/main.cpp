@@ -563,6 +563,206 @@ struct RecordingDisplay final : DisplaySteps {
     void ShowMarking(const CalcState& st) override { spravka1 = LabelSpravka1Text(st); }
 };
 
+// Every file's bytes are made, and every file's name checked, before the first is written,
+// so that a run that fails has written nothing.
+struct Output {
+    const char* what;
+    std::string file;
+    std::string bytes;  // empty for the script, which WriteScript makes
+    bool script = false;
+};
+
+// The bytes of every output the options ask for, in the order they are written; the exit status
+// of a refusal (said on `err`), when one of them cannot be made.
+std::optional<int> CollectOutputs(const Options& opt, const Pattern* pattern,
+                                  const std::optional<std::string>& scriptName, bool anyToStdout, std::ostream& out,
+                                  std::ostream& err, std::vector<Output>& outputs) {
+    try {
+        if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
+        if (!opt.dxf.empty()) outputs.push_back({"DXF file", opt.dxf, DxfBytes(*pattern)});
+        if ((opt.sheetFiles || !opt.cutList.empty() || !opt.remnants.empty()) && !pattern->nesting) {
+            err << "vokrazv: "
+                << (opt.sheetFiles ? "--sheet-files" : !opt.cutList.empty() ? "--cut-list" : "--remnants")
+                << " is for a pattern nested on stock sheets (--sheet); nothing was written\n";
+            return kExitInputRejected;
+        }
+        if (opt.sheetFiles) {
+            const int sheets = static_cast<int>(pattern->nesting->sheets.size());
+            for (int k = 0; k < sheets; ++k)
+                outputs.push_back({"DXF file of a sheet", SheetFileName(opt.dxf, k + 1, sheets),
+                                   DxfSheetBytes(*pattern, static_cast<std::size_t>(k),
+                                                 {opt.markLayer.value_or(std::string())})});
+        }
+        const CsvSeparator tables = opt.csvSemicolon ? CsvSeparator::Semicolon : CsvSeparator::Comma;
+        if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern, tables)});
+        if (!opt.remnants.empty()) {
+            if (StockLeft(*pattern).empty()) {
+                err << "vokrazv: --remnants: nothing is left for the stock (no sheet on hand unused, no clear "
+                       "band of at least "
+                    << ShortestText(kLeastRemnantMm) << " mm either way along a sheet); nothing was written\n";
+                return kExitInputRejected;
+            }
+            outputs.push_back({"stock file", opt.remnants, StockFileText(*pattern)});
+        }
+        if (!opt.csv.empty()) {
+            CsvOptions csv;
+            if (opt.csvOutline) csv.content = CsvContent::Outline;
+            if (opt.csvSemicolon) csv.separator = CsvSeparator::Semicolon;
+            outputs.push_back({"coordinate table", opt.csv, CsvText(*pattern, csv)});
+        }
+        if (!opt.forming.empty()) {
+            const bool bends = std::any_of(pattern->plates.begin(), pattern->plates.end(),
+                                           [](const Plate& p) { return !p.forming.lines.empty(); });
+            if (!pattern->divided || !bends) {
+                err << "vokrazv: --forming tabulates the bend lines of the plates of a divided pattern "
+                       "(--sheet, --plates, --joints, --strakes or an allowance) cut from the developable "
+                       "development; "
+                    << (pattern->divided ? "no bend line crosses these plates" : "this pattern is not divided")
+                    << "; nothing was written\n";
+                return kExitInputRejected;
+            }
+            outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern, tables)});
+        }
+#ifdef ZEM_HAVE_MODEL
+        // The solids are built once for both files when both are asked for.
+        if (!opt.step.empty() || !opt.stl.empty()) {
+            try {
+                ModelFiles model = ModelFilesOf(*pattern, !opt.step.empty(), !opt.stl.empty());
+                if (!opt.step.empty()) outputs.push_back({"STEP model", opt.step, std::move(model.step)});
+                if (!opt.stl.empty()) outputs.push_back({"STL model", opt.stl, std::move(model.stl)});
+            } catch (const ModelError& e) {
+                err << "vokrazv: the 3D model cannot be made (" << e.what() << "); nothing was written\n";
+                return kExitCalcFailed;
+            }
+        }
+#endif
+#ifdef ZEM_HAVE_PDF
+        if (!opt.pdf.empty()) {
+            const std::string paperName = opt.paper.value_or("A4");
+            const Paper paper = *PaperFromName(paperName);
+            // Counted before anything is drawn. Past the limit the count is the whole
+            // grids plus the overview, so at least two more than the limit.
+            const int sheets = TemplatePageCount(*pattern, paper);
+            if (TemplateRefused(sheets)) {
+                err << "vokrazv: the 1:1 template of this piece on " << paperName << " would take more than "
+                    << kMaxTemplateSheets << " sheets, and none that large is made; nothing was written\n";
+                return kExitInputRejected;
+            }
+            // Said before the work of drawing them: the only place standard output is
+            // free for it is a plain run; JSON or an output on '-' own it, so it goes to
+            // standard error there.
+            if (TemplateOfManySheets(sheets)) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
+            // Drawn by the template module, on Qt's offscreen platform.
+            outputs.push_back({"PDF template", opt.pdf, TemplatePdfFile(*pattern, paper)});
+        }
+#endif
+    } catch (const OutputError& e) {
+        err << "vokrazv: " << WithFullStop(e.what()) << '\n';
+        return kExitWriteFailed;
+    }
+    return std::nullopt;
+}
+
+// Sheet files of an earlier job in the same series (n-05.dxf ... n-17.dxf of a run of 17 sheets,
+// beside the n-01.dxf ... n-04.dxf of this one) would be taken for part of this job at the
+// machine: they are put in `staleSheetFiles`, and the run is refused, naming them, unless the
+// user lets them be removed (the exit status of the refusal, said on `err`).
+std::optional<int> CheckStaleSheetFiles(const Options& opt, const std::vector<Output>& outputs,
+                                        std::vector<std::string>& staleSheetFiles, std::ostream& err) {
+    if (opt.sheetFiles && !outputs.empty()) {
+        std::vector<std::string> written;
+        for (const Output& o : outputs)
+            if (o.file != "-") written.push_back(o.file);
+        staleSheetFiles = StaleSheetFiles(opt.dxf, written);
+        if (!staleSheetFiles.empty() && !opt.replaceSheetFiles) {
+            err << "vokrazv: sheet files of an earlier job lie beside " << opt.dxf
+                << " in the same series and would be taken for part of this one: " << JoinedNames(staleSheetFiles)
+                << "; remove them, or pass --replace-sheet-files to have them removed; nothing was written\n";
+            return kExitWriteFailed;
+        }
+        bool removable = true;
+        for (const std::string& file : staleSheetFiles) {
+            const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+            if (const WriteOutcome check = CheckRemoveOwnFile(name); !check.ok) {
+                err << "vokrazv: cannot remove the earlier sheet file " << file << ": " << check.reason << '\n';
+                removable = false;
+            }
+        }
+        if (!removable) {
+            err << "vokrazv: nothing was written\n";
+            return kExitWriteFailed;
+        }
+    }
+    return std::nullopt;
+}
+
+// A folder, device, FIFO, write-protected file or missing folder under any of the names fails
+// the run before a file is written; each such name is reported on `err`.
+bool TargetsFit(const std::vector<Output>& outputs, std::ostream& err) {
+    bool targetsFit = true;
+    for (const Output& o : outputs) {
+        if (o.file == "-") continue;
+        const std::filesystem::path name(std::u8string(o.file.begin(), o.file.end()));
+        // A script name that is no bare name is WriteScript's to refuse; it is written first.
+        if (o.script && (name.has_parent_path() || name.has_root_path())) continue;
+        const std::filesystem::path target = o.script ? std::filesystem::current_path() / name : name;
+        if (const WriteOutcome check = CheckWriteTarget(target); !check.ok) {
+            err << "vokrazv: cannot write the " << o.what << " " << o.file << ": " << check.reason << '\n';
+            targetsFit = false;
+        }
+    }
+    return targetsFit;
+}
+
+// Every file is written whole or not at all. What can still fail here (a full disk) ends the
+// run, which then says which files were written and which were not; the earlier job's sheet
+// files go only once this job's are all written. The run's exit status.
+int WriteOutputs(const Options& opt, const std::vector<Output>& outputs, const std::vector<std::string>& staleSheetFiles,
+                 bool anyToStdout, const CalcState& st, const std::string& osmode, std::ostream& out,
+                 std::ostream& err) {
+    const auto where = [](const Output& o) { return o.file == "-" ? std::string("standard output") : o.file; };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Output& o = outputs[i];
+        std::optional<std::string> failure;
+        if (o.file == "-") {
+            out.write(o.bytes.data(), static_cast<std::streamsize>(o.bytes.size()));
+            if (const auto lost = StandardOutputLost(out))
+                failure = "cannot write the " + std::string(o.what) + " to standard output" + *lost;
+        } else {
+            // The script's name comes from the boxes: WriteScript checks that it is a bare name.
+            const WriteOutcome w = o.script
+                                       ? WriteScript(std::filesystem::current_path(), o.file, st, osmode)
+                                       : WriteFileAtomically(o.file, o.bytes);
+            if (!w.ok) failure = "cannot write the " + std::string(o.what) + " " + o.file + ": " + w.reason;
+        }
+        if (failure) {
+            err << "vokrazv: " << *failure << '\n';
+            if (outputs.size() > 1) {
+                std::string written, notWritten;
+                for (std::size_t k = 0; k < outputs.size(); ++k) {
+                    std::string& list = k < i ? written : notWritten;
+                    list += (list.empty() ? "" : ", ") + where(outputs[k]);
+                }
+                err << "vokrazv: written: " << (written.empty() ? "none" : written) << "; not written: " << notWritten
+                    << '\n';
+            }
+            return kExitWriteFailed;
+        }
+        if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
+    }
+    // The earlier job's sheet files go only once this job's are all written.
+    for (const std::string& file : staleSheetFiles) {
+        const std::filesystem::path name(std::u8string(file.begin(), file.end()));
+        if (const WriteOutcome removed = RemoveOwnFile(name); !removed.ok) {
+            err << "vokrazv: every file was written, but the earlier sheet file " << file
+                << " was not removed: " << removed.reason << '\n';
+            return kExitWriteFailed;
+        }
+        if (!opt.json && !anyToStdout) out << "\nRemoved: " << file << '\n';
+    }
+    return kExitOk;
+}
+
 int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostream& err) {
     Options opt;
     if (const auto bad = ParseArgs(args, opt)) {
@@ -722,146 +922,17 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
             return kExitCalcFailed;
         }
     }
-    // Every file's bytes are made, and every file's name checked, before the first is written,
-    // so that a run that fails has written nothing.
-    struct Output {
-        const char* what;
-        std::string file;
-        std::string bytes;       // empty for the script, which WriteScript makes
-        bool script = false;
-    };
     std::vector<Output> outputs;
     const bool anyToStdout = opt.FilesAsked(true) > 0;
-    if (!error && !(patternError && opt.NeedsRefined())) {
-        try {
-            if (scriptName) outputs.push_back({"script file", *scriptName, {}, true});
-            if (!opt.dxf.empty()) outputs.push_back({"DXF file", opt.dxf, DxfBytes(*pattern)});
-            if ((opt.sheetFiles || !opt.cutList.empty() || !opt.remnants.empty()) && !pattern->nesting) {
-                err << "vokrazv: "
-                    << (opt.sheetFiles ? "--sheet-files" : !opt.cutList.empty() ? "--cut-list" : "--remnants")
-                    << " is for a pattern nested on stock sheets (--sheet); nothing was written\n";
-                return kExitInputRejected;
-            }
-            if (opt.sheetFiles) {
-                const int sheets = static_cast<int>(pattern->nesting->sheets.size());
-                for (int k = 0; k < sheets; ++k)
-                    outputs.push_back({"DXF file of a sheet", SheetFileName(opt.dxf, k + 1, sheets),
-                                       DxfSheetBytes(*pattern, static_cast<std::size_t>(k),
-                                                     {opt.markLayer.value_or(std::string())})});
-            }
-            const CsvSeparator tables = opt.csvSemicolon ? CsvSeparator::Semicolon : CsvSeparator::Comma;
-            if (!opt.cutList.empty()) outputs.push_back({"cut list", opt.cutList, CutListCsvText(*pattern, tables)});
-            if (!opt.remnants.empty()) {
-                if (StockLeft(*pattern).empty()) {
-                    err << "vokrazv: --remnants: nothing is left for the stock (no sheet on hand unused, no clear "
-                           "band of at least "
-                        << ShortestText(kLeastRemnantMm) << " mm either way along a sheet); nothing was written\n";
-                    return kExitInputRejected;
-                }
-                outputs.push_back({"stock file", opt.remnants, StockFileText(*pattern)});
-            }
-            if (!opt.csv.empty()) {
-                CsvOptions csv;
-                if (opt.csvOutline) csv.content = CsvContent::Outline;
-                if (opt.csvSemicolon) csv.separator = CsvSeparator::Semicolon;
-                outputs.push_back({"coordinate table", opt.csv, CsvText(*pattern, csv)});
-            }
-            if (!opt.forming.empty()) {
-                const bool bends = std::any_of(pattern->plates.begin(), pattern->plates.end(),
-                                               [](const Plate& p) { return !p.forming.lines.empty(); });
-                if (!pattern->divided || !bends) {
-                    err << "vokrazv: --forming tabulates the bend lines of the plates of a divided pattern "
-                           "(--sheet, --plates, --joints, --strakes or an allowance) cut from the developable "
-                           "development; "
-                        << (pattern->divided ? "no bend line crosses these plates" : "this pattern is not divided")
-                        << "; nothing was written\n";
-                    return kExitInputRejected;
-                }
-                outputs.push_back({"forming table", opt.forming, FormingCsvText(*pattern, tables)});
-            }
-#ifdef ZEM_HAVE_MODEL
-            // The solids are built once for both files when both are asked for.
-            if (!opt.step.empty() || !opt.stl.empty()) {
-                try {
-                    ModelFiles model = ModelFilesOf(*pattern, !opt.step.empty(), !opt.stl.empty());
-                    if (!opt.step.empty()) outputs.push_back({"STEP model", opt.step, std::move(model.step)});
-                    if (!opt.stl.empty()) outputs.push_back({"STL model", opt.stl, std::move(model.stl)});
-                } catch (const ModelError& e) {
-                    err << "vokrazv: the 3D model cannot be made (" << e.what() << "); nothing was written\n";
-                    return kExitCalcFailed;
-                }
-            }
-#endif
-#ifdef ZEM_HAVE_PDF
-            if (!opt.pdf.empty()) {
-                const std::string paperName = opt.paper.value_or("A4");
-                const Paper paper = *PaperFromName(paperName);
-                // Counted before anything is drawn. Past the limit the count is the whole
-                // grids plus the overview, so at least two more than the limit.
-                const int sheets = TemplatePageCount(*pattern, paper);
-                if (TemplateRefused(sheets)) {
-                    err << "vokrazv: the 1:1 template of this piece on " << paperName << " would take more than "
-                        << kMaxTemplateSheets << " sheets, and none that large is made; nothing was written\n";
-                    return kExitInputRejected;
-                }
-                // Said before the work of drawing them: the only place standard output is
-                // free for it is a plain run; JSON or an output on '-' own it, so it goes to
-                // standard error there.
-                if (TemplateOfManySheets(sheets)) (opt.json || anyToStdout ? err : out) << sheets << " sheets\n" << std::flush;
-                // Drawn by the template module, on Qt's offscreen platform.
-                outputs.push_back({"PDF template", opt.pdf, TemplatePdfFile(*pattern, paper)});
-            }
-#endif
-        } catch (const OutputError& e) {
-            err << "vokrazv: " << WithFullStop(e.what()) << '\n';
-            return kExitWriteFailed;
-        }
-    }
+    if (!error && !(patternError && opt.NeedsRefined()))
+        if (const std::optional<int> status =
+                CollectOutputs(opt, pattern ? &*pattern : nullptr, scriptName, anyToStdout, out, err, outputs))
+            return *status;
 
-    // Sheet files of an earlier job in the same series (n-05.dxf ... n-17.dxf of a run of 17
-    // sheets, beside the n-01.dxf ... n-04.dxf of this one) would be taken for part of this job
-    // at the machine: the run is refused, naming them, unless the user lets them be removed.
     std::vector<std::string> staleSheetFiles;
-    if (opt.sheetFiles && !outputs.empty()) {
-        std::vector<std::string> written;
-        for (const Output& o : outputs)
-            if (o.file != "-") written.push_back(o.file);
-        staleSheetFiles = StaleSheetFiles(opt.dxf, written);
-        if (!staleSheetFiles.empty() && !opt.replaceSheetFiles) {
-            err << "vokrazv: sheet files of an earlier job lie beside " << opt.dxf
-                << " in the same series and would be taken for part of this one: " << JoinedNames(staleSheetFiles)
-                << "; remove them, or pass --replace-sheet-files to have them removed; nothing was written\n";
-            return kExitWriteFailed;
-        }
-        bool removable = true;
-        for (const std::string& file : staleSheetFiles) {
-            const std::filesystem::path name(std::u8string(file.begin(), file.end()));
-            if (const WriteOutcome check = CheckRemoveOwnFile(name); !check.ok) {
-                err << "vokrazv: cannot remove the earlier sheet file " << file << ": " << check.reason << '\n';
-                removable = false;
-            }
-        }
-        if (!removable) {
-            err << "vokrazv: nothing was written\n";
-            return kExitWriteFailed;
-        }
-    }
+    if (const std::optional<int> status = CheckStaleSheetFiles(opt, outputs, staleSheetFiles, err)) return *status;
 
-    // A folder, device, FIFO, write-protected file or missing folder under any of the names
-    // fails the run here, before a file is written; each such name is reported.
-    bool targetsFit = true;
-    for (const Output& o : outputs) {
-        if (o.file == "-") continue;
-        const std::filesystem::path name(std::u8string(o.file.begin(), o.file.end()));
-        // A script name that is no bare name is WriteScript's to refuse; it is written first.
-        if (o.script && (name.has_parent_path() || name.has_root_path())) continue;
-        const std::filesystem::path target = o.script ? std::filesystem::current_path() / name : name;
-        if (const WriteOutcome check = CheckWriteTarget(target); !check.ok) {
-            err << "vokrazv: cannot write the " << o.what << " " << o.file << ": " << check.reason << '\n';
-            targetsFit = false;
-        }
-    }
-    if (!targetsFit) {
+    if (!TargetsFit(outputs, err)) {
         err << "vokrazv: nothing was written\n";
         return kExitWriteFailed;
     }
@@ -896,49 +967,7 @@ int Run(const std::vector<std::string_view>& args, std::ostream& out, std::ostre
     const bool shopFiles = opt.FilesAsked() > 0;
     if (shopFiles && pattern && pattern->equalAngleFallback) err << FallbackNote(*pattern);
 
-    // Every file is written whole or not at all. What can still fail here (a full disk) ends
-    // the run, which then says which files were written and which were not.
-    const auto where = [](const Output& o) { return o.file == "-" ? std::string("standard output") : o.file; };
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const Output& o = outputs[i];
-        std::optional<std::string> failure;
-        if (o.file == "-") {
-            out.write(o.bytes.data(), static_cast<std::streamsize>(o.bytes.size()));
-            if (const auto lost = StandardOutputLost(out))
-                failure = "cannot write the " + std::string(o.what) + " to standard output" + *lost;
-        } else {
-            // The script's name comes from the boxes: WriteScript checks that it is a bare name.
-            const WriteOutcome w = o.script
-                                       ? WriteScript(std::filesystem::current_path(), o.file, st, osmode)
-                                       : WriteFileAtomically(o.file, o.bytes);
-            if (!w.ok) failure = "cannot write the " + std::string(o.what) + " " + o.file + ": " + w.reason;
-        }
-        if (failure) {
-            err << "vokrazv: " << *failure << '\n';
-            if (outputs.size() > 1) {
-                std::string written, notWritten;
-                for (std::size_t k = 0; k < outputs.size(); ++k) {
-                    std::string& list = k < i ? written : notWritten;
-                    list += (list.empty() ? "" : ", ") + where(outputs[k]);
-                }
-                err << "vokrazv: written: " << (written.empty() ? "none" : written) << "; not written: " << notWritten
-                    << '\n';
-            }
-            return kExitWriteFailed;
-        }
-        if (!opt.json && !anyToStdout) out << "\nWritten: " << o.file << '\n';
-    }
-    // The earlier job's sheet files go only once this job's are all written.
-    for (const std::string& file : staleSheetFiles) {
-        const std::filesystem::path name(std::u8string(file.begin(), file.end()));
-        if (const WriteOutcome removed = RemoveOwnFile(name); !removed.ok) {
-            err << "vokrazv: every file was written, but the earlier sheet file " << file
-                << " was not removed: " << removed.reason << '\n';
-            return kExitWriteFailed;
-        }
-        if (!opt.json && !anyToStdout) out << "\nRemoved: " << file << '\n';
-    }
-    return kExitOk;
+    return WriteOutputs(opt, outputs, staleSheetFiles, anyToStdout, st, osmode, out, err);
 }
 
 }  // namespace
