@@ -854,6 +854,36 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     QVERIFY(!dialog.Result()->nesting->chosenForSteel);
     QVERIFY(!table->isVisibleTo(&dialog));
     QCOMPARE(dialog.Result()->nesting->cutList.sheets, candidates[1].sheets);
+
+    // A division whose strake seams the choice set is shown and taken with them: the 5 m piece's
+    // runner-up, 8 x 4 with its lower strakes lowered to fit the sheet.
+    zem::FabricationSettings lap;
+    lap.sheet = zem::StockSheet{1500, 3000};
+    lap.allowanceJointStart = 10;
+    LayoutDialog big(FiveMetrePiece(), lap);
+    QVERIFY(Settled(big));
+    big.SetChoiceSeconds(std::nullopt);
+    big.Recalculate();
+    QVERIFY(big.Result().has_value());
+    const std::vector<zem::DivisionCandidate> seamed = big.Result()->nesting->candidates;
+    QVERIFY(seamed.size() >= 2);
+    QVERIFY(!seamed[1].seamHeights.empty());
+    QStringList heights;
+    for (const double h : seamed[1].seamHeights)
+        heights << QString::number(h);
+    const auto* bigTable = big.findChild<QTableWidget*>(QStringLiteral("TableDivisions"));
+    QCOMPARE(bigTable->item(1, 0)->text(), QStringLiteral("%1 × %2 (%3)")
+                                               .arg(QString::fromStdString(zem::AroundText(seamed[1].division)))
+                                               .arg(seamed[1].division.strakes)
+                                               .arg(heights.join(QStringLiteral(", "))));
+    emit const_cast<QTableWidget*>(bigTable)->cellDoubleClicked(1, 0);
+    QVERIFY(Settled(big));
+    QVERIFY(big.Result().has_value());
+    QCOMPARE(Edit(big, "EditStrakeHeights")->text(), heights.join(QStringLiteral(", ")));
+    QCOMPARE(big.Settings().strakeHeightsMm, seamed[1].seamHeights);
+    QCOMPARE(big.Result()->division.joints, seamed[1].division.joints);
+    QCOMPARE(big.Result()->division.strakes, seamed[1].division.strakes);
+    QCOMPARE(big.Result()->nesting->cutList.sheets, seamed[1].sheets);
 }
 
 // The window gives the choice a second; when that runs out it takes the best division found so
