@@ -523,8 +523,12 @@ void LayoutDialog::CreateControls()
     all->addLayout(columns, 1);
     all->addWidget(buttons_);
     // Wide enough for the settings' boxes, the stock's among them, beside the preview and a
-    // division table whose every column shows.
-    resize(1200, 700);
+    // division table whose every column shows; on a smaller screen, as much of it as the screen
+    // holds (the table then scrolls).
+    QSize size(1200, 700);
+    if (const QScreen* on = screen())
+        size = size.boundedTo(on->availableGeometry().size() - QSize(40, 60));
+    resize(size);
 }
 
 QPoint BesideOnScreen(const QRect& owner, const QSize& size, const QRect& room)
