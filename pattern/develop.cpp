@@ -1,4 +1,4 @@
-#include "pattern/pattern.h"
+#include "pattern/develop.h"
 #include "calc/plane.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The nesting step of the pattern: the plates on their sheets, the sheets side by side, the cut list.
+#include "pattern/nested_sheets.h"
 #include "pattern/pattern.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "pattern/pattern.h"
+#include "pattern/reports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "calc/calculation.h"
 #include "calc/developable.h"
+#include "calc/rollcheck.h"
 
 namespace zem {
 

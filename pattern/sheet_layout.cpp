@@ -9,7 +9,7 @@
 
 #include "pattern/forming.h"
 #include "pattern/geometry_adapter.h"
-#include "pattern/pattern.h"
+#include "pattern/plate.h"
 
 namespace zem {
 
