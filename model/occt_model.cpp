@@ -4,19 +4,20 @@
 #include "model/model_module.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
-#include <BRepOffset_MakeOffset.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <GC_MakeSegment.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomFill.hxx>
 #include <Geom_BSplineCurve.hxx>
-#include <Geom_OffsetSurface.hxx>
+#include <GeomLProp_SLProps.hxx>
 #include <Geom_Surface.hxx>
 #include <IFSelect_ReturnStatus.hxx>
 #include <IMeshTools_Parameters.hxx>
@@ -77,6 +78,9 @@ constexpr double kMeshAngle = 0.1;
 // Open CASCADE's own confusion distance (1e-7 mm) is used for geometry built here: the
 // points come from one computation and need no wider tolerance.
 const double kConfusion = Precision::Confusion();
+// The faces of a plate meet along curves computed once and shared, and at points computed
+// once: sewing them needs only a little more than the confusion distance (mm).
+constexpr double kSewingMm = 1e-6;
 // How far the triangles of the STL may enclose more or less than the solid they mesh.
 constexpr double kMeshVolumeShare = 0.005;
 
@@ -148,53 +152,92 @@ Handle(Geom_BSplineCurve) Interpolated(const std::vector<SpacePoint>& points, co
     return interpolate.Curve();
 }
 
-// One plate as a solid: the neutral surface ruled through the plate's lines (each lower point
-// joined to its own upper point), moved S/2 inwards and thickened by S outwards. The offsets
-// run along the surface normal, so that the solid's faces lie S/2 off the neutral surface, and
-// its edges across the thickness stand square to the sheet as a cut edge does after rolling.
-// On a developable surface the volume is then exactly area x S: the offset's area grows as
+// The curve through the points moved by `side` times the normal at each (S/2 to either side).
+Handle(Geom_BSplineCurve) Shifted(const std::vector<SpacePoint>& points, const std::vector<gp_Dir>& normals,
+                                  double side, const Handle(TColStd_HArray1OfReal)& params, bool closed,
+                                  const std::string& what) {
+    std::vector<SpacePoint> moved = points;
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        moved[i].x += side * normals[i].X();
+        moved[i].y += side * normals[i].Y();
+        moved[i].z += side * normals[i].Z();
+    }
+    return Interpolated(moved, params, closed, what);
+}
+
+TopoDS_Face RuledFace(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b, const std::string& what) {
+    BRepBuilderAPI_MakeFace face(GeomFill::Surface(a, b), kConfusion);
+    if (!face.IsDone()) throw ModelError(what + ": its surface cannot be made");
+    return face.Face();
+}
+
+// One plate as a solid: its faces S/2 either side of the neutral surface ruled through the
+// plate's lines (each lower point joined to its own upper point), along the surface normal, so
+// that its edges across the thickness stand square to the sheet as a cut edge does after
+// rolling. On a developable surface the normal is the same all along a line, so each face is
+// itself ruled, through the lines moved by S/2 along their normals: every face is a ruled
+// B-spline surface whose edges are its own boundary curves, shared exactly with the next face,
+// which a CAD program's strict check (curve on surface) accepts as they are. (Offset surfaces
+// came back from a STEP reader with their edges a few 1e-7 mm off their faces, beyond the
+// tolerance it gave them.) The volume is then area x S: the offset's area grows as
 // 1 + 2 H d + K d^2 with the distance d, the mean curvature H cancels between the two halves,
-// and the Gauss curvature K is zero.
+// and the Gauss curvature K is zero. On the twisted surface of the equal-angle fallback the
+// normal turns along a line; each line is moved along its normal at its middle, so that the
+// wall there is S thick and a little thinner towards the circles (moving each end along its
+// own normal instead crossed the faces over one another on an upright upper section).
 TopoDS_Solid PlateSolid(const RolledPlate& rolled, double thickness, const std::string& name) {
     if (rolled.lower.size() < 2 || rolled.lower.size() != rolled.upper.size())
         throw ModelError("plate " + name + ": no place in space");
+    const std::string what = "plate " + name;
     const Handle(TColStd_HArray1OfReal) params = SharedParameters(rolled);
     const bool closed = ClosedRound(rolled);
-    const Handle(Geom_BSplineCurve) lower = Interpolated(rolled.lower, params, closed, "plate " + name);
-    const Handle(Geom_BSplineCurve) upper = Interpolated(rolled.upper, params, closed, "plate " + name);
+    const Handle(Geom_BSplineCurve) lower = Interpolated(rolled.lower, params, closed, what);
+    const Handle(Geom_BSplineCurve) upper = Interpolated(rolled.upper, params, closed, what);
     // Both curves have the same knots and degree, so the ruled surface is exactly the one whose
     // straight lines join lower(u) and upper(u): the plate's own lines at the given parameters.
     const Handle(Geom_Surface) neutral = GeomFill::Surface(lower, upper);
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     neutral->Bounds(u0, u1, v0, v1);
-    const Handle(Geom_Surface) inner = new Geom_OffsetSurface(neutral, -thickness / 2);
-    BRepBuilderAPI_MakeFace face(inner, u0, u1, v0, v1, kConfusion);
-    if (!face.IsDone()) throw ModelError("plate " + name + ": its surface cannot be made");
-
-    BRepOffset_MakeOffset thick;
-    thick.Initialize(face.Face(), thickness, kConfusion, BRepOffset_Skin, Standard_False, Standard_False,
-                     GeomAbs_Intersection, Standard_True);
-    thick.MakeOffsetShape();
-    if (!thick.IsDone()) throw ModelError("plate " + name + ": the sheet cannot be given its thickness");
-    // A closed sheet of one face (the one-piece pattern, closed round the seam) may come back
-    // as the closed shell of the solid rather than the solid itself.
-    TopoDS_Solid solid;
-    TopExp_Explorer solids(thick.Shape(), TopAbs_SOLID);
-    if (solids.More()) {
-        solid = TopoDS::Solid(solids.Current());
-        solids.Next();
-        if (solids.More()) throw ModelError("plate " + name + ": thickening gave more than one solid");
-    } else {
-        TopExp_Explorer shells(thick.Shape(), TopAbs_SHELL);
-        if (!shells.More()) throw ModelError("plate " + name + ": thickening gave no solid");
-        BRepBuilderAPI_MakeSolid made(TopoDS::Shell(shells.Current()));
-        shells.Next();
-        if (!made.IsDone() || shells.More()) throw ModelError("plate " + name + ": thickening gave no solid");
-        solid = made.Solid();
+    // The normal at each line's middle: all along the line on a developable surface.
+    std::vector<gp_Dir> normals;
+    for (int i = params->Lower(); i <= params->Upper(); ++i) {
+        GeomLProp_SLProps props(neutral, params->Value(i), (v0 + v1) / 2, 1, kConfusion);
+        if (!props.IsNormalDefined()) throw ModelError(what + ": its surface has no normal at a line");
+        normals.push_back(props.Normal());
     }
+    const double half = thickness / 2;
+    const Handle(Geom_BSplineCurve) lowerIn = Shifted(rolled.lower, normals, -half, params, closed, what);
+    const Handle(Geom_BSplineCurve) upperIn = Shifted(rolled.upper, normals, -half, params, closed, what);
+    const Handle(Geom_BSplineCurve) lowerOut = Shifted(rolled.lower, normals, half, params, closed, what);
+    const Handle(Geom_BSplineCurve) upperOut = Shifted(rolled.upper, normals, half, params, closed, what);
+
+    BRepBuilderAPI_Sewing sewing(kSewingMm);
+    sewing.Add(RuledFace(lowerIn, upperIn, what));
+    sewing.Add(RuledFace(lowerOut, upperOut, what));
+    sewing.Add(RuledFace(lowerIn, lowerOut, what));
+    sewing.Add(RuledFace(upperIn, upperOut, what));
+    if (!closed) {
+        // The cut ends: ruled between the line's two ends moved to both sides, flat (a line
+        // moved along one normal), made as the other faces are so that it meets them exactly.
+        for (const double u : {lowerIn->FirstParameter(), lowerIn->LastParameter()}) {
+            const GC_MakeSegment bottom(lowerIn->Value(u), lowerOut->Value(u));
+            const GC_MakeSegment top(upperIn->Value(u), upperOut->Value(u));
+            if (!bottom.IsDone() || !top.IsDone()) throw ModelError(what + ": its cut end cannot be made");
+            BRepBuilderAPI_MakeFace end(GeomFill::Surface(bottom.Value(), top.Value()), kConfusion);
+            if (!end.IsDone()) throw ModelError(what + ": its cut end cannot be made");
+            sewing.Add(end.Face());
+        }
+    }
+    sewing.Perform();
+    TopExp_Explorer shells(sewing.SewedShape(), TopAbs_SHELL);
+    if (!shells.More()) throw ModelError(what + ": its faces do not close into a solid");
+    BRepBuilderAPI_MakeSolid made(TopoDS::Shell(shells.Current()));
+    shells.Next();
+    if (!made.IsDone() || shells.More()) throw ModelError(what + ": its faces do not close into a solid");
+    TopoDS_Solid solid = made.Solid();
     // Matter inside: the outward side of every face is then the side away from the sheet.
     BRepLib::OrientClosedSolid(solid);
-    if (!BRepCheck_Analyzer(solid).IsValid()) throw ModelError("plate " + name + ": its solid is not valid");
+    if (!BRepCheck_Analyzer(solid).IsValid()) throw ModelError(what + ": its solid is not valid");
     return solid;
 }
 

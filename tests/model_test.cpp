@@ -3,6 +3,7 @@
 // by its bytes (triangle count, box, enclosed volume).
 #include <gtest/gtest.h>
 
+#include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -255,6 +256,25 @@ FabricationSettings FiveMetreLapOnSheets() {
     return s;
 }
 
+// A CAD program's strict check of a solid (FreeCAD's check(True) runs this analyser): no edge
+// off its faces beyond its tolerance, no face or edge crossing itself, no small edge, nothing
+// to merge.
+bool PassesStrictCheck(const TopoDS_Shape& solid) {
+    BOPAlgo_ArgumentAnalyzer analyzer;
+    analyzer.SetShape1(solid);
+    analyzer.ArgumentTypeMode() = Standard_True;
+    analyzer.SelfInterMode() = Standard_True;
+    analyzer.SmallEdgeMode() = Standard_True;
+    analyzer.RebuildFaceMode() = Standard_True;
+    analyzer.ContinuityMode() = Standard_True;
+    analyzer.TangentMode() = Standard_True;
+    analyzer.MergeVertexMode() = Standard_True;
+    analyzer.MergeEdgeMode() = Standard_True;
+    analyzer.CurveOnSurfaceMode() = Standard_True;
+    analyzer.Perform();
+    return !analyzer.HasFaulty();
+}
+
 void CheckModel(const ModelCase& c) {
     const CalcState st = c.state();
     const Pattern pattern = MakePattern(st, c.settings);
@@ -264,7 +284,10 @@ void CheckModel(const ModelCase& c) {
 
     const ReadBack back = ReadStep(StepBytes(pattern));
     ASSERT_EQ(back.solids.size(), c.plates);
-    for (const TopoDS_Solid& solid : back.solids) EXPECT_TRUE(BRepCheck_Analyzer(solid).IsValid());
+    for (const TopoDS_Solid& solid : back.solids) {
+        EXPECT_TRUE(BRepCheck_Analyzer(solid).IsValid());
+        EXPECT_TRUE(PassesStrictCheck(solid));
+    }
 
     std::vector<std::string> names;
     for (const Plate& plate : pattern.plates) names.push_back(SolidName(pattern, plate));
@@ -352,9 +375,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Upright upper section, no smooth band, in three plates: the STEP's solids and the
         // STL's triangles once enclosed volumes 9.8 % apart (the triangles ran along the lines
         // of a surface that twists between them). The surface holds 3.1 % less than the flat
-        // plates.
+        // plates, and the wall, S thick at the middle of each line, thins towards the circles
+        // where the surface twists: 4.3 % less in all.
         ModelCase{"UprightUpperSectionInThreePlates", [] { return test::Calculated(0.5, 200, 400, 300, 90, 20); },
-                  Divided(3, 1), 3, 0.035}),
+                  Divided(3, 1), 3, 0.05}),
     [](const ::testing::TestParamInfo<ModelCase>& p) { return std::string(p.param.name); });
 
 class ModelSlow : public ::testing::TestWithParam<ModelCase> {};
