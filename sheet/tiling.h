@@ -196,8 +196,11 @@ std::vector<PlateSheets> LayOutPlates(const Pattern& pattern, Paper paper);
 // its own, right after the overview, each of the overview's size.
 inline constexpr double kReportLineMm = 5;
 inline constexpr double kReportCharMm = 2.3;
-// The overview page on a roll: a strip this long across the roll.
-inline constexpr double kRollOverviewHeightMm = 210;
+// The overview page on a roll: a strip this long across the roll. The check square and the
+// tables under the drawing take about 150 mm of it; 420 mm leaves the reduced drawing some
+// 270 mm of height, where a strip of 210 mm left it 60 mm, a sliver in the middle of a
+// metre-wide page.
+inline constexpr double kRollOverviewHeightMm = 420;
 // The overview page (and each report page), width by height: a landscape sheet, or on a roll
 // its width by kRollOverviewHeightMm.
 PlaneSize OverviewPageMm(Paper paper);
