@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "calc/developable.h"
-#include "pattern/fabrication.h"
+#include "pattern/problem.h"
 
 namespace zem {
 
