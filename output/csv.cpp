@@ -27,6 +27,16 @@ struct Words {
 
 Words WordsFor(CsvSeparator separator) { return {separator == CsvSeparator::Semicolon}; }
 
+// A number as the variant writes it: with a decimal point for programs; for spreadsheets with
+// a decimal comma, and then in quotes, so that an import splitting at commas as well as at
+// semicolons (LibreOffice Calc's dialog ticks both at first) keeps it one field. Calc and
+// Excel in a comma locale read the quoted field as the number.
+std::string NumberText(std::string text, bool semicolon) {
+    if (!semicolon) return text;
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text.find(',') == std::string::npos ? text : '"' + text + '"';
+}
+
 }  // namespace
 
 std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
@@ -38,9 +48,7 @@ std::string CsvText(const Pattern& pattern, const CsvOptions& options) {
     const bool semicolon = options.separator == CsvSeparator::Semicolon;
     const char sep = semicolon ? ';' : ',';
     const auto number = [&](double v) {
-        std::string text = FormatFixed(v, 10, 4);
-        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
-        return text;
+        return NumberText(FormatFixed(v, 10, 4), semicolon);
     };
     const Words w = WordsFor(options.separator);
     const std::string head = (pattern.equalAngleFallback
@@ -90,9 +98,7 @@ std::string FormingCsvText(const Pattern& pattern, CsvSeparator separator) {
     const bool semicolon = separator == CsvSeparator::Semicolon;
     const std::string sep(1, semicolon ? ';' : ',');
     const auto number = [&](double v) {
-        std::string text = FormatFixed(v, 10, 2);
-        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
-        return text;
+        return NumberText(FormatFixed(v, 10, 2), semicolon);
     };
     // The turn per hit the lines were laid for, which the operator sets the brake to.
     const double turn = pattern.options.bendAngleDeg;
@@ -128,9 +134,7 @@ std::string CutListCsvText(const Pattern& pattern, CsvSeparator separator) {
     const bool semicolon = separator == CsvSeparator::Semicolon;
     const std::string sep(1, semicolon ? ';' : ',');
     const auto number = [&](double v) {
-        std::string text = FormatFixed(v, 12, 3);
-        if (semicolon) std::replace(text.begin(), text.end(), '.', ',');
-        return text;
+        return NumberText(FormatFixed(v, 12, 3), semicolon);
     };
     const Words w = WordsFor(separator);
     const std::string size = ShortestText(n.sheet.width) + "x" + ShortestText(n.sheet.height);

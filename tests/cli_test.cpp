@@ -1154,7 +1154,7 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
     for (const Row& row : {Row{"--csv -", "# Developable development, N = 180: division points, mm\r\npoint,x,y\r\n"},
                            Row{"--csv - --csv-outline --csv-semicolon",
                                "\xEF\xBB\xBF# Развертка по развертывающейся поверхности, N = 180: контур реза по "
-                               "порядку резки, мм\r\nномер;x;y;точка\r\n0;-535,3021;282,5092;12\r\n"},
+                               "порядку резки, мм\r\nномер;x;y;точка\r\n0;\"-535,3021\";\"282,5092\";12\r\n"},
                            Row{"--dxf - --accuracy", "0\nSECTION\n2\nHEADER\n"}}) {
         const RunResult r = Run(row.args);
         EXPECT_EQ(r.status, 0) << row.args << r.err;

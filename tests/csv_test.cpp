@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/calculation.h"
@@ -89,18 +91,77 @@ TEST(Csv, SemicolonVariantForCommaLocales) {
         const std::string comma = CsvText(pattern, {content, CsvSeparator::Comma});
         const std::string semicolon = CsvText(pattern, {content, CsvSeparator::Semicolon});
         // Every comma of the comma variant's rows separates fields; every point is a decimal
-        // mark (the names hold none).
-        std::string rows = comma.substr(comma.find("\r\n", comma.find("\r\n") + 2) + 2);
-        for (char& c : rows) {
-            if (c == ',') c = ';';
-            else if (c == '.') c = ',';
+        // mark (the names hold none), which becomes a comma, the number then in quotes.
+        std::string rows;
+        for (const std::string& line : CrLfLines(comma.substr(comma.find("\r\n", comma.find("\r\n") + 2) + 2))) {
+            std::string field;
+            std::stringstream fields(line);
+            bool first = true;
+            while (std::getline(fields, field, ',')) {
+                if (const std::size_t dot = field.find('.'); dot != std::string::npos)
+                    field = '"' + field.replace(dot, 1, ",") + '"';
+                rows += (first ? "" : ";") + field;
+                first = false;
+            }
+            if (line.ends_with(',')) rows += ';';
+            rows += "\r\n";
         }
         EXPECT_EQ(semicolon, "\xEF\xBB\xBF" + heads[k][0] + "\r\n" + heads[k][1] + "\r\n" + rows);
         EXPECT_FALSE(comma.starts_with("\xEF\xBB\xBF"));
         ++k;
     }
-    EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;535,3021;282,5092\r\n"),
+    EXPECT_NE(CsvText(pattern, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}).find("6;\"535,3021\";\"282,5092\"\r\n"),
               std::string::npos);
+}
+
+// The fields of a row as a spreadsheet's import splits them when it takes commas as well as
+// semicolons for separators (LibreOffice Calc's dialog ticks both at first): quotes keep what
+// they hold in one field.
+std::vector<std::string> FieldsSplitAtBoth(const std::string& row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (const char c : row) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ',' || c == ';')) fields.emplace_back();
+        else fields.back() += c;
+    }
+    return fields;
+}
+
+// Every table of the spreadsheet variant keeps its numbers whole in such an import: each row
+// has as many fields as its header, and a decimal comma is never taken for a separator.
+TEST(Csv, SpreadsheetVariantKeepsItsNumbersWholeWhereCommasAlsoSplit) {
+    FabricationSettings s;
+    s.joints = 2;
+    s.sheet = StockSheet{1500, 3000};
+    PatternOptions options;
+    options.bendAngleDeg = 5;
+    const Pattern pattern = MakePattern(test::ThreeMetrePiece(), s, options);
+    const Pattern whole = PatternOf(300);
+    const std::vector<std::pair<std::string, std::size_t>> tables{
+        {CsvText(whole, {CsvContent::DivisionPoints, CsvSeparator::Semicolon}), 1},
+        {CsvText(whole, {CsvContent::Outline, CsvSeparator::Semicolon}), 1},
+        {CsvText(pattern, {CsvContent::Outline, CsvSeparator::Semicolon}), 1},
+        {FormingCsvText(pattern, CsvSeparator::Semicolon), 1},
+        {CutListCsvText(pattern, CsvSeparator::Semicolon), 1}};
+    for (const auto& [table, header] : tables) {
+        const std::vector<std::string> lines = CrLfLines(table);
+        ASSERT_GT(lines.size(), header + 1);
+        std::size_t width = FieldsSplitAtBoth(lines[header]).size();
+        int numbers = 0;
+        for (std::size_t i = header + 1; i < lines.size(); ++i) {
+            const std::vector<std::string> fields = FieldsSplitAtBoth(lines[i]);
+            // The cut list's later blocks (plates, sheets by size, remnants) have headers of
+            // their own: rows that start with a word, not a number.
+            if (const char c = lines[i].front(); !(c >= '0' && c <= '9') && c != '"' && c != '-') {
+                width = fields.size();
+                continue;
+            }
+            EXPECT_EQ(fields.size(), width) << lines[i];
+            for (const std::string& field : fields) numbers += field.find(',') != std::string::npos;
+        }
+        EXPECT_GT(numbers, 0) << lines[header];
+    }
 }
 
 // Without a smooth developable band the table says it holds the equal-angle fallback.
@@ -135,7 +196,7 @@ TEST(Csv, DividedPatternGivesEveryPlatesOutline) {
                 std::string x = FormatFixed(plate.outline[i].x, 10, 4), y = FormatFixed(plate.outline[i].y, 10, 4);
                 std::replace(x.begin(), x.end(), '.', ',');
                 std::replace(y.begin(), y.end(), '.', ',');
-                EXPECT_EQ(lines[row], std::to_string(k + 1) + ";" + std::to_string(i) + ";" + x + ";" + y + ";" +
+                EXPECT_EQ(lines[row], std::to_string(k + 1) + ";" + std::to_string(i) + ";\"" + x + "\";\"" + y + "\";" +
                                           (i == 0 ? plate.name : std::string()));
             }
         }
@@ -210,7 +271,7 @@ TEST(Csv, ShopTablesForASpreadsheet) {
     EXPECT_EQ(sheet[6], "масса_металла;" + [&] {
         std::string v = FormatFixed(pattern.nesting->cutList.steelMass, 12, 3);
         std::replace(v.begin(), v.end(), '.', ',');
-        return v;
+        return '"' + v + '"';
     }() + ";кг");
     EXPECT_EQ(sheet[15], "деталь;название;лист;поворот;сдвиг_x;сдвиг_y");
     EXPECT_EQ(plain[15], "plate,name,sheet,angle,shift_x,shift_y");

@@ -1134,13 +1134,13 @@ void TstForm1::tableVariantFromFilter_data()
     QTest::newRow("default") << "" << QByteArray("# Developable development, N = 180: division points, mm\r\npoint,x,y\r\n0,0.0000,");
     QTest::newRow("semicolon") << "CSV для таблиц: «;», десятичная запятая (*.csv)"
                                << QByteArray("\xEF\xBB\xBF# Развертка по развертывающейся поверхности, N = 180: точки "
-                                             "деления, мм\r\nточка;x;y\r\n0;0,0000;");
+                                             "деления, мм\r\nточка;x;y\r\n0;\"0,0000\";");
     QTest::newRow("outline") << "CSV, весь контур реза (*.csv)"
                              << QByteArray("# Developable development, N = 180: cut outline in cutting order, mm\r\nindex,x,y,point\r\n0,-535.3021,");
     QTest::newRow("outline semicolon")
         << "CSV, весь контур реза, для таблиц: «;», десятичная запятая (*.csv)"
         << QByteArray("\xEF\xBB\xBF# Развертка по развертывающейся поверхности, N = 180: контур реза по порядку "
-                      "резки, мм\r\nномер;x;y;точка\r\n0;-535,3021;");
+                      "резки, мм\r\nномер;x;y;точка\r\n0;\"-535,3021\";");
 }
 
 void TstForm1::tableVariantFromFilter()
