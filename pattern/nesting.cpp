@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <tuple>
 
 #include "pattern/geometry_adapter.h"
 
@@ -667,12 +669,12 @@ Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_to
 
 namespace {
 
-// The outlines (each `copies` times, copy after copy) on the stock on hand first, the smallest
-// sheets first, then on bought sheets of `buy`.
-Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
-                const std::vector<double>& areas, int copies, StockSheet buy, const std::vector<StockItem>& stock,
-                double edgeGap, double plateGap, std::stop_token stop) {
-    if (stock.empty()) return *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
+// The outlines (each `copies` times, copy after copy) on the stock on hand first, its sizes in
+// the given order, then on bought sheets of `buy`; nothing when the stock takes no plate.
+std::optional<Nesting> StockInOrder(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
+                                    const std::vector<double>& areas, int copies, StockSheet buy,
+                                    const std::vector<StockItem>& order, double edgeGap, double plateGap,
+                                    std::stop_token stop) {
     const std::size_t distinct = outlines.size();
     const std::size_t count = distinct * static_cast<std::size_t>(std::max(1, copies));
     Nesting out;
@@ -696,15 +698,15 @@ Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polylin
         for (std::size_t j = 0; j < left.size(); ++j)
             if (laid.placements[j].sheet >= 0)
                 use[static_cast<std::size_t>(laid.placements[j].sheet)] += areas[left[j] % distinct];
-        std::vector<int> order(use.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-        std::stable_sort(order.begin(), order.end(),
+        std::vector<int> kept(use.size());
+        for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = static_cast<int>(k);
+        std::stable_sort(kept.begin(), kept.end(),
                          [&](int a, int b) { return use[static_cast<std::size_t>(a)] > use[static_cast<std::size_t>(b)]; });
-        order.resize(std::min(order.size(), static_cast<std::size_t>(most)));
-        std::sort(order.begin(), order.end());  // the kept sheets in the order they were filled
+        kept.resize(std::min(kept.size(), static_cast<std::size_t>(most)));
+        std::sort(kept.begin(), kept.end());  // the kept sheets in the order they were filled
         std::vector<int> keptAs(use.size(), -1);
-        for (std::size_t k = 0; k < order.size(); ++k)
-            keptAs[static_cast<std::size_t>(order[k])] = out.sheets + static_cast<int>(k);
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            keptAs[static_cast<std::size_t>(kept[k])] = out.sheets + static_cast<int>(k);
         std::vector<std::size_t> still;
         for (std::size_t j = 0; j < left.size(); ++j) {
             PlatePlacement at = laid.placements[j];
@@ -716,33 +718,67 @@ Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polylin
             }
         }
         left = std::move(still);
-        out.sheets += static_cast<int>(order.size());
-        out.sizes.insert(out.sizes.end(), order.size(), size);
+        out.sheets += static_cast<int>(kept.size());
+        out.sizes.insert(out.sizes.end(), kept.size(), size);
     };
-    // Remnants and smaller sheets first: what a small sheet holds would waste a larger one's
-    // room, and a remnant left in the rack is a remnant again next time.
-    std::vector<StockItem> sorted = stock;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const StockItem& a, const StockItem& b) {
-        return a.size.width * a.size.height < b.size.width * b.size.height;
-    });
-    for (const StockItem& item : sorted) {
+    for (const StockItem& item : order) {
         if (left.empty()) break;
         take(item.size, item.count);
     }
     out.fromStock = out.sheets;
-    // The stock took nothing: the plates nested as they are, copies alike.
-    if (left.size() == count) return *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
+    if (left.size() == count) return std::nullopt;
     if (!left.empty()) take(buy, kAnySheets);
     for (const std::size_t i : left) out.placements[i].sheet = -1;
     out.allPlaced = left.empty();
+    return out;
+}
+
+double StockArea(const Nesting& nesting) {
+    double area = 0;
+    for (int k = 0; k < nesting.fromStock; ++k)
+        area += nesting.sizes[static_cast<std::size_t>(k)].width * nesting.sizes[static_cast<std::size_t>(k)].height;
+    return area;
+}
+
+// The outlines (each `copies` times, copy after copy) on the stock on hand first, then on
+// bought sheets of `buy`.
+Nesting OnStock(const std::vector<Polyline>& outlines, const std::vector<Polyline>& hulls,
+                const std::vector<double>& areas, int copies, StockSheet buy, const std::vector<StockItem>& stock,
+                double edgeGap, double plateGap, std::stop_token stop) {
+    const auto bought = [&] { return *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies); };
+    if (stock.empty()) return bought();
+    // Remnants and smaller sheets first: what a small sheet holds would waste a larger one's
+    // room, and a remnant left in the rack is a remnant again next time. Then the largest
+    // first: one large sheet on hand may hold what the small one and it held together, and the
+    // small one stays in the rack. The way that buys fewer sheets is kept, then the one that
+    // cuts less of the stock's area; smallest first on a tie.
+    std::vector<StockItem> smallFirst = stock;
+    std::stable_sort(smallFirst.begin(), smallFirst.end(), [](const StockItem& a, const StockItem& b) {
+        return a.size.width * a.size.height < b.size.width * b.size.height;
+    });
+    std::vector<StockItem> largeFirst(smallFirst.rbegin(), smallFirst.rend());
+    std::optional<Nesting> best;
+    for (const std::vector<StockItem>* order : {&smallFirst, &largeFirst}) {
+        if (order == &largeFirst && std::equal(smallFirst.begin(), smallFirst.end(), largeFirst.begin(),
+                                              [](const StockItem& a, const StockItem& b) { return a.size == b.size; }))
+            break;  // one size: the same way again
+        std::optional<Nesting> way = StockInOrder(outlines, hulls, areas, copies, buy, *order, edgeGap, plateGap, stop);
+        if (!way) continue;
+        const auto key = [](const Nesting& n) {
+            return std::make_tuple(!n.allPlaced, n.sheets - n.fromStock, StockArea(n));
+        };
+        if (!best || key(*way) < key(*best)) best = std::move(way);
+    }
+    // The stock took nothing: the plates nested as they are, copies alike.
+    if (!best) return bought();
     // Stock is used to buy less. Sheets taken from the rack while as many are bought as without
     // them (greedy placing on the stock first can lay the rest worse) would only empty the rack:
     // then nothing is taken from it.
-    if (out.sheets > out.fromStock) {
-        Nesting bought = *NestIfFewer(outlines, hulls, buy, edgeGap, plateGap, kAnySheets, stop, copies);
-        if (bought.allPlaced && (!out.allPlaced || bought.sheets <= out.sheets - out.fromStock)) return bought;
+    if (best->sheets > best->fromStock) {
+        Nesting all = bought();
+        if (all.allPlaced && (!best->allPlaced || all.sheets <= best->sheets - best->fromStock)) return all;
     }
-    return out;
+    return *best;
 }
 
 }  // namespace

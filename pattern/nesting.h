@@ -79,7 +79,8 @@ Nesting NestOutlines(const std::vector<Polyline>& outlines, StockSheet sheet, do
 // as NestOutlines does.
 Nesting NestPlates(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});
 
-// NestPlates with the fabrication's stock on hand used first, the smallest sheets first; what
+// NestPlates with the fabrication's stock on hand used first, the smallest sheets first or the
+// largest first, whichever buys fewer sheets, then cuts less of the stock's area; what
 // they do not hold goes on bought sheets. Of a stock size, the sheets that take the most plate
 // area are kept, as many as are on hand.
 Nesting NestPlatesOnStock(const Fabrication& fabrication, double plateGap, std::stop_token stop = {});

@@ -563,6 +563,13 @@ TEST(CutList, StockOnHandFirstAndItsRemnantHoldsALaterPlate) {
     ASSERT_TRUE(spared.nesting && spared.nesting->allPlaced);
     EXPECT_EQ(spared.nesting->cutList.fromStock, 0);
     EXPECT_EQ(spared.nesting->cutList.bought, 2);
+    // A 2000 x 6000 sheet on hand holds every plate: the 1250 x 2500 one stays in the rack
+    // (smallest first, it was cut as well, for plates the large sheet had room for).
+    s.stock = {{{1250, 2500}, 1}, {{2000, 6000}, 1}};
+    const Pattern large = MakePattern(test::ThreeMetrePiece(), s);
+    ASSERT_TRUE(large.nesting && large.nesting->allPlaced);
+    EXPECT_EQ(large.nesting->cutList.bySize, (std::vector<SheetTally>{{{2000, 6000}, 1, true}}));
+    EXPECT_EQ(large.nesting->cutList.bought, 0);
     // Two of them leave one to buy.
     s.stock = {{{1250, 2500}, 2}, {{800, 600}, 2}};
     const Pattern shell = MakePattern(test::ThreeMetrePiece(), s);
