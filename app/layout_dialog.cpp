@@ -987,7 +987,10 @@ void LayoutDialog::ShowPattern()
                                .arg(d.division.strakes);
         if (!d.seamHeights.empty()) division += QStringLiteral(" (%1)").arg(ListText(d.seamHeights));
         const QStringList cells{division,
-                                QString::number(d.plates), QString::number(d.sheets), Number(100 * d.steelUse, 1),
+                                QString::number(d.plates),
+                                d.fromStock > 0 ? QStringLiteral("%1 (%2 со склада)").arg(d.sheets).arg(d.fromStock)
+                                                : QString::number(d.sheets),
+                                Number(100 * d.steelUse, 1),
                                 Number(d.weldLength / 1000, 2), Number(d.cutLength / 1000, 2), Number(d.cost, 0)};
         for (int col = 0; col < cells.size(); ++col)
             tableDivisions_->setItem(row, col, new QTableWidgetItem(cells[col]));

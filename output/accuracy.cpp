@@ -143,6 +143,7 @@ std::vector<std::string> CutListLines(const PatternNesting& n) {
             lines.push_back("  " + AroundText(d.division) + " по окружности × " + std::to_string(d.division.strakes) +
                             " по высоте" + SeamHeightsText(d) + ": " + std::to_string(d.plates) + " " +
                             RussianPlural(d.plates, "деталь", "детали", "деталей") + ", " + Sheets(d.sheets) +
+                            (d.fromStock > 0 ? " (со склада " + std::to_string(d.fromStock) + ")" : "") +
                             ", использование металла " + FormatFixed(100 * d.steelUse, 9, 1) + " %, сварка " +
                             Metres(d.weldLength) + ", рез " + Metres(d.cutLength) + ", стоимость " + Mm(d.cost) +
                             " руб.");

@@ -180,6 +180,7 @@ JsonObject NestingObject(const Pattern& pattern) {
             row.List("SeamHeights", d.seamHeights);
             row.Integer("Plates", d.plates);
             row.Integer("Sheets", d.sheets);
+            row.Integer("FromStock", d.fromStock);
             row.Number("SteelUse", d.steelUse);
             row.Number("SteelMass", d.steelMass);
             row.Number("WeldLength", d.weldLength);

@@ -29,8 +29,9 @@ struct DivisionCandidate {
     // FabricationSettings::strakeHeightsMm takes them; empty when they share the height equally.
     std::vector<double> seamHeights;
     int plates = 0;  // of every piece of the order
-    int sheets = 0;
-    double steelUse = 0;    // plate areas over the sheets bought
+    int sheets = 0;         // cut, those from the stock on hand among them
+    int fromStock = 0;      // of them, taken from the stock on hand, which the cost leaves out
+    double steelUse = 0;    // plate areas over the sheets cut
     double steelMass = 0;   // of the sheets bought, kg
     double weldLength = 0;  // of every piece, mm
     double cutLength = 0;   // of every piece, mm

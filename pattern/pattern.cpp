@@ -8,6 +8,7 @@
 
 #include "calc/calculation.h"
 #include "calc/convergence.h"
+#include "calc/development.h"
 #include "calc/developable.h"
 #include "calc/number_text.h"
 #include "pattern/geometry_adapter.h"
@@ -134,6 +135,60 @@ SheetMisfit MisfitOf(const Fabrication& fabrication, bool divisionChosen) {
     return m;
 }
 
+// With stock on hand the choice, which prices every sheet as bought, is weighed again: each
+// division it shows is nested on the stock first (as it would be if given), priced by the
+// sheets still bought, and the cheapest of them is the one chosen. What is shown is then what
+// is cut and bought.
+void WeighOnStock(const CalcState& st, const LineDeveloper& develop, int halfCount, const FabricationSettings& settings,
+                  const Prices& prices, std::vector<DivisionCandidate>& candidates, Fabrication& fabrication,
+                  std::optional<Nesting>& nesting, std::stop_token stop) {
+    struct Weighed {
+        DivisionCandidate candidate;
+        Fabrication fabrication;
+        Nesting nesting;
+    };
+    const StockSheet sheet = *settings.sheet;
+    std::vector<Weighed> weighed;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        Weighed w{candidates[k], {}, {}};
+        if (k == 0) {
+            w.fabrication = fabrication;  // the one chosen: made already
+        } else {
+            FabricationSettings trial = settings;
+            trial.joints = w.candidate.division.joints;
+            trial.strakes = w.candidate.division.strakes;
+            trial.strakeHeightsMm = w.candidate.seamHeights;
+            std::optional<Fabrication> fitting = FittingFabrication(st, develop, halfCount, trial);
+            if (!fitting) continue;
+            w.fabrication = std::move(*fitting);
+        }
+        w.nesting = NestPlatesOnStock(w.fabrication, PlateGapOf(settings), stop);
+        if (!w.nesting.allPlaced) continue;
+        DivisionCandidate& d = w.candidate;
+        const double plateArea = d.steelUse * d.sheets * sheet.width * sheet.height;
+        double steelArea = 0;
+        for (const StockSheet& size : w.nesting.sizes) steelArea += size.width * size.height;
+        const int bought = w.nesting.sheets - w.nesting.fromStock;
+        d.sheets = w.nesting.sheets;
+        d.fromStock = w.nesting.fromStock;
+        d.steelUse = plateArea / steelArea;
+        d.steelMass = bought * sheet.width * sheet.height * st.S * kDensitySteel / 1000;
+        d.cost = DivisionCost(prices, sheet, st.S, bought, {d.weldLength, d.cutLength});
+        weighed.push_back(std::move(w));
+    }
+    if (weighed.empty()) {
+        nesting = NestPlatesOnStock(fabrication, PlateGapOf(settings), stop);
+        return;
+    }
+    // Of equal cost the one the choice put first.
+    std::stable_sort(weighed.begin(), weighed.end(),
+                     [](const Weighed& a, const Weighed& b) { return a.candidate.cost < b.candidate.cost; });
+    candidates.clear();
+    for (const Weighed& w : weighed) candidates.push_back(w.candidate);
+    fabrication = std::move(weighed.front().fabrication);
+    nesting = std::move(weighed.front().nesting);
+}
+
 }  // namespace
 
 Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, const PatternOptions& options,
@@ -176,9 +231,8 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
             cutShort = chosen.cutShort;
             lookedAt = chosen.divisionsLookedAt;
             inChoice = chosen.divisionsInChoice;
-            // The choice prices every sheet as bought; the division it chose then goes on the
-            // stock on hand first.
-            if (!settings.stock.empty()) nesting = NestPlatesOnStock(fabrication, PlateGapOf(settings), stop);
+            if (!settings.stock.empty())
+                WeighOnStock(st, develop, dev.N / 2, settings, prices, candidates, fabrication, nesting, stop);
         } else {
             fabrication = MakeFabrication(st, develop, dev.N / 2, settings);
             if (settings.sheet) nesting = NestPlatesOnStock(fabrication, PlateGapOf(settings), stop);

@@ -546,6 +546,43 @@ TEST(PatternNestingSlow, FiveMetrePiece) {
     ExpectPlacedAsDeveloped({"5 m piece 8 x 4 twice on 1500 x 3000", FiveMetre, {1500, 3000}, 10, -1, 8, 4, 2});
 }
 
+// With stock on hand the divisions shown are weighed as they would be cut: each on the stock
+// first, priced by the sheets still bought, the cheapest first and chosen; taken by hand, each
+// is nested and priced as its row says.
+TEST(CutListSlow, ShownDivisionsOnStockArePricedByWhatIsBought) {
+    FabricationSettings s;
+    s.sheet = StockSheet{1000, 2000};
+    s.stock = {{{1000, 2000}, 2}};
+    const CalcState st = test::ThreeMetrePiece();
+    const Pattern chosen = MakePattern(st, s);
+    ASSERT_TRUE(chosen.nesting && chosen.nesting->chosenForSteel);
+    const std::vector<DivisionCandidate>& rows = chosen.nesting->candidates;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().division.joints, chosen.division.joints);
+    EXPECT_EQ(rows.front().division.strakes, chosen.division.strakes);
+    EXPECT_EQ(rows.front().sheets, chosen.nesting->cutList.sheets);
+    EXPECT_EQ(rows.front().fromStock, chosen.nesting->cutList.fromStock);
+    EXPECT_EQ(rows.front().fromStock, 2);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const DivisionCandidate& d = rows[k];
+        SCOPED_TRACE(k);
+        if (k > 0) EXPECT_LE(rows[k - 1].cost, d.cost);
+        FabricationSettings byHand = s;
+        byHand.joints = d.division.joints;
+        byHand.strakes = d.division.strakes;
+        byHand.strakeHeightsMm = d.seamHeights;
+        const Pattern taken = MakePattern(st, byHand);
+        ASSERT_TRUE(taken.nesting);
+        const CutList& c = taken.nesting->cutList;
+        EXPECT_EQ(c.sheets, d.sheets);
+        EXPECT_EQ(c.fromStock, d.fromStock);
+        EXPECT_NEAR(d.steelMass, c.boughtMass, 1e-6);
+        EXPECT_NEAR(d.steelUse, c.steelUse, 1e-9);
+        EXPECT_NEAR(d.cost, DivisionCost(PricesOf(s, st.S), *s.sheet, st.S, c.bought, {c.weldLength, c.cutLength}),
+                    1e-6);
+    }
+}
+
 // Sheets on hand go first when they spare a purchase, and are left in the rack when they do
 // not; what is left of them and of the sheets cut is written as a stock file, and a remnant
 // from it, read back, holds the plate of a later job without buying any.
