@@ -566,7 +566,9 @@ TEST(CutListSlow, ShownDivisionsOnStockArePricedByWhatIsBought) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const DivisionCandidate& d = rows[k];
         SCOPED_TRACE(k);
-        if (k > 0) EXPECT_LE(rows[k - 1].cost, d.cost);
+        if (k > 0) {
+            EXPECT_LE(rows[k - 1].cost, d.cost);
+        }
         FabricationSettings byHand = s;
         byHand.joints = d.division.joints;
         byHand.strakes = d.division.strakes;
