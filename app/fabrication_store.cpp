@@ -54,19 +54,12 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
     // A list spoilt by hand is dropped: the dialog shows none, and the user sees it.
     if (const auto stock = zem::ParseStockList(store.value(kGroup + QStringLiteral("stock")).toString().toStdString()))
         s.stock = *stock;
-    // Empty or missing: the default gap for the kerf.
-    if (const auto gap = ReadNumber(store.value(kGroup + QStringLiteral("plateGap")).toString()))
-        s.plateGap = *gap;
     const int joints = store.value(kGroup + QStringLiteral("joints"), 0).toInt();
     if (joints > 0)
         s.joints = joints;
     const int strakes = store.value(kGroup + QStringLiteral("strakes"), 0).toInt();
     if (strakes > 0)
         s.strakes = strakes;
-    for (const QString& part : store.value(kGroup + QStringLiteral("jointAngles")).toString().split(
-             QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (const auto angle = ReadNumber(part))
-            s.jointAnglesDegrees.push_back(*angle);
     const auto list = [&](const QString& text) {
         std::vector<double> values;
         for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -74,6 +67,7 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
                 values.push_back(*value);
         return values;
     };
+    s.jointAnglesDegrees = list(store.value(kGroup + QStringLiteral("jointAngles")).toString());
     for (const double n : list(store.value(kGroup + QStringLiteral("platesPerStrake")).toString()))
         s.platesPerStrake.push_back(static_cast<int>(n));
     const QString byStrake = store.value(kGroup + QStringLiteral("jointAnglesByStrake")).toString();
@@ -81,14 +75,13 @@ zem::FabricationSettings LoadFabricationSettings(QSettings& store)
         for (const QString& ring : byStrake.split(QLatin1Char('/')))
             s.jointAnglesByStrake.push_back(list(ring));
     s.strakeHeightsMm = list(store.value(kGroup + QStringLiteral("strakeHeights")).toString());
-    if (const auto offset = ReadNumber(store.value(kGroup + QStringLiteral("jointOffset")).toString()))
-        s.jointOffset = *offset;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("steelPrice")).toString()))
-        s.steelPrice = *price;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("weldPrice")).toString()))
-        s.weldPrice = *price;
-    if (const auto price = ReadNumber(store.value(kGroup + QStringLiteral("cutPrice")).toString()))
-        s.cutPrice = *price;
+    // Empty or missing: none, the default of each.
+    const auto optional = [&](const char* key) { return ReadNumber(store.value(kGroup + QLatin1String(key)).toString()); };
+    s.plateGap = optional("plateGap");  // none: the default gap for the kerf
+    s.jointOffset = optional("jointOffset");
+    s.steelPrice = optional("steelPrice");
+    s.weldPrice = optional("weldPrice");
+    s.cutPrice = optional("cutPrice");
     s.sheet = zem::ParseStockSheet(store.value(kGroup + QStringLiteral("sheet")).toString().toStdString());
     // Stored by an older or newer program, or edited by hand: never start from refused values.
     if (zem::CheckSettings(s))
