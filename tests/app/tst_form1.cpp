@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -1107,22 +1108,39 @@ void TstForm1::dxfAndTableHoldTheRefinedPattern()
     h.Click("ButtonRaschetRazv");
     // The window made its pattern once, from the calculation shown; New calculation drops it.
     QVERIFY(h.form->CalculatedPattern().has_value());
-    const zem::Pattern refined = zem::MakePattern(h.form->State());
-    QCOMPARE(h.form->CalculatedPattern()->N, refined.N);
+    const zem::Pattern& held = *h.form->CalculatedPattern();
+    QCOMPARE(held.N, zem::MakePattern(h.form->State()).N);
 
     h.dialogAnswer = h.Path(QStringLiteral("a.dxf"));
     h.RightClick(kOnDevelopment, kSaveDxf);
-    QCOMPARE(FileBytes(h.dialogAnswer), QByteArray::fromStdString(zem::DxfBytes(refined)));
-
+    const QByteArray dxf = FileBytes(h.dialogAnswer);
     h.dialogAnswer = h.Path(QStringLiteral("a.csv"));
     h.RightClick(kOnDevelopment, kSaveTable);
     const QByteArray table = FileBytes(h.dialogAnswer);
-    QCOMPARE(table, QByteArray::fromStdString(zem::CsvText(refined)));
-    // Two header lines and the 26 division points.
+    QVERIFY(h.sink.errors.isEmpty());
+
+    // The cut outline, not the 12 divisions: its closed polyline has a vertex for each of the
+    // 2 N + 2 points of the fine development, far more than the 26 division points.
+    const QByteArray cut = dxf.mid(dxf.indexOf("\n8\nCUT\n100\nAcDbPolyline\n90\n"));
+    const QByteArray vertices = cut.split('\n').value(6);
+    QVERIFY2(vertices.toInt() > 2 * held.N, cut.left(80).constData());
+    // Two header lines and the 26 division points of that development.
     QCOMPARE(table.count("\r\n"), 28);
+    QVERIFY(table.contains("N = " + QByteArray::number(held.N)));
     QVERIFY(table.contains("\r\npoint,x,y\r\n0,"));
     QVERIFY(table.contains("\r\nA12,"));
-    QVERIFY(h.sink.errors.isEmpty());
+
+    // The same bytes as vokrazv writes for the same boxes: the other front end, run as a user
+    // runs it.
+    QProcess run;
+    run.setWorkingDirectory(h.Path(QString()));
+    run.start(QStringLiteral(ZEM_VOKRAZV), {QStringLiteral("--H"), QStringLiteral("100"), QStringLiteral("--dxf"),
+                                            QStringLiteral("v.dxf"), QStringLiteral("--csv"), QStringLiteral("v.csv")});
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(dxf, FileBytes(h.Path(QStringLiteral("v.dxf"))));
+    QCOMPARE(table, FileBytes(h.Path(QStringLiteral("v.csv"))));
+
     h.Click("ButtonNewRaschet");
     QVERIFY(!h.form->CalculatedPattern().has_value());
 }
