@@ -30,6 +30,13 @@ struct AngleSteps {
 };
 // Two shapes this close along the direction of motion already touch, mm.
 constexpr double kTouch = 1e-7;
+// A plate's outline may reach this far past the usable rectangle of a sheet, mm. The check of
+// whether a plate fits a sheet at all takes its rectangle up to 2 kFitTouchMm over the usable
+// size at the angle it finds; turned to that angle here, its box is recomputed and set against
+// the edge, each with a rounding of its own (some 1e-12 mm): with a tighter bound the plates
+// that fit at the very edge of their angles, as a strake seam set as high as its plates fit
+// makes them, went on no sheet at all.
+constexpr double kEdgeTouch = 5 * kFitTouchMm;
 
 PlanePoint Turn(PlanePoint p, double c, double s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
 
@@ -176,7 +183,7 @@ public:
     // then lowers: called for every pose of a plate, the last position returned is the best.
     std::optional<PlanePoint> BestPosition(const Pose& pose, const Sheet& sheet) {
         const PlaneBox& ob = pose.outlineBox;
-        if (ob.Width() > bin_.Right() - bin_.Left() + kTouch || ob.Height() > bin_.Top() - bin_.Bottom() + kTouch)
+        if (ob.Width() > bin_.Right() - bin_.Left() + kEdgeTouch || ob.Height() > bin_.Top() - bin_.Bottom() + kEdgeTouch)
             return std::nullopt;
         // Even on the sheet's edge its top would be higher than that of a position found.
         if (bin_.Bottom() + ob.Height() > bestScore_.top + 1e-6) return std::nullopt;
@@ -223,7 +230,7 @@ private:
         }
         const double drop = std::min(Move(pose, d, sheet, true), ob.bottom + d.y - bin_.Bottom());
         d.y -= drop;
-        if (ob.top + d.y > bin_.Top() + kTouch) return std::nullopt;
+        if (ob.top + d.y > bin_.Top() + kEdgeTouch) return std::nullopt;
         return d;
     }
 
@@ -422,12 +429,22 @@ std::vector<Pose> Poses(const Polyline& outline, const Polyline& shape, const Tu
     std::vector<Pose> poses;
     // The quarter turns of its blank, and of the rectangle in which it fits the sheet when
     // that lies otherwise (a plate that fits only a little askew), each a few steps either way.
-    std::vector<double> bases{-blank.angle};
-    if (fit.fits && std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2)) > turns.step / 2)
-        bases.push_back(-fit.rectangle.angle);
-    for (const double base : bases) {
+    // A rectangle within half a step of the blank's turns still gets its own quarter turns,
+    // without steps: a plate may fit the sheet in a narrower range of angles than a step, and
+    // only at the angle the fit found is it sure to go on.
+    struct Base {
+        double angle;
+        int steps;
+    };
+    std::vector<Base> bases{{-blank.angle, turns.steps}};
+    if (fit.fits) {
+        const double off = std::abs(std::remainder(fit.rectangle.angle - blank.angle, kPi / 2));
+        if (off > turns.step / 2) bases.push_back({-fit.rectangle.angle, turns.steps});
+        else if (off > 0) bases.push_back({-fit.rectangle.angle, 0});
+    }
+    for (const auto& [base, steps] : bases) {
         for (int quarter = 0; quarter < 4; ++quarter) {
-            for (int k = -turns.steps; k <= turns.steps; ++k) {
+            for (int k = -steps; k <= steps; ++k) {
                 Pose pose;
                 pose.angle = base + quarter * kPi / 2 + k * turns.step;
                 const double c = std::cos(pose.angle), s = std::sin(pose.angle);

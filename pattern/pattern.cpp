@@ -135,6 +135,13 @@ SheetMisfit MisfitOf(const Fabrication& fabrication, bool divisionChosen) {
     return m;
 }
 
+// Every plate that fits the stock sheet goes on one: the nesting tries it at the very angle at
+// which it fits. A nesting that still left one off would count the sheets of the others as the
+// whole order, a buy list and sheet files short of a plate: a fault of the program, never a result.
+void ExpectEveryPlateNested(const Nesting& nesting) {
+    if (!nesting.allPlaced) throw std::logic_error("the nesting left a plate that fits the stock sheet on no sheet");
+}
+
 // With stock on hand the choice, which prices every sheet as bought, is weighed again: each
 // division it shows is nested on the stock first (as it would be if given), priced by the
 // sheets still bought, and the cheapest of them is the one chosen. What is shown is then what
@@ -242,6 +249,7 @@ Pattern MakePattern(const CalcState& st, const FabricationSettings& settings, co
         if (settings.sheet && !fabrication.allFit) {
             throw FabricationError(MisfitOf(fabrication, chooseForSteel));
         }
+        if (nesting) ExpectEveryPlateNested(*nesting);
         const std::vector<Plate> developed = DevelopedPlates(
             fabrication, SurfaceLinesOf(st, dev, options.bendStepDeg, options.bendAngleDeg), NamedSurfacePoints());
         // An order of several pieces: every piece's plates, named by their piece; the laid-out
@@ -405,6 +413,7 @@ Pattern MakeOrder(const std::vector<OrderPiece>& pieces, const FabricationSettin
     for (const Plate& plate : out.plates) outlines.push_back(plate.outline);
     const Nesting nesting =
         NestOutlinesOnStock(outlines, *order.sheet, order.stock, order.sheetGap, PlateGapOf(order), stop);
+    ExpectEveryPlateNested(nesting);
     out.nesting = NestedPattern(out.plates, areas, nesting, out.state.S, lengths);
     if (progress) ++progress->done;
     out.cutSize = CutSize(out.plates);

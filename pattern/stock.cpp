@@ -311,9 +311,6 @@ SheetFit FitOnSheet(const Polyline& outline, StockSheet sheet, double gap, bool 
 SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool turning) {
     const double usableWidth = sheet.width - 2 * gap;
     const double usableHeight = sheet.height - 2 * gap;
-    // A rectangle found at the edge of the angles that fit touches the sheet's usable edge up to
-    // the rounding of the angle (a few 1e-13 mm on a 3 m plate): it fits.
-    constexpr double kTouchMm = 1e-7;
     const auto slackOf = [&](const TurnedRectangle& r) {
         return std::min(usableWidth - r.width, usableHeight - r.height);
     };
@@ -337,7 +334,7 @@ SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool
     if (slackOf(least) >= 0) return {true, least};
     if (slackOf(across) >= 0) return {true, across};
     // Every enclosing rectangle is at least the least width each way.
-    if (leastWidth > std::min(usableWidth, usableHeight) + kTouchMm) return {false, least};
+    if (leastWidth > std::min(usableWidth, usableHeight) + kFitTouchMm) return {false, least};
 
     // Otherwise the angles theta at which the width along theta is within the usable width and
     // the width along theta + pi/2 within the usable height, solved piece by piece of the
@@ -345,8 +342,8 @@ SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool
     // angles that fit, the area is least at an end of an interval or where a side lies along a
     // hull edge (a break of either extent).
     const std::vector<ExtentPiece> pieces = ExtentPieces(hull);
-    const auto alongWidth = WithinExtent(pieces, 0, usableWidth + kTouchMm);
-    const auto alongHeight = WithinExtent(pieces, std::numbers::pi / 2, usableHeight + kTouchMm);
+    const auto alongWidth = WithinExtent(pieces, 0, usableWidth + kFitTouchMm);
+    const auto alongHeight = WithinExtent(pieces, std::numbers::pi / 2, usableHeight + kFitTouchMm);
     std::vector<double> candidates;
     for (std::size_t i = 0, j = 0; i < alongWidth.size() && j < alongHeight.size();) {
         const double a = std::max(alongWidth[i].first, alongHeight[j].first);
@@ -364,7 +361,7 @@ SheetFit FitHullOnSheet(const Polyline& hull, StockSheet sheet, double gap, bool
     SheetFit best{false, least};
     for (const double angle : candidates) {
         const TurnedRectangle r = RectangleAt(hull, angle, hints);
-        if (slackOf(r) < -2 * kTouchMm) continue;
+        if (slackOf(r) < -2 * kFitTouchMm) continue;
         if (!best.fits || r.Area() < best.rectangle.Area()) best = {true, r};
     }
     return best;

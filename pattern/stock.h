@@ -70,6 +70,12 @@ TurnedRectangle BlankRectangle(const Polyline& outline);
 Polyline ConvexHullOf(const Polyline& outline);
 TurnedRectangle BlankRectangleOfHull(const Polyline& hull);
 
+// A rectangle found at the edge of the angles that fit touches the sheet's usable edge up to
+// the rounding of the angle (a few 1e-13 mm on a 3 m plate): up to this much over, mm, it fits.
+// The angles are found where the extent is the usable size plus this, and a rectangle at one is
+// taken up to twice this over.
+inline constexpr double kFitTouchMm = 1e-7;
+
 // Whether the outline fits a stock sheet less `gap` on every side, and how. rectangle is the
 // outline's enclosing rectangle at the chosen angle, its width along the sheet's width (the
 // sheet may lie either way round: that is part of turning). Without turning only the outline's

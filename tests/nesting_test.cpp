@@ -102,6 +102,31 @@ TEST_P(NestedPlates, LieApartInsideTheirSheetsMovedRigidly) {
     EXPECT_LE(n.sheets, static_cast<int>(f.plates.size()) * f.settings.quantity);
 }
 
+// A strake seam set as high as its plates fit leaves plates that fit the sheet only at the very
+// edge of their turns: the 5 m piece's middle strake at seams of about 470 and 1446 mm, each plate
+// 1480 mm across the 1480 mm between the edge gaps of a 1500 mm sheet. Such plates went on no
+// sheet at all (the check that they fit took them up to 2e-7 mm over the edge, the nesting not),
+// and the cut list counted 13 sheets for the 26 others. Every plate goes on a sheet, soundly.
+TEST(NestPlates, PlatesFittingOnlyAtTheEdgeOfTheirTurnsGoOnASheet) {
+    const CalcState st = FiveMetre();
+    const LineDeveloper develop = PlateDeveloper(st);
+    const int halfCount = DevelopPattern(st).N / 2;
+    for (const double seam : {469.0, 470.0, 471.0}) {
+        SCOPED_TRACE(seam);
+        FabricationSettings s = OnSheet({1500, 3000}, 10);
+        s.joints = 10;
+        s.strakes = 3;
+        s.strakeHeightsMm = {seam, seam + (2422 - seam) / 2};
+        const Fabrication f = MakeFabrication(st, develop, halfCount, s);
+        ASSERT_TRUE(f.allFit);
+        int atTheEdge = 0;
+        for (const CutPlate& plate : f.plates)
+            atTheEdge += std::min(plate.fit->rectangle.width, plate.fit->rectangle.height) > 1480 - 1e-6;
+        EXPECT_GT(atTheEdge, 0) << "no plate fits only at the edge: the case no longer shows the fault";
+        ExpectSound(f, NestPlates(f, DefaultPlateGap(0)));
+    }
+}
+
 // The copies of an order's pieces share their poses and skip the sheets an earlier copy found
 // full: a shortcut, so the layout must be exactly the one of every outline nested on its own.
 TEST(NestPlates, PiecesOfAnOrderLieAsTheirOutlinesRepeated) {
