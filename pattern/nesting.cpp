@@ -107,43 +107,51 @@ struct RoomRing {
     PlanePoint shift;
 };
 
-double Room(const RoomRing& moving, const RoomRing& fixed, bool down, double room = kInfinity) {
-    const auto across = [down](PlanePoint p) { return down ? p.x : p.y; };
-    const auto along = [down](PlanePoint p) { return down ? p.y : p.x; };
-    const auto rays = [&](const RoomRing& source, const RoomRing& ring, double sign) {
-        const Sorted& from = source.sorted;
-        if (from.empty()) return;
-        const Polyline& to = ring.points;
-        const double first = from.front().x, last = from.back().x;
-        // Every ray starts at least this far along (sign +1) or at most (sign -1): the side of
-        // the source's box, the least (greatest) of the same values.
-        const double nearest = sign > 0 ? (down ? source.box.bottom : source.box.left)
-                                        : (down ? source.box.top : source.box.right);
-        for (std::size_t run = 0; run < ring.runs.size(); ++run) {
-            const PlaneBox box = Shifted(ring.runs[run], ring.shift);
-            if ((down ? box.right : box.top) < first || (down ? box.left : box.bottom) > last) continue;
-            if ((sign > 0 ? nearest - (down ? box.top : box.right) : (down ? box.bottom : box.left) - nearest) >= room)
-                continue;
-            const std::size_t end = std::min((run + 1) * kRunEdges, to.size() - 1);
-            for (std::size_t j = run * kRunEdges; j < end; ++j) {
-                const double a0 = across(to[j]), a1 = across(to[j + 1]);
-                if (a0 == a1) continue;  // an edge along the motion is met at its ends
-                const double lo = std::min(a0, a1), hi = std::max(a0, a1);
-                if (hi < first || lo > last) continue;  // no point of the other shape across from it
-                const double e0 = along(to[j]), e1 = along(to[j + 1]);
-                if ((sign > 0 ? nearest - std::max(e0, e1) : std::min(e0, e1) - nearest) >= room) continue;
-                const double slope = (along(to[j + 1]) - along(to[j])) / (a1 - a0);
-                auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
-                for (; p != from.end() && p->x <= hi; ++p) {
-                    const double gap = sign * (p->y - (along(to[j]) + (p->x - a0) * slope));
-                    if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
-                }
+// The shortest ray from a vertex of `source` to an edge of `ring` along the motion (sign +1: the
+// source moves, -1: the ring does), if shorter than `room`. The direction is a template argument
+// so that the innermost loops, which take most of a nesting's time, carry no branch on it.
+template <bool down, int sign>
+double Rays(const RoomRing& source, const RoomRing& ring, double room) {
+    constexpr double kSign = sign;
+    const auto across = [](PlanePoint p) { return down ? p.x : p.y; };
+    const auto along = [](PlanePoint p) { return down ? p.y : p.x; };
+    const Sorted& from = source.sorted;
+    if (from.empty()) return room;
+    const Polyline& to = ring.points;
+    const double first = from.front().x, last = from.back().x;
+    // Every ray starts at least this far along (sign +1) or at most (sign -1): the side of
+    // the source's box, the least (greatest) of the same values.
+    const double nearest = sign > 0 ? (down ? source.box.bottom : source.box.left)
+                                    : (down ? source.box.top : source.box.right);
+    for (std::size_t run = 0; run < ring.runs.size(); ++run) {
+        if (room <= 0) return room;  // touching already: nothing comes closer
+        const PlaneBox box = Shifted(ring.runs[run], ring.shift);
+        if ((down ? box.right : box.top) < first || (down ? box.left : box.bottom) > last) continue;
+        if ((sign > 0 ? nearest - (down ? box.top : box.right) : (down ? box.bottom : box.left) - nearest) >= room)
+            continue;
+        const std::size_t end = std::min((run + 1) * kRunEdges, to.size() - 1);
+        for (std::size_t j = run * kRunEdges; j < end; ++j) {
+            const double a0 = across(to[j]), a1 = across(to[j + 1]);
+            if (a0 == a1) continue;  // an edge along the motion is met at its ends
+            const double lo = std::min(a0, a1), hi = std::max(a0, a1);
+            if (hi < first || lo > last) continue;  // no point of the other shape across from it
+            const double e0 = along(to[j]), e1 = along(to[j + 1]);
+            if ((sign > 0 ? nearest - std::max(e0, e1) : std::min(e0, e1) - nearest) >= room) continue;
+            const double slope = (e1 - e0) / (a1 - a0);
+            auto p = std::lower_bound(from.begin(), from.end(), lo, [](PlanePoint q, double v) { return q.x < v; });
+            for (; p != from.end() && p->x <= hi; ++p) {
+                const double gap = kSign * (p->y - (e0 + (p->x - a0) * slope));
+                if (gap >= -kTouch) room = std::min(room, std::max(gap, 0.0));
             }
         }
-    };
-    rays(moving, fixed, 1);
-    rays(fixed, moving, -1);
+    }
     return room;
+}
+
+template <bool down>
+double Room(const RoomRing& moving, const RoomRing& fixed, double room = kInfinity) {
+    room = Rays<down, 1>(moving, fixed, room);
+    return room <= 0 ? room : Rays<down, -1>(fixed, moving, room);
 }
 
 // The usable rectangle of a sheet in the working frame, where x runs along the long side:
@@ -240,6 +248,7 @@ private:
         double room = kInfinity;
         bool shifted = false;
         for (const Placed& p : sheet.placed) {
+            if (room <= 0) break;  // touching one already
             const bool beside = down ? (p.box.right < box.left || p.box.left > box.right || p.box.bottom > box.top)
                                      : (p.box.top < box.bottom || p.box.bottom > box.top || p.box.left > box.right);
             if (beside) continue;
@@ -256,8 +265,9 @@ private:
                     movingSorted_[i] = {sorted[i].x + shift.x, sorted[i].y + shift.y};
                 shifted = true;
             }
-            room = Room({moving_, movingSorted_, box, pose.runs, d},
-                        {p.shape, down ? p.acrossDown : p.acrossLeft, p.box, p.runs, {0, 0}}, down, room);
+            const RoomRing movingRing{moving_, movingSorted_, box, pose.runs, d};
+            const RoomRing fixedRing{p.shape, down ? p.acrossDown : p.acrossLeft, p.box, p.runs, {0, 0}};
+            room = down ? Room<true>(movingRing, fixedRing, room) : Room<false>(movingRing, fixedRing, room);
         }
         return room;
     }
