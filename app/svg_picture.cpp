@@ -19,25 +19,33 @@ void InitPictureResources()
 }
 
 SvgPicture::SvgPicture(const QString& resource, Fit fit, QWidget* parent)
-    : QWidget(parent), renderer_(new QSvgRenderer(resource, this)), fit_(fit)
+    : QWidget(parent), resource_(resource), fit_(fit)
 {
-    renderer_->setAspectRatioMode(Qt::IgnoreAspectRatio);
     setFocusPolicy(Qt::NoFocus);
+}
+
+QSvgRenderer* SvgPicture::Renderer() const
+{
+    if (!renderer_) {
+        renderer_ = new QSvgRenderer(resource_, const_cast<SvgPicture*>(this));
+        renderer_->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    }
+    return renderer_;
 }
 
 bool SvgPicture::IsLoaded() const
 {
-    return renderer_->isValid();
+    return Renderer()->isValid();
 }
 
 QSize SvgPicture::NaturalSize() const
 {
-    return renderer_->defaultSize();
+    return Renderer()->defaultSize();
 }
 
 QRectF SvgPicture::DrawingRect() const
 {
-    const QSizeF natural = renderer_->defaultSize();
+    const QSizeF natural = Renderer()->defaultSize();
     if (fit_ == Fit::Stretch || natural.isEmpty())
         return QRectF(rect());
     const double scale = std::min(width() / natural.width(), height() / natural.height());
@@ -46,7 +54,7 @@ QRectF SvgPicture::DrawingRect() const
 
 void SvgPicture::paintEvent(QPaintEvent*)
 {
-    if (!renderer_->isValid())
+    if (!Renderer()->isValid())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

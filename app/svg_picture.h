@@ -1,8 +1,11 @@
 #pragma once
 // A picture box holding one vector drawing. Either the drawing keeps its proportions, scaled
-// to the box's width and drawn at the top left, or it is stretched over the whole box.
+// to the box's width and drawn at the top left, or it is stretched over the whole box. The
+// drawing is read when first needed: the two pictures of the pattern stay hidden until a
+// calculation, and reading them at start was most of the window's parsing there.
 
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 class QSvgRenderer;
@@ -27,7 +30,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QSvgRenderer* renderer_;
+    QSvgRenderer* Renderer() const;
+
+    QString resource_;
+    mutable QSvgRenderer* renderer_ = nullptr;
     Fit fit_;
 };
 
