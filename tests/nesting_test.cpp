@@ -127,6 +127,20 @@ TEST(NestPlates, PlatesFittingOnlyAtTheEdgeOfTheirTurnsGoOnASheet) {
     }
 }
 
+// The choice sets a strake seam as high as its plates fit, so that they fit the sheet only at
+// the very edge of their turns. While the nesting put such plates on no sheet, the choice passed
+// their division over: this piece, whose only division that fits the 1000 x 2000 sheet has its
+// seams set so, was refused as if none fitted.
+TEST(DivisionChoice, TakesADivisionWhosePlatesFitOnlyAtTheEdgeOfTheirTurns) {
+    const Pattern p = MakePattern(test::Calculated(4.1, 4375, 5296, 1336, 4.6, 30), OnSheet({1000, 2000}, 10));
+    ASSERT_TRUE(p.nesting.has_value());
+    EXPECT_TRUE(p.nesting->chosenForSteel);
+    EXPECT_TRUE(p.nesting->allPlaced);
+    EXPECT_FALSE(p.nesting->candidates.empty());
+    EXPECT_FALSE(p.nesting->candidates.front().seamHeights.empty());
+    EXPECT_EQ(p.nesting->cutList.sheets, p.nesting->candidates.front().sheets);
+}
+
 // The copies of an order's pieces share their poses and skip the sheets an earlier copy found
 // full: a shortcut, so the layout must be exactly the one of every outline nested on its own.
 TEST(NestPlates, PiecesOfAnOrderLieAsTheirOutlinesRepeated) {
