@@ -13,7 +13,6 @@ namespace zem {
 
 namespace {
 
-constexpr double kDegree = kPi / 180;
 // A joint angle is "at" a line of the strip when they agree to this (radians). Lines are put
 // at the joints by construction, so they agree to a few ulps of 2 pi; 1e-9 rad is 1e-6 mm on
 // a 2 m circle, and far below any spacing of lines.
