@@ -3,8 +3,9 @@
 // the piece against what it joins before steel is cut. The view only draws the triangles of the
 // plates' solids (the same the STL holds); it computes no geometry of the piece.
 //
-// Drawn with a QOpenGLWidget. Where OpenGL is missing (the offscreen platform, a remote display
-// without GLX) no GL widget is made at all: the view says so in words instead.
+// Drawn with a QOpenGLWidget, which a module of its own brings (app/gl_view_module.h). Where
+// OpenGL is missing (the offscreen platform, a remote display without GLX), or the module,
+// no GL widget is made at all: the view says so in words instead.
 
 #include <QString>
 #include <array>
@@ -21,9 +22,12 @@
 class QLabel;
 class QStackedLayout;
 
-class ModelGlWidget;
+namespace zem::view_module {
+class PlatesGl;
+}
 
-// Why OpenGL cannot be used here; empty when a context can be made current. Tried once.
+// Why the GL view cannot be used here: no OpenGL context can be made current, or its module
+// does not load. Empty when it can. Tried once.
 QString OpenGlProblem();
 
 // One of nine colours a plate is drawn in.
@@ -52,7 +56,7 @@ public:
 private:
     QStackedLayout* stack_ = nullptr;
     QLabel* message_ = nullptr;
-    ModelGlWidget* gl_ = nullptr;  // null where OpenGL is missing
+    zem::view_module::PlatesGl* gl_ = nullptr;  // null where OpenGL or the view's module is missing
     std::size_t triangles_ = 0;
 };
 

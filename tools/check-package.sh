@@ -47,6 +47,15 @@ printf '%s\n' "$depends" | tr ',' '\n' | grep -q '^ *libocct-' || fail "the pack
 step "apt-get install $deb"
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" || fail "apt-get install"
 
+step "the three modules are where the programs look for them"
+for module in model view pdf; do
+  dpkg -L vok-trovelunk | grep -q "/vok-trovelunk/libvok-trovelunk-$module\.so\$" ||
+    fail "the package holds no libvok-trovelunk-$module.so"
+done
+# The 3D view's module alone links Qt's OpenGL widgets; the package must bring them.
+printf '%s\n' "$depends" | tr ',' '\n' | grep -q '^ *libqt6openglwidgets6' ||
+  fail "the package does not depend on Qt's OpenGL widgets"
+
 step "vokrazv runs and makes a 3D model and a template; every program has its manual page"
 (cd "$work" && vokrazv >"$work/vokrazv.out") || fail "vokrazv exit $?"
 [ -s "$work/vokrazv.out" ] || fail "vokrazv printed nothing"

@@ -47,6 +47,10 @@ def main():
         med[name] = (statistics.median(times), statistics.median(mems))
         print(f"  {name:6s}  {med[name][0] * 1000:7.1f} ms  {med[name][1] / 1024:6.1f} MiB")
     print(f"  ratio   time {med['window'][0] / med['bare'][0]:.2f}  memory {med['window'][1] / med['bare'][1]:.2f}")
+    # Each window run against the bare run just before it: a slower spell of the machine
+    # (another process, the CPU's clock) then weighs on both sides of a ratio alike.
+    paired = [w / b for w, b in zip(results["window"][0], results["bare"][0])]
+    print(f"  paired  time {statistics.median(paired):.2f} (median of {runs} run-by-run ratios)")
 
 
 if __name__ == "__main__":

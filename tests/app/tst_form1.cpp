@@ -67,19 +67,22 @@ public:
 
 enum class Settings { Delivered, Missing, Unreadable, Binary };
 
-// The files of Open CASCADE (its toolkits are all libTK*) this process has mapped, so that a
-// failure shows which were loaded.
-QStringList MappedKernelFiles()
+// The files this process has mapped whose names start so, so that a failure shows which were
+// loaded.
+QStringList MappedFiles(QLatin1String start)
 {
     QStringList files;
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
         const QString file = QString::fromStdString(line.substr(line.rfind(' ') + 1));
-        if (file.contains(QLatin1String("/libTK")) && !files.contains(file))
+        if (file.contains(QLatin1Char('/') + start) && !files.contains(file))
             files << file;
     }
     return files;
 }
+
+// Open CASCADE's toolkits are all libTK*.
+QStringList MappedKernelFiles() { return MappedFiles(QLatin1String("libTK")); }
 
 const QString kInitialScriptCaption = QStringLiteral("Файл развертки \"по точкам\"");
 
@@ -348,8 +351,9 @@ void TstForm1::initTestCase()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
 }
 
-// Open CASCADE is loaded only for a model: the window's start and a calculation map none of
-// it. First of the slots, as the later ones open the 3D view.
+// Open CASCADE is loaded only for a model, and Qt's OpenGL libraries only for the 3D view: the
+// window's start and a calculation map none of them. First of the slots, as the later ones
+// open the 3D view.
 void TstForm1::startAndCalculationLoadNoModellingKernel()
 {
     QVERIFY2(!zem::ModelModuleLoaded(), "an earlier slot made a model");
@@ -358,6 +362,7 @@ void TstForm1::startAndCalculationLoadNoModellingKernel()
     QVERIFY2(h.sink.errors.isEmpty(), qPrintable(h.sink.errors.join(QLatin1Char('|'))));
     QVERIFY(h.Shown("LabelSpravka1"));
     QCOMPARE(MappedKernelFiles(), QStringList());
+    QCOMPARE(MappedFiles(QLatin1String("libQt6OpenGL")), QStringList());
     QVERIFY(!zem::ModelModuleLoaded());
 }
 
