@@ -29,6 +29,14 @@ constexpr int kSeamNestings = 8;
 constexpr int kSeamBisections = 6;
 // The lowest a strake may be, as a share of the line 6-A6: lower bands are offcuts, not plates.
 constexpr double kLeastStrakeShare = 1.0 / 20;
+// Nestings the search with a narrow first strake may spend (below).
+constexpr int kNarrowNestings = 4;
+// That strake's height, as a share of the line 6-A6.
+constexpr double kNarrowShare = 1.0 / 10;
+// Counts around of the other strakes tried besides their nearest to equal lengths: this many
+// more or fewer, at most so many divisions made in all.
+constexpr int kNarrowCountSteps = 2;
+constexpr std::size_t kNarrowTries = 12;
 
 bool SameDivision(const Division& a, const Division& b) {
     return a.joints == b.joints && a.strakes == b.strakes && a.around == b.around;
@@ -72,8 +80,10 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
                                                                : best.back().cost;
     };
     int nested = 0;
-    if (progress) progress->total = static_cast<int>(divisions.size()) + seamFamilies;
-    chosen.divisionsInChoice = static_cast<int>(divisions.size()) + seamFamilies;
+    // The seam families are looked at twice: with the seams set from the bottom, and above a
+    // narrow first strake.
+    if (progress) progress->total = static_cast<int>(divisions.size()) + 2 * seamFamilies;
+    chosen.divisionsInChoice = static_cast<int>(divisions.size()) + 2 * seamFamilies;
     const auto started = std::chrono::steady_clock::now();
     const auto timeIsUp = [&] {
         return settings.choiceSeconds && first &&
@@ -82,9 +92,10 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     // The settings of one division given whole.
     const auto trialOf = [&](const Division& division, const std::vector<double>& heights) {
         FabricationSettings trial = settings;
-        trial.joints = division.joints;
+        trial.joints.reset();
+        if (division.around.empty()) trial.joints = division.joints;
         trial.jointAnglesDegrees.clear();
-        trial.platesPerStrake.clear();
+        trial.platesPerStrake = division.around;
         trial.jointAnglesByStrake.clear();
         trial.strakes = division.strakes;
         if (!heights.empty()) trial.strakeHeightsMm = heights;
@@ -93,7 +104,17 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     // Weighs one division given whole, nested only as far as it could still cost less than
     // `limit` and than the last of the best few; among them when it does. Its cost, or nothing
     // when it does not fit or was given up.
-    const auto weigh = [&](const FabricationSettings& trial, double limit) -> std::optional<double> {
+    bool passedOver = false;  // the last division weighed cost too much by its area alone
+    // A division made, with what its cost is bounded by before it is nested.
+    struct Made {
+        Fabrication fabrication;
+        SeamLengths lengths;  // of the whole order
+        double area = 0;      // of the whole order's plates
+        int byArea = 0;       // sheets that area needs at least
+        double leastCost = 0;
+    };
+    // The division of the trial's settings when every plate fits the sheet.
+    const auto make = [&](const FabricationSettings& trial) -> std::optional<Made> {
         std::optional<Fabrication> fitting;
         try {
             fitting = FittingFabrication(st, develop, halfCount, trial);
@@ -101,21 +122,33 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             return std::nullopt;  // a division the piece cannot take
         }
         if (!fitting) return std::nullopt;  // a plate that no sheet takes
-        Fabrication& fabrication = *fitting;
+        Made made{std::move(*fitting), {}, 0, 0, 0};
         // The whole order is weighed: every piece's welds, cuts and plates.
         const int pieces = std::max(1, settings.quantity);
-        SeamLengths lengths = LengthsOf(fabrication);
-        lengths.weld *= pieces;
-        lengths.cut *= pieces;
-        double area = 0;
-        for (const CutPlate& plate : fabrication.plates) area += plate.area;
-        area *= pieces;
+        made.lengths = LengthsOf(made.fabrication);
+        made.lengths.weld *= pieces;
+        made.lengths.cut *= pieces;
+        for (const CutPlate& plate : made.fabrication.plates) made.area += plate.area;
+        made.area *= pieces;
+        made.byArea = SheetsByArea(made.area, sheet, settings.sheetGap);
+        made.leastCost = DivisionCost(prices, sheet, st.S, made.byArea, made.lengths);
+        return made;
+    };
+    const auto weighMade = [&](const FabricationSettings& trial, Made made, double limit) -> std::optional<double> {
+        passedOver = false;
+        Fabrication& fabrication = made.fabrication;
+        const int pieces = std::max(1, settings.quantity);
+        const SeamLengths& lengths = made.lengths;
+        const double area = made.area;
+        const int byArea = made.byArea;
         // No nesting takes fewer sheets than the area needs: a division that costs too much even
         // so is passed over unnested. Equal cost is not enough: it would rank after the one of
         // that cost found first.
         limit = std::min(limit, bar());
-        const int byArea = SheetsByArea(area, sheet, settings.sheetGap);
-        if (DivisionCost(prices, sheet, st.S, byArea, lengths) >= limit) return std::nullopt;
+        if (made.leastCost >= limit) {
+            passedOver = true;
+            return std::nullopt;
+        }
         // Nested only as far as its sheets could still keep it below the bar.
         int fewerThan = kAnySheets;
         if (std::isfinite(limit)) {
@@ -149,16 +182,36 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         if (static_cast<int>(best.size()) > kShownDivisions) best.pop_back();
         return candidate.cost;
     };
+    // Weighs one division given whole, nested only as far as it could still cost less than
+    // `limit` and than the last of the best few; among them when it does. Its cost, or nothing
+    // when it does not fit or was given up.
+    const auto weigh = [&](const FabricationSettings& trial, double limit) -> std::optional<double> {
+        passedOver = false;
+        std::optional<Made> made = make(trial);
+        if (!made) return std::nullopt;
+        return weighMade(trial, std::move(*made), limit);
+    };
 
+    // The divisions at equal shares are all made first and nested the cheapest by their area
+    // first: the bar of the best few then falls soonest, and the nestings after it are given
+    // up early. Of equal bounds, fewer plates first.
+    std::vector<std::pair<FabricationSettings, Made>> equalShares;
     for (const Division& division : divisions) {
+        if (stop.stop_requested()) throw NestingCancelled();
+        ++chosen.divisionsLookedAt;
+        if (progress) ++progress->done;
+        FabricationSettings trial = trialOf(division, {});
+        if (std::optional<Made> one = make(trial)) equalShares.emplace_back(std::move(trial), std::move(*one));
+    }
+    std::stable_sort(equalShares.begin(), equalShares.end(),
+                     [](const auto& a, const auto& b) { return a.second.leastCost < b.second.leastCost; });
+    for (auto& [trial, one] : equalShares) {
         if (stop.stop_requested()) throw NestingCancelled();
         if (timeIsUp()) {
             chosen.cutShort = true;
             break;
         }
-        ++chosen.divisionsLookedAt;
-        if (progress) ++progress->done;
-        weigh(trialOf(division, {}), std::numeric_limits<double>::infinity());
+        weighMade(trial, std::move(one), std::numeric_limits<double>::infinity());
     }
 
     if (moveSeams && !chosen.cutShort) {
@@ -166,13 +219,14 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         const SpaceLine line = SeamLine(piece);
         const double length = Distance(line.lower, line.upper);
         const double least = kLeastStrakeShare * length;
-        // The strake seams of a division set from the bottom, each strake as high as its plates
-        // fit the sheet and no higher than an equal share of what is left; nothing when even the
-        // lowest strake's plates do not fit, or the top strake's do not.
-        const auto fitted = [&](const Division& division) -> std::optional<std::vector<double>> {
+        // The strake seams of a division set from the bottom, above the seams given, each strake
+        // as high as its plates fit the sheet and no higher than an equal share of what is
+        // left; nothing when even the lowest strake's plates do not fit, or the top strake's do
+        // not, or when, with no seams given, that is equal shares.
+        const auto fitted = [&](const Division& division,
+                                std::vector<double> heights) -> std::optional<std::vector<double>> {
             const int m = division.strakes;
-            std::vector<double> heights;
-            bool lowered = false;  // else equal shares stand for these seams
+            bool lowered = !heights.empty();  // else equal shares stand for these seams
             // The seams above seam k at equal shares of the rest.
             const auto withRest = [&](std::vector<double> h, double at) {
                 h.push_back(at);
@@ -187,7 +241,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
                     return false;
                 }
             };
-            for (int k = 0; k + 1 < m; ++k) {
+            for (int k = static_cast<int>(heights.size()); k + 1 < m; ++k) {
                 const double below = heights.empty() ? 0 : heights.back();
                 double low = below + least;
                 double high = below + (length - below) / (m - k);
@@ -222,11 +276,100 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             }
             ++chosen.divisionsLookedAt;
             if (progress) ++progress->done;
-            const std::optional<std::vector<double>> heights = fitted(division);
+            const std::optional<std::vector<double>> heights = fitted(division, {});
             if (!heights) continue;
             const int before = nested;
             weigh(trialOf(division, *heights), std::numeric_limits<double>::infinity());
             seamNestings += nested - before;
+        }
+
+        // A narrow first strake: its plates, short and narrow, fill the room that the wide
+        // plates of the strakes above leave on their sheets (the 5 m piece in 14, 12 and 8
+        // around takes 13 or 14 sheets where the best of one count in every strake takes 15).
+        // For each count around and number of strakes as above, the first strake takes a tenth
+        // of the line and the seams above are set as above, with that count in the second
+        // strake; every other strake takes as many plates as keep them as long around as the
+        // second strake's, by the diameter at its middle, or the nearest count that fits and
+        // keeps the joints' offset from the strakes beside it.
+        const auto makes = [&](const Division& division, const std::vector<double>& heights) {
+            try {
+                return FittingFabrication(st, develop, halfCount, trialOf(division, heights)).has_value();
+            } catch (const FabricationError&) {
+                return false;
+            }
+        };
+        const double narrow = std::floor(kNarrowShare * length);
+        // The diameter halfway up a strake, between the two circles' by its share of the line.
+        const auto middleDiameter = [&](double below, double above) {
+            return st.Dn + (st.Dv - st.Dn) * (below + above) / 2 / length;
+        };
+        int narrowNestings = 0;
+        // Once a division of so many strakes costs too much by its area alone, those of more
+        // plates around, with more weld, are not looked at.
+        std::vector<bool> tooDear(kChoiceMaxStrakes + 1, false);
+        const double fillerLength = (std::max(sheet.width, sheet.height) - 2 * settings.sheetGap) / 2;
+        for (const Division& division : seamDivisions) {
+            if (chosen.cutShort || narrow < least) break;
+            if (stop.stop_requested()) throw NestingCancelled();
+            if (narrowNestings >= kNarrowNestings || timeIsUp()) {
+                chosen.cutShort = timeIsUp();
+                break;
+            }
+            ++chosen.divisionsLookedAt;
+            if (progress) ++progress->done;
+            if (tooDear[static_cast<std::size_t>(division.strakes)]) continue;
+            const std::optional<std::vector<double>> heights = fitted(division, {narrow});
+            if (!heights) continue;
+            const int m = division.strakes;
+            std::vector<double> bounds{0};
+            bounds.insert(bounds.end(), heights->begin(), heights->end());
+            bounds.push_back(length);
+            const double reference = middleDiameter(bounds[1], bounds[2]);
+            // Each count's nearest, then the nearest others in turn, fewest changes first.
+            std::vector<int> nearest(static_cast<std::size_t>(m), division.joints);
+            for (int k = 0; k < m; ++k)
+                if (k != 1)
+                    nearest[static_cast<std::size_t>(k)] = std::max(
+                        1, static_cast<int>(std::lround(division.joints *
+                                                        middleDiameter(bounds[static_cast<std::size_t>(k)],
+                                                                       bounds[static_cast<std::size_t>(k) + 1]) /
+                                                        reference)));
+            std::vector<std::vector<int>> tries{{}};
+            for (int k = 0; k < m; ++k) {
+                std::vector<std::vector<int>> longer;
+                for (const std::vector<int>& t : tries)
+                    for (int d = -kNarrowCountSteps; d <= kNarrowCountSteps; ++d) {
+                        if (k == 1 && d != 0) continue;
+                        std::vector<int> more = t;
+                        more.push_back(d);
+                        longer.push_back(std::move(more));
+                    }
+                tries = std::move(longer);
+            }
+            const auto changes = [](const std::vector<int>& t) {
+                int n = 0;
+                for (const int d : t) n += std::abs(d);
+                return n;
+            };
+            std::stable_sort(tries.begin(), tries.end(),
+                             [&](const std::vector<int>& a, const std::vector<int>& b) { return changes(a) < changes(b); });
+            Division counts(division.joints, m);
+            bool made = false;
+            for (std::size_t t = 0; t < tries.size() && t < kNarrowTries && !made; ++t) {
+                counts.around.clear();
+                for (int k = 0; k < m; ++k)
+                    counts.around.push_back(std::max(1, nearest[static_cast<std::size_t>(k)] + tries[t][static_cast<std::size_t>(k)]));
+                // Plates that fill in are short: two of them end to end along a sheet at most.
+                if (kPi * middleDiameter(0, bounds[1]) / counts.around[0] > fillerLength) continue;
+                made = makes(counts, *heights);
+            }
+            if (!made) continue;
+            // Nested only as far as it could still be the cheapest: a runner-up of this kind is
+            // not worth its time.
+            const int before = nested;
+            weigh(trialOf(counts, *heights), best.empty() ? std::numeric_limits<double>::infinity() : best.front().cost);
+            narrowNestings += nested - before;
+            if (passedOver) tooDear[static_cast<std::size_t>(m)] = true;
         }
     }
     chosen.divisionsNested = nested;

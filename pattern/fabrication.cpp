@@ -472,10 +472,10 @@ std::vector<std::vector<double>> RingJoints(const FabricationSettings& settings,
                 constexpr int kTurnSteps = 720;
                 for (int k = 0; k < kTurnSteps; ++k) {
                     const double t = pitch * k / kTurnSteps;
+                    // The joints of this strake repeat every pitch, which divides the turn: the
+                    // nearest to a joint below lies within half a pitch of it.
                     double gap = INFINITY;
-                    for (int j = 0; j < n; ++j)
-                        for (const double q : lower)
-                            gap = std::min(gap, std::abs(std::remainder(seam + t + pitch * j - q, 2 * kPi)));
+                    for (const double q : lower) gap = std::min(gap, std::abs(std::remainder(seam + t - q, pitch)));
                     if (gap > bestGap + 1e-12) {
                         bestGap = gap;
                         turn = t;

@@ -387,6 +387,7 @@ TEST(DivisionChoiceSlow, CheapestAsNestingEveryDivisionWhole) {
 // moved seams taken by hand (its counts, strakes and seam heights given, as the window takes a
 // row of its table) is nested to the same sheets and places at the same cost, and the 5 m piece
 // gets fewer sheets and less weld than its 8 x 4 plates at equal shares (17 sheets, 65.9 m).
+// (Moved seams here take in the seams above a narrow first strake, of a count of its own.)
 TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
     struct SeamCase {
         const char* name;
@@ -394,7 +395,7 @@ TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
         StockSheet sheet;
         int mostSheets;
     };
-    for (const SeamCase& c : {SeamCase{"5 m", FiveMetre(), {1500, 3000}, 16}, SeamCase{"3 m", Medium(), {1000, 2000}, 5}}) {
+    for (const SeamCase& c : {SeamCase{"5 m", FiveMetre(), {1500, 3000}, 14}, SeamCase{"3 m", Medium(), {1000, 2000}, 5}}) {
         const FabricationSettings settings = OnSheet(c.sheet, 10);
         const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(c.st));
         const NestedFabrication equal =
@@ -410,12 +411,15 @@ TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
             for (std::size_t b = a + 1; b < moved.candidates.size(); ++b) {
                 EXPECT_LE(moved.candidates[a].cost, moved.candidates[b].cost) << c.name;
                 EXPECT_FALSE(moved.candidates[a].division.joints == moved.candidates[b].division.joints &&
-                             moved.candidates[a].division.strakes == moved.candidates[b].division.strakes)
+                             moved.candidates[a].division.strakes == moved.candidates[b].division.strakes &&
+                             moved.candidates[a].division.around == moved.candidates[b].division.around)
                     << c.name;
             }
         const DivisionCandidate& front = moved.candidates.front();
         FabricationSettings byHand = settings;
         byHand.joints = front.division.joints;
+        if (!front.division.Uniform()) byHand.joints.reset();
+        byHand.platesPerStrake = front.division.around;
         byHand.strakes = front.division.strakes;
         byHand.strakeHeightsMm = front.seamHeights;
         const std::optional<Fabrication> again = FittingFabrication(c.st, develop, 12, byHand);
@@ -435,13 +439,24 @@ TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
         std::printf(" mm: %d sheets (equal shares %d), weld %.1f m, %.0f roubles (equal shares %.0f)\n", front.sheets,
                     equal.candidates.front().sheets, front.weldLength / 1000, front.cost, equal.candidates.front().cost);
     }
-    // The 5 m piece: fewer sheets and less weld than 8 x 4 at equal shares.
+    // The 5 m piece: fewer sheets and less weld than 8 x 4 at equal shares, with a narrow first
+    // strake of more plates under strakes of fewer (14, 12 and 8 around), cheaper than the best
+    // of one count in every strake, which stands beside it on more sheets.
     const FabricationSettings settings = OnSheet({1500, 3000}, 10);
     const CalcState st = FiveMetre();
     const NestedFabrication chosen =
         ChooseDivision(st, EqualAngleDeveloper(PieceCircles(st)), 12, settings, DefaultPlateGap(0));
-    EXPECT_LT(chosen.nesting.sheets, 17);
+    EXPECT_EQ(chosen.fabrication.division.around, (std::vector<int>{14, 12, 8}));
+    ASSERT_EQ(chosen.candidates.front().seamHeights.size(), 2u);
+    EXPECT_EQ(chosen.candidates.front().seamHeights[0], 242);  // a tenth of the 2422 mm line, whole mm
+    EXPECT_LE(chosen.nesting.sheets, 14);
     EXPECT_LT(chosen.candidates.front().weldLength, 65.9e3);
+    ExpectSound(chosen.fabrication, chosen.nesting);
+    const auto uniform = std::find_if(chosen.candidates.begin(), chosen.candidates.end(),
+                                      [](const DivisionCandidate& d) { return d.division.Uniform(); });
+    ASSERT_NE(uniform, chosen.candidates.end());
+    EXPECT_GT(uniform->sheets, chosen.nesting.sheets);
+    EXPECT_LT(chosen.candidates.front().cost, uniform->cost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NestingSlow,

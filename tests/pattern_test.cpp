@@ -571,6 +571,8 @@ TEST(CutListSlow, ShownDivisionsOnStockArePricedByWhatIsBought) {
         }
         FabricationSettings byHand = s;
         byHand.joints = d.division.joints;
+        if (!d.division.Uniform()) byHand.joints.reset();
+        byHand.platesPerStrake = d.division.around;
         byHand.strakes = d.division.strakes;
         byHand.strakeHeightsMm = d.seamHeights;
         const Pattern taken = MakePattern(st, byHand);
@@ -864,18 +866,23 @@ TEST(CutList, AnOrderCountsEveryPiece) {
                 << three.plates[i].name << " / " << three.plates[j].name;
 }
 
-// Without a division, the division the steel asks for: on the 3 m piece 24 plates on 4 sheets
-// of 1000 x 2000 (8 x 3 with its strakes staggered, the first of the 24-plate divisions that
-// does), where the fewest plates that fit (3 x 3) take 5.
+// Without a division, the division the steel asks for: on the 3 m piece 14 plates on 4 sheets
+// of 1000 x 2000, 8 in a narrow first strake and 6 above it, where the fewest plates that fit
+// (3 x 3) take 5 and the cheapest of one count in every strake, 8 x 3, has 24 plates on as many
+// sheets and 5.7 m more weld.
 TEST(PatternNestingSlow, ThreeMetrePieceChoosesItsDivisionForTheSteel) {
     FabricationSettings s;
     s.sheet = StockSheet{1000, 2000};
     const Pattern pattern = MakePattern(ThreeMetre(), s);
     ASSERT_TRUE(pattern.nesting.has_value());
     EXPECT_TRUE(pattern.nesting->chosenForSteel);
-    EXPECT_EQ(pattern.division.joints, 8);
-    EXPECT_EQ(pattern.division.strakes, 3);
+    EXPECT_EQ(pattern.division.strakes, 2);
+    EXPECT_EQ(pattern.division.around, (std::vector<int>{8, 6}));
     EXPECT_EQ(pattern.nesting->cutList.sheets, 4);
+    ASSERT_GE(pattern.nesting->candidates.size(), 2u);
+    EXPECT_EQ(pattern.nesting->candidates[1].division.joints, 8);
+    EXPECT_EQ(pattern.nesting->candidates[1].division.strakes, 3);
+    EXPECT_EQ(pattern.nesting->candidates[1].sheets, 4);
     EXPECT_EQ(pattern.nesting->cutList.sheetsByArea, 3);
     // A stop asked for before it starts stops it.
     std::stop_source stop;

@@ -721,7 +721,7 @@ void TstLayoutDialog::cancelledCalculationShowsNothing()
     QVERIFY(cancel->isVisible());
     QCOMPARE(cancel->text(), QStringLiteral("Отменить"));
     // It says how far it has got among the divisions it tries.
-    QTRY_VERIFY_WITH_TIMEOUT(Summary(dialog).contains(QRegularExpression(QStringLiteral("^считается… деление \\d+ из 68$"))),
+    QTRY_VERIFY_WITH_TIMEOUT(Summary(dialog).contains(QRegularExpression(QStringLiteral("^считается… деление \\d+ из 104$"))),
                              1500);
     QVERIFY(dialog.Calculating());
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -902,11 +902,13 @@ void TstLayoutDialog::choiceCutShortTakesTheBestFoundAndSaysSo()
     QVERIFY(n.choiceCutShort);
     QVERIFY(n.divisionsLookedAt >= 1);
     QVERIFY(n.divisionsLookedAt < n.divisionsInChoice);
-    QCOMPARE(n.divisionsInChoice, 68);  // 8 around x 4 high at equal shares, 12 x 3 more with moved seams
+    // 8 around x 4 high at equal shares, 12 x 3 with the seams set from the bottom, as many above
+    // a narrow first strake.
+    QCOMPARE(n.divisionsInChoice, 104);
     QVERIFY(!n.candidates.empty());
     QVERIFY(n.allPlaced);
     QCOMPARE(dialog.Warnings().filter(QStringLiteral("Подбор деления")),
-             QStringList{QStringLiteral("Подбор деления остановлен через 0.001 с: просмотрено %1 из 68 делений, "
+             QStringList{QStringLiteral("Подбор деления остановлен через 0.001 с: просмотрено %1 из 104 делений, "
                                         "выбрано лучшее из просмотренных.")
                              .arg(n.divisionsLookedAt)});
     QVERIFY(OkEnabled(dialog));
