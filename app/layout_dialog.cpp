@@ -957,8 +957,8 @@ void LayoutDialog::ShowCalculating()
     CloseModel();
 }
 
-// Takes a division of the table as the user's own: the count around, the strakes and their
-// seams, so that the pattern no longer changes when a price does.
+// Takes a division of the table as the user's own: the count around (or each strake's), the
+// strakes and their seams, so that the pattern no longer changes when a price does.
 void LayoutDialog::TakeDivision(int row)
 {
     if (!pattern_ || !pattern_->nesting || row < 0 ||
@@ -967,7 +967,13 @@ void LayoutDialog::TakeDivision(int row)
     const zem::Division& d = pattern_->nesting->candidates[static_cast<std::size_t>(row)].division;
     editJoints_->clear();
     editPlatesPerStrake_->clear();
-    comboPlates_->setCurrentIndex(d.joints);
+    // A count of its own in each strake goes in the box for them, which the count around then
+    // leaves to it.
+    QStringList counts;
+    for (const int n : d.around)
+        counts << QString::number(n);
+    editPlatesPerStrake_->setText(counts.join(QStringLiteral(", ")));
+    comboPlates_->setCurrentIndex(d.Uniform() ? d.joints : 0);
     comboStrakes_->setCurrentIndex(d.strakes);
     editStrakeHeights_->setText(ListText(pattern_->nesting->candidates[static_cast<std::size_t>(row)].seamHeights));
     Changed();

@@ -856,7 +856,7 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     QCOMPARE(dialog.Result()->nesting->cutList.sheets, candidates[1].sheets);
 
     // A division whose strake seams the choice set is shown and taken with them: the 5 m piece's
-    // runner-up, 8 x 4 with its lower strakes lowered to fit the sheet.
+    // runner-up, 10 x 3 with its lower strakes lowered to fit the sheet.
     zem::FabricationSettings lap;
     lap.sheet = zem::StockSheet{1500, 3000};
     lap.allowanceJointStart = 10;
@@ -884,6 +884,29 @@ void TstLayoutDialog::divisionsSideBySideAndTakenWithADoubleClick()
     QCOMPARE(big.Result()->division.joints, seamed[1].division.joints);
     QCOMPARE(big.Result()->division.strakes, seamed[1].division.strakes);
     QCOMPARE(big.Result()->nesting->cutList.sheets, seamed[1].sheets);
+
+    // And the cheapest, its own count in each strake (14, 12 and 8 above a narrow first strake),
+    // is taken with its counts, into the box for them.
+    QVERIFY(!seamed[0].division.Uniform());
+    QStringList counts;
+    for (const int n : seamed[0].division.around)
+        counts << QString::number(n);
+    LayoutDialog again(FiveMetrePiece(), lap);
+    QVERIFY(Settled(again));
+    again.SetChoiceSeconds(std::nullopt);
+    again.Recalculate();
+    QVERIFY(again.Result().has_value());
+    QCOMPARE(again.Result()->nesting->candidates.front().division.around, seamed[0].division.around);
+    emit again.findChild<QTableWidget*>(QStringLiteral("TableDivisions"))->cellDoubleClicked(0, 0);
+    QVERIFY(Settled(again));
+    QVERIFY(again.Result().has_value());
+    QCOMPARE(Edit(again, "EditPlatesPerStrake")->text(), counts.join(QStringLiteral(", ")));
+    QCOMPARE(again.Settings().platesPerStrake, seamed[0].division.around);
+    QCOMPARE(again.Settings().strakeHeightsMm, seamed[0].seamHeights);
+    QVERIFY(!again.Result()->nesting->chosenForSteel);
+    QCOMPARE(again.Result()->division.around, seamed[0].division.around);
+    QCOMPARE(again.Result()->nesting->cutList.sheets, seamed[0].sheets);
+    QCOMPARE(again.Result()->nesting->cutList.weldLength, seamed[0].weldLength);
 }
 
 // The window gives the choice a second; when that runs out it takes the best division found so
