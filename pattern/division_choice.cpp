@@ -234,9 +234,10 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
                 for (int i = 1; i <= left; ++i) h.push_back(at + (length - at) * i / (left + 1));
                 return h;
             };
+            // Only strake k's plates are made: the strakes below it, their seams set, fit.
             const auto fits = [&](const std::vector<double>& h, int strake) {
                 try {
-                    return StrakesFitting(st, develop, halfCount, trialOf(division, h)) > strake;
+                    return StrakeFits(st, develop, halfCount, trialOf(division, h), strake);
                 } catch (const FabricationError&) {
                     return false;
                 }

@@ -119,7 +119,7 @@ struct SeamTick {
 std::vector<CutPlate> MakePlates(const CalcState& st, const std::vector<JointedStrip>& ringStrips,
                                  const PieceCircles& piece, const Division& division,
                                  const std::vector<double>& shares, const FabricationSettings& settings,
-                                 const std::function<bool(CutPlate&)>& keep) {
+                                 const std::function<bool(CutPlate&)>& keep, int onlyRing = -1) {
     const int rings = division.strakes;
     const int total = division.Plates();
     // One strip for every strake when their joints are the same.
@@ -161,6 +161,7 @@ std::vector<CutPlate> MakePlates(const CalcState& st, const std::vector<JointedS
     const double halfKerf = settings.kerf / 2;
     std::vector<CutPlate> plates;
     for (int r = 0; r < rings; ++r) {
+        if (onlyRing >= 0 && r != onlyRing) continue;
         const JointedStrip& ring = stripOf(r);
         const FlatStrip& strip = ring.strip;
         const std::vector<double>& lowerF = fractions[static_cast<std::size_t>(r)][0];
@@ -516,8 +517,10 @@ namespace {
 
 enum class GivenDivision { FindFitting, OnlyIfFitting, UpToFirstMisfit };
 
+// With onlyStrake, only that strake's plates are made (a search asking whether it fits, the
+// strakes below it known to).
 std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                     const FabricationSettings& settings, GivenDivision mode) {
+                                     const FabricationSettings& settings, GivenDivision mode, int onlyStrake = -1) {
     if (const auto problem = CheckSettings(settings)) throw FabricationError(*problem);
     const PieceCircles piece(st);
     const double seam = settings.seamAngleDegrees * kDegree;
@@ -587,7 +590,7 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
             if (!settings.sheet) return true;
             plate.fit = FitHullOnSheet(plate.hull, *settings.sheet, settings.sheetGap);
             return plate.fit->fits || !search;
-        });
+        }, search ? onlyStrake : -1);
         if (f.rings.size() == 1) f.rings.assign(static_cast<std::size_t>(division.strakes), f.developed);
         f.settings = settings;
         double plateArea = 0, blankArea = 0;
@@ -691,6 +694,11 @@ int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCo
     // Plates are made strake by strake from the bottom, and the search stops at the first that
     // does not fit: the strakes below its own all fit.
     return f.allFit ? f.division.strakes : f.plates.back().ring;
+}
+
+bool StrakeFits(const CalcState& st, const LineDeveloper& develop, int halfCount, const FabricationSettings& settings,
+                int strake) {
+    return Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit, strake)->allFit;
 }
 
 std::string PieceName(const CalcState& st) {

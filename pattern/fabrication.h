@@ -241,6 +241,11 @@ std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDev
 // every plate fitting the sheet; all of them when the division fits. Throws as MakeFabrication.
 int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCount,
                    const FabricationSettings& settings);
+// Whether every plate of the given strake (0 the lowest) of that division fits the sheet, only
+// its plates made: what StrakesFitting > strake says when the strakes below it fit. Throws as
+// MakeFabrication, for that strake (and the joints' offset at every seam).
+bool StrakeFits(const CalcState& st, const LineDeveloper& develop, int halfCount, const FabricationSettings& settings,
+                int strake);
 
 // What is welded and cut for the plates of a fabrication, mm: every cut contour once round; every
 // joint (the seam included) and strake seam once, on the bare plates.

@@ -985,6 +985,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {4, 5}}),
     [](const testing::TestParamInfo<StaggerCase>& row) { return row.param.name; });
 
+// A strake asked alone whether it fits the sheet answers as the whole division made from the
+// bottom does, whenever the strakes below it fit: the 5 m piece on 1500 x 3000 with a 10 mm lap,
+// the middle strake's seam above stepped through where its plates stop fitting, each count of
+// its own and all alike.
+TEST(StrakeFits, AnswersAsTheDivisionMadeFromTheBottom) {
+    const CalcState st = FiveMetre();
+    const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(st));
+    int fit = 0, misfit = 0;
+    for (const std::vector<int>& around : {std::vector<int>{10, 10, 10}, std::vector<int>{14, 12, 8}})
+        for (const double lower : {242.0, 466.0})
+            for (double upper = lower + 600; upper <= 2100; upper += 150) {
+                FabricationSettings s;
+                s.sheet = StockSheet{1500, 3000};
+                s.allowanceJointStart = 10;
+                s.platesPerStrake = around;
+                s.strakeHeightsMm = {lower, upper};
+                int fromBottom = 0;
+                try {
+                    fromBottom = StrakesFitting(st, develop, kHalfCount, s);
+                } catch (const FabricationError&) {
+                    continue;
+                }
+                if (fromBottom < 1) continue;  // the strake below does not fit
+                SCOPED_TRACE(testing::Message() << around[0] << " " << lower << " " << upper);
+                const bool alone = StrakeFits(st, develop, kHalfCount, s, 1);
+                EXPECT_EQ(alone, fromBottom > 1);
+                ++(alone ? fit : misfit);
+            }
+    // Both answers come up.
+    EXPECT_GT(fit, 0);
+    EXPECT_GT(misfit, 0);
+}
+
 // Equal counts: every other strake turned by half a plate, so its joints stand midway between
 // the ones below.
 TEST(StaggeredStrakes, EqualCountsTurnEveryOtherStrakeByHalfAPlate) {
