@@ -104,6 +104,8 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     // Weighs one division given whole, nested only as far as it could still cost less than
     // `limit` and than the last of the best few; among them when it does. Its cost, or nothing
     // when it does not fit or was given up.
+    // The strips of the division made last: the seam search makes one division at many heights.
+    StripCache strips;
     bool passedOver = false;  // the last division weighed cost too much by its area alone
     // A division made, with what its cost is bounded by before it is nested.
     struct Made {
@@ -117,7 +119,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     const auto make = [&](const FabricationSettings& trial) -> std::optional<Made> {
         std::optional<Fabrication> fitting;
         try {
-            fitting = FittingFabrication(st, develop, halfCount, trial);
+            fitting = FittingFabrication(st, develop, halfCount, trial, &strips);
         } catch (const FabricationError&) {
             return std::nullopt;  // a division the piece cannot take
         }
@@ -237,7 +239,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             // Only strake k's plates are made: the strakes below it, their seams set, fit.
             const auto fits = [&](const std::vector<double>& h, int strake) {
                 try {
-                    return StrakeFits(st, develop, halfCount, trialOf(division, h), strake);
+                    return StrakeFits(st, develop, halfCount, trialOf(division, h), strake, &strips);
                 } catch (const FabricationError&) {
                     return false;
                 }
@@ -262,7 +264,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             if (!lowered) return std::nullopt;
             // The top strake takes what is left.
             try {
-                if (StrakesFitting(st, develop, halfCount, trialOf(division, heights)) < m) return std::nullopt;
+                if (StrakesFitting(st, develop, halfCount, trialOf(division, heights), &strips) < m) return std::nullopt;
             } catch (const FabricationError&) {
                 return std::nullopt;
             }
@@ -294,7 +296,7 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         // keeps the joints' offset from the strakes beside it.
         const auto makes = [&](const Division& division, const std::vector<double>& heights) {
             try {
-                return FittingFabrication(st, develop, halfCount, trialOf(division, heights)).has_value();
+                return FittingFabrication(st, develop, halfCount, trialOf(division, heights), &strips).has_value();
             } catch (const FabricationError&) {
                 return false;
             }

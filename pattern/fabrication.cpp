@@ -520,7 +520,8 @@ enum class GivenDivision { FindFitting, OnlyIfFitting, UpToFirstMisfit };
 // With onlyStrake, only that strake's plates are made (a search asking whether it fits, the
 // strakes below it known to).
 std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                     const FabricationSettings& settings, GivenDivision mode, int onlyStrake = -1) {
+                                     const FabricationSettings& settings, GivenDivision mode, int onlyStrake = -1,
+                                     StripCache* cache = nullptr) {
     if (const auto problem = CheckSettings(settings)) throw FabricationError(*problem);
     const PieceCircles piece(st);
     const double seam = settings.seamAngleDegrees * kDegree;
@@ -568,7 +569,10 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
         const bool alike = std::all_of(joints.begin(), joints.end(), [&](const std::vector<double>& ring) {
             return ring == joints.front();
         });
-        if (alike && joints.front().front() == seam) {
+        if (cache && cache->valid && cache->halfCount == halfCount && cache->seam == seam && cache->joints == joints) {
+            f.rings = cache->rings;
+            f.developed = cache->developed;
+        } else if (alike && joints.front().front() == seam) {
             // Every strake the same joints from the seam: one strip, laid as the window lays it.
             f.developed = DevelopWithJoints(develop, halfCount, seam,
                                             std::vector<double>(joints.front().begin() + 1, joints.front().end()));
@@ -576,6 +580,9 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
         } else {
             f.rings = DevelopRings(develop, halfCount, seam, joints);
             f.developed = f.rings.front();
+        }
+        if (cache && !(cache->valid && cache->halfCount == halfCount && cache->seam == seam && cache->joints == joints)) {
+            *cache = StripCache{true, halfCount, seam, joints, f.rings, f.developed};
         }
         if (offset > 0)
             for (int m = 1; m < division.strakes; ++m) {
@@ -684,21 +691,21 @@ Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, i
 }
 
 std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                              const FabricationSettings& settings) {
-    return Fabricate(st, develop, halfCount, settings, GivenDivision::OnlyIfFitting);
+                                              const FabricationSettings& settings, StripCache* cache) {
+    return Fabricate(st, develop, halfCount, settings, GivenDivision::OnlyIfFitting, -1, cache);
 }
 
 int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                   const FabricationSettings& settings) {
-    const Fabrication f = *Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit);
+                   const FabricationSettings& settings, StripCache* cache) {
+    const Fabrication f = *Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit, -1, cache);
     // Plates are made strake by strake from the bottom, and the search stops at the first that
     // does not fit: the strakes below its own all fit.
     return f.allFit ? f.division.strakes : f.plates.back().ring;
 }
 
 bool StrakeFits(const CalcState& st, const LineDeveloper& develop, int halfCount, const FabricationSettings& settings,
-                int strake) {
-    return Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit, strake)->allFit;
+                int strake, StripCache* cache) {
+    return Fabricate(st, develop, halfCount, settings, GivenDivision::UpToFirstMisfit, strake, cache)->allFit;
 }
 
 std::string PieceName(const CalcState& st) {

@@ -232,20 +232,33 @@ struct Fabrication {
 // joints before more strakes; if none fits, the largest division is returned with allFit false.
 Fabrication MakeFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
                             const FabricationSettings& settings);
+// The developed strips of the last division made, for the next one with the same joints: the
+// strake seams do not move the joints, so a search that makes one division at many seam
+// heights develops its strips once. For the calls of one search only: one piece, one line
+// developer and one halfCount.
+struct StripCache {
+    bool valid = false;
+    int halfCount = 0;
+    double seam = 0;
+    std::vector<std::vector<double>> joints;
+    std::vector<JointedStrip> rings;
+    JointedStrip developed;
+};
+
 // The given division (joints and strakes given, with a sheet) only if every plate fits the
 // sheet; nothing as soon as one does not, without the search for the smallest that would: a
 // search over divisions asks no more. Throws as MakeFabrication.
 std::optional<Fabrication> FittingFabrication(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                                              const FabricationSettings& settings);
+                                              const FabricationSettings& settings, StripCache* cache = nullptr);
 // How many strakes of the given division (as FittingFabrication takes it), from the bottom, have
 // every plate fitting the sheet; all of them when the division fits. Throws as MakeFabrication.
 int StrakesFitting(const CalcState& st, const LineDeveloper& develop, int halfCount,
-                   const FabricationSettings& settings);
+                   const FabricationSettings& settings, StripCache* cache = nullptr);
 // Whether every plate of the given strake (0 the lowest) of that division fits the sheet, only
 // its plates made: what StrakesFitting > strake says when the strakes below it fit. Throws as
 // MakeFabrication, for that strake (and the joints' offset at every seam).
 bool StrakeFits(const CalcState& st, const LineDeveloper& develop, int halfCount, const FabricationSettings& settings,
-                int strake);
+                int strake, StripCache* cache = nullptr);
 
 // What is welded and cut for the plates of a fabrication, mm: every cut contour once round; every
 // joint (the seam included) and strake seam once, on the bare plates.

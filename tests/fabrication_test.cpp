@@ -1018,6 +1018,41 @@ TEST(StrakeFits, AnswersAsTheDivisionMadeFromTheBottom) {
     EXPECT_GT(misfit, 0);
 }
 
+// Divisions made through one strip cache, in turn: each the same as made without it, whether
+// its joints are those of the division before (other seams) or not (other counts).
+TEST(StripCache, MakesEveryDivisionAsWithoutIt) {
+    const CalcState st = FiveMetre();
+    const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(st));
+    StripCache cache;
+    struct Step {
+        std::vector<int> around;
+        std::vector<double> heights;
+    };
+    for (const Step& step : {Step{{14, 12, 8}, {242, 1150}}, Step{{14, 12, 8}, {242, 1332}}, Step{{10, 10, 10}, {550, 1486}},
+                             Step{{10, 10, 10}, {500, 1400}}, Step{{14, 12, 8}, {242, 1150}}}) {
+        FabricationSettings s;
+        s.sheet = StockSheet{1500, 3000};
+        s.allowanceJointStart = 10;
+        s.platesPerStrake = step.around;
+        s.strakeHeightsMm = step.heights;
+        const std::optional<Fabrication> cached = FittingFabrication(st, develop, kHalfCount, s, &cache);
+        const std::optional<Fabrication> plain = FittingFabrication(st, develop, kHalfCount, s);
+        ASSERT_EQ(cached.has_value(), plain.has_value());
+        if (!plain) continue;
+        ASSERT_EQ(cached->plates.size(), plain->plates.size());
+        for (std::size_t i = 0; i < plain->plates.size(); ++i) {
+            const Polyline& a = cached->plates[i].outline;
+            const Polyline& b = plain->plates[i].outline;
+            ASSERT_EQ(a.size(), b.size()) << step.around[0] << " " << i;
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].x, b[k].x) << step.around[0] << " " << i << " " << k;
+                EXPECT_EQ(a[k].y, b[k].y) << step.around[0] << " " << i << " " << k;
+            }
+            EXPECT_EQ(cached->plates[i].marks.size(), plain->plates[i].marks.size());
+        }
+    }
+}
+
 // Equal counts: every other strake turned by half a plate, so its joints stand midway between
 // the ones below.
 TEST(StaggeredStrakes, EqualCountsTurnEveryOtherStrakeByHalfAPlate) {
