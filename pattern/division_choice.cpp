@@ -33,6 +33,9 @@ constexpr double kLeastStrakeShare = 1.0 / 20;
 constexpr int kNarrowNestings = 4;
 // That strake's height, as a share of the line 6-A6.
 constexpr double kNarrowShare = 1.0 / 10;
+// How far the seams above the first are moved, as a share of the line 6-A6, to take in a plate
+// left alone on the last sheet.
+constexpr double kSeamStepShare = 1.0 / 40;
 // Counts around of the other strakes tried besides their nearest to equal lengths: this many
 // more or fewer, at most so many divisions made in all.
 constexpr int kNarrowCountSteps = 2;
@@ -373,6 +376,26 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             weigh(trialOf(counts, *heights), best.empty() ? std::numeric_limits<double>::infinity() : best.front().cost);
             narrowNestings += nested - before;
             if (passedOver) tooDear[static_cast<std::size_t>(m)] = true;
+        }
+
+        // A sheet bought for one plate: when the cheapest leaves a plate alone on its last
+        // sheet, its seams above the first are moved a little down, then up, and nested
+        // again; the greedy placing may then take that plate in (on the 5 m piece, 14, 12 and 8
+        // around with the second seam anywhere from 1125 to 1475 mm take 13 sheets in two
+        // places of three, 14 in the rest).
+        if (!chosen.cutShort && first && best.front().seamHeights.size() >= 2) {
+            const Nesting& laid = first->second;
+            const auto onLast = std::count_if(laid.placements.begin(), laid.placements.end(),
+                                              [&](const PlatePlacement& p) { return p.sheet == laid.sheets - 1; });
+            const DivisionCandidate cheapest = best.front();
+            for (const double step : {-kSeamStepShare * length, kSeamStepShare * length}) {
+                if (onLast != 1 || timeIsUp() || best.front().sheets < cheapest.sheets) break;
+                if (stop.stop_requested()) throw NestingCancelled();
+                std::vector<double> heights = cheapest.seamHeights;
+                for (std::size_t k = 1; k < heights.size(); ++k) heights[k] = std::floor(heights[k] + step);
+                if (!(heights[1] > heights[0] + least) || !(heights.back() + least < length)) continue;
+                weigh(trialOf(cheapest.division, heights), cheapest.cost);
+            }
         }
     }
     chosen.divisionsNested = nested;

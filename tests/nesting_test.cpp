@@ -395,7 +395,7 @@ TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
         StockSheet sheet;
         int mostSheets;
     };
-    for (const SeamCase& c : {SeamCase{"5 m", FiveMetre(), {1500, 3000}, 14}, SeamCase{"3 m", Medium(), {1000, 2000}, 5}}) {
+    for (const SeamCase& c : {SeamCase{"5 m", FiveMetre(), {1500, 3000}, 13}, SeamCase{"3 m", Medium(), {1000, 2000}, 5}}) {
         const FabricationSettings settings = OnSheet(c.sheet, 10);
         const LineDeveloper develop = EqualAngleDeveloper(PieceCircles(c.st));
         const NestedFabrication equal =
@@ -449,7 +449,10 @@ TEST(DivisionChoiceSlow, MovedSeamsCostNoMoreAndTakenByHandNestTheSame) {
     EXPECT_EQ(chosen.fabrication.division.around, (std::vector<int>{14, 12, 8}));
     ASSERT_EQ(chosen.candidates.front().seamHeights.size(), 2u);
     EXPECT_EQ(chosen.candidates.front().seamHeights[0], 242);  // a tenth of the 2422 mm line, whole mm
-    EXPECT_LE(chosen.nesting.sheets, 14);
+    // At the seams first set (242, 1332) a band is left alone on a 14th sheet; the second seam
+    // moved up takes it in.
+    EXPECT_LE(chosen.nesting.sheets, 13);
+    EXPECT_GT(chosen.candidates.front().seamHeights[1], 1332);
     EXPECT_LT(chosen.candidates.front().weldLength, 65.9e3);
     ExpectSound(chosen.fabrication, chosen.nesting);
     const auto uniform = std::find_if(chosen.candidates.begin(), chosen.candidates.end(),
