@@ -378,18 +378,22 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             if (passedOver) tooDear[static_cast<std::size_t>(m)] = true;
         }
 
-        // A sheet bought for one plate: when the cheapest leaves a plate alone on its last
-        // sheet, its seams above the first are moved a little down, then up, and nested
-        // again; the greedy placing may then take that plate in (on the 5 m piece, 14, 12 and 8
-        // around with the second seam anywhere from 1125 to 1475 mm take 13 sheets in two
-        // places of three, 14 in the rest).
+        // A sheet bought for one plate: when the cheapest leaves a plate alone on a sheet, its
+        // seams above the first are moved a little down, then up, and nested again; the greedy
+        // placing may then take that plate in (on the 5 m piece, 14, 12 and 8 around with the
+        // second seam anywhere from 1125 to 1475 mm take 13 sheets in two places of three, 14 in
+        // the rest).
         if (!chosen.cutShort && first && best.front().seamHeights.size() >= 2) {
             const Nesting& laid = first->second;
-            const auto onLast = std::count_if(laid.placements.begin(), laid.placements.end(),
-                                              [&](const PlatePlacement& p) { return p.sheet == laid.sheets - 1; });
+            std::vector<int> held(static_cast<std::size_t>(laid.sheets), 0);
+            for (const PlatePlacement& p : laid.placements)
+                if (p.sheet >= 0) ++held[static_cast<std::size_t>(p.sheet)];
+            // Of an order, the pieces' plates share sheets, and a piece's lone plate is then
+            // hidden among the others': its seams are moved whatever its sheets hold.
+            const bool lone = std::count(held.begin(), held.end(), 1) > 0 || settings.quantity > 1;
             const DivisionCandidate cheapest = best.front();
             for (const double step : {-kSeamStepShare * length, kSeamStepShare * length}) {
-                if (onLast != 1 || timeIsUp() || best.front().sheets < cheapest.sheets) break;
+                if (!lone || timeIsUp() || best.front().sheets < cheapest.sheets) break;
                 if (stop.stop_requested()) throw NestingCancelled();
                 std::vector<double> heights = cheapest.seamHeights;
                 for (std::size_t k = 1; k < heights.size(); ++k) heights[k] = std::floor(heights[k] + step);
