@@ -77,6 +77,13 @@ enum class SeamSearch { Equal, Moved };
 // sheet and at most an equal share of the height left, in whole millimetres. Of one division
 // (counts around and strakes) only its cheapest seams are kept among the candidates. The
 // number of such nestings is bounded, so that the choice stays within its time.
+//
+// A narrow first strake: for each of those families, the first strake also takes a tenth of the
+// line 6-A6, under seams set as above, with counts of their own in the other strakes (plates
+// about as long around as the second strake's); its short plates fill the room beside the wide
+// ones. And when the cheapest found has seams of its own and leaves a plate alone on a sheet
+// (of an order, always), its seams above the first are moved a little down, then up, and it is
+// nested again until one takes a sheet fewer.
 NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& develop, int halfCount,
                                  const FabricationSettings& settings, double plateGap, std::stop_token stop = {},
                                  NestingProgress* progress = nullptr, SeamSearch seams = SeamSearch::Moved);
