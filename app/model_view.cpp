@@ -23,23 +23,10 @@ const zem::ModuleName kViewModule{"Модуль 3D-вида", view_module::kFile
 // The module's table, loaded on the first call; null with `error` set when it cannot be.
 const view_module::Table* ViewModule(QString& error)
 {
-    static const view_module::Table* table = nullptr;
-    static QString why;
-    static const bool tried = [] {
-        const zem::LoadedModule module = zem::LoadModule(kViewModule, zem::ModuleFiles(kViewModule, ZEM_VIEW_BUILD_DIR));
-        if (!module.entry) {
-            why = QString::fromStdString(module.error);
-            return true;
-        }
-        const view_module::Table* found = reinterpret_cast<view_module::Entry>(module.entry)();
-        if (!found || found->version != view_module::kVersion || found->layout != view_module::kLayout)
-            why = QString::fromStdString(zem::ModuleOfOtherBuild(kViewModule, module.file));
-        else
-            table = found;
-        return true;
-    }();
-    (void)tried;
-    error = why;
+    static std::string why;
+    static const view_module::Table* const table = zem::LoadTable<view_module::Table>(
+        kViewModule, zem::ModuleFiles(kViewModule, ZEM_VIEW_BUILD_DIR), view_module::kVersion, view_module::kLayout, why);
+    error = QString::fromStdString(why);
     return table;
 }
 

@@ -4,6 +4,7 @@
 // for. They are looked for at fixed places only, never where the environment, the current
 // directory or a settings file would point.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,5 +38,25 @@ LoadedModule LoadModule(const ModuleName& name, const std::vector<std::filesyste
 // The message for a module whose interface (its version, or the layout of what passes) is not
 // the program's.
 std::string ModuleOfOtherBuild(const ModuleName& name, const std::filesystem::path& file);
+
+// The table a module's entry point answers with (a struct with `version` and `layout` first),
+// loaded from the first of the files that exists, when its version and layout are the
+// program's; else null, and why in `error`.
+template <typename Table>
+const Table* LoadTable(const ModuleName& name, const std::vector<std::filesystem::path>& files,
+                       std::uint32_t version, std::uint64_t layout, std::string& error) {
+    const LoadedModule module = LoadModule(name, files);
+    if (!module.entry) {
+        error = module.error;
+        return nullptr;
+    }
+    using Entry = const Table* (*)() noexcept;
+    const Table* table = reinterpret_cast<Entry>(module.entry)();
+    if (!table || table->version != version || table->layout != layout) {
+        error = ModuleOfOtherBuild(name, module.file);
+        return nullptr;
+    }
+    return table;
+}
 
 }  // namespace zem

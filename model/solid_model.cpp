@@ -39,12 +39,10 @@ struct Loaded {
 };
 
 Loaded LoadFrom(const std::vector<fs::path>& files) {
-    const LoadedModule module = LoadModule(kModule, files);
-    if (!module.entry) return {nullptr, module.error};
-    const model_module::Table* table = reinterpret_cast<model_module::Entry>(module.entry)();
-    if (!table || table->version != model_module::kVersion || table->layout != model_module::kLayout)
-        return {nullptr, ModuleOfOtherBuild(kModule, module.file)};
-    return {table, {}};
+    Loaded loaded;
+    loaded.table =
+        LoadTable<model_module::Table>(kModule, files, model_module::kVersion, model_module::kLayout, loaded.error);
+    return loaded;
 }
 
 std::atomic<bool> moduleLoaded{false};

@@ -34,7 +34,7 @@ constexpr int kNarrowNestings = 4;
 // That strake's height, as a share of the line 6-A6.
 constexpr double kNarrowShare = 1.0 / 10;
 // How far the seams above the first are moved, as a share of the line 6-A6, to take in a plate
-// left alone on the last sheet.
+// left alone on a sheet.
 constexpr double kSeamStepShare = 1.0 / 40;
 // Counts around of the other strakes tried besides their nearest to equal lengths: this many
 // more or fewer, at most so many divisions made in all.
@@ -191,7 +191,6 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
     // `limit` and than the last of the best few; among them when it does. Its cost, or nothing
     // when it does not fit or was given up.
     const auto weigh = [&](const FabricationSettings& trial, double limit) -> std::optional<double> {
-        passedOver = false;
         std::optional<Made> made = make(trial);
         if (!made) return std::nullopt;
         return weighMade(trial, std::move(*made), limit);
@@ -297,13 +296,6 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
         // strake; every other strake takes as many plates as keep them as long around as the
         // second strake's, by the diameter at its middle, or the nearest count that fits and
         // keeps the joints' offset from the strakes beside it.
-        const auto makes = [&](const Division& division, const std::vector<double>& heights) {
-            try {
-                return FittingFabrication(st, develop, halfCount, trialOf(division, heights), &strips).has_value();
-            } catch (const FabricationError&) {
-                return false;
-            }
-        };
         const double narrow = std::floor(kNarrowShare * length);
         // The diameter halfway up a strake, between the two circles' by its share of the line.
         const auto middleDiameter = [&](double below, double above) {
@@ -360,20 +352,21 @@ NestedFabrication ChooseDivision(const CalcState& st, const LineDeveloper& devel
             std::stable_sort(tries.begin(), tries.end(),
                              [&](const std::vector<int>& a, const std::vector<int>& b) { return changes(a) < changes(b); });
             Division counts(division.joints, m);
-            bool made = false;
+            std::optional<Made> made;
             for (std::size_t t = 0; t < tries.size() && t < kNarrowTries && !made; ++t) {
                 counts.around.clear();
                 for (int k = 0; k < m; ++k)
                     counts.around.push_back(std::max(1, nearest[static_cast<std::size_t>(k)] + tries[t][static_cast<std::size_t>(k)]));
                 // Plates that fill in are short: two of them end to end along a sheet at most.
                 if (kPi * middleDiameter(0, bounds[1]) / counts.around[0] > fillerLength) continue;
-                made = makes(counts, *heights);
+                made = make(trialOf(counts, *heights));
             }
             if (!made) continue;
             // Nested only as far as it could still be the cheapest: a runner-up of this kind is
             // not worth its time.
             const int before = nested;
-            weigh(trialOf(counts, *heights), best.empty() ? std::numeric_limits<double>::infinity() : best.front().cost);
+            weighMade(trialOf(counts, *heights), std::move(*made),
+                      best.empty() ? std::numeric_limits<double>::infinity() : best.front().cost);
             narrowNestings += nested - before;
             if (passedOver) tooDear[static_cast<std::size_t>(m)] = true;
         }

@@ -569,7 +569,9 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
         const bool alike = std::all_of(joints.begin(), joints.end(), [&](const std::vector<double>& ring) {
             return ring == joints.front();
         });
-        if (cache && cache->valid && cache->halfCount == halfCount && cache->seam == seam && cache->joints == joints) {
+        const bool cached =
+            cache && cache->valid && cache->halfCount == halfCount && cache->seam == seam && cache->joints == joints;
+        if (cached) {
             f.rings = cache->rings;
             f.developed = cache->developed;
         } else if (alike && joints.front().front() == seam) {
@@ -581,9 +583,7 @@ std::optional<Fabrication> Fabricate(const CalcState& st, const LineDeveloper& d
             f.rings = DevelopRings(develop, halfCount, seam, joints);
             f.developed = f.rings.front();
         }
-        if (cache && !(cache->valid && cache->halfCount == halfCount && cache->seam == seam && cache->joints == joints)) {
-            *cache = StripCache{true, halfCount, seam, joints, f.rings, f.developed};
-        }
+        if (cache && !cached) *cache = StripCache{true, halfCount, seam, joints, f.rings, f.developed};
         if (offset > 0)
             for (int m = 1; m < division.strakes; ++m) {
                 const JointedStrip& below = f.rings[f.rings.size() == 1 ? 0 : static_cast<std::size_t>(m) - 1];

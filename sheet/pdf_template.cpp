@@ -18,16 +18,8 @@ const pdf_module::Table& Module() {
     static const pdf_module::Table* table = nullptr;
     static std::string error;
     std::call_once(once, [] {
-        const LoadedModule module = LoadModule(kModule, ModuleFiles(kModule, ZEM_PDF_BUILD_DIR));
-        if (!module.entry) {
-            error = module.error;
-            return;
-        }
-        const pdf_module::Table* found = reinterpret_cast<pdf_module::Entry>(module.entry)();
-        if (!found || found->version != pdf_module::kVersion || found->layout != pdf_module::kLayout)
-            error = ModuleOfOtherBuild(kModule, module.file);
-        else
-            table = found;
+        table = LoadTable<pdf_module::Table>(kModule, ModuleFiles(kModule, ZEM_PDF_BUILD_DIR), pdf_module::kVersion,
+                                             pdf_module::kLayout, error);
     });
     if (!table) throw OutputError(error);
     return *table;
